@@ -1,0 +1,22 @@
+# vantorel_add_test(<name> SOURCES ... [LIBS ...] [LABELS unit|gui|xvfb|wine|e2e] [TIMEOUT s] [ENV ...])
+# gui tests run with QT_QPA_PLATFORM=offscreen; xvfb tests use the DISPLAY that scripts/test provides.
+function(vantorel_add_test name)
+    cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    if(NOT T_LABELS)
+        set(T_LABELS unit)
+    endif()
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    set(env "QT_QUICK_CONTROLS_STYLE=Material" "LC_ALL=C.UTF-8"
+            "VANTOREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "VANTOREL_BUNDLE_DIR=${VANTOREL_BUNDLE_DIR}")
+    if(T_LABELS MATCHES "unit|gui")
+        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    list(APPEND env ${T_ENV})
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+                         ENVIRONMENT "${env}")
+endfunction()

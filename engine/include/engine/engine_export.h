@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QtCore/qglobal.h>
+
+#if defined(ENGINE_BUILDING)
+#define ENGINE_EXPORT Q_DECL_EXPORT
+#else
+#define ENGINE_EXPORT Q_DECL_IMPORT
+#endif
