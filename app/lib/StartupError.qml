@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// Shown alone when start-up cannot go on.
+Page {
+    id: root
+    required property string message
+    objectName: "startupError"
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 560)
+        spacing: 12
+
+        Text {
+            // Material "error_outline" drawn as a ring with a bar and a dot.
+            Layout.alignment: Qt.AlignHCenter
+            objectName: "startupErrorIcon"
+            text: "\u24D8"
+            visible: false
+        }
+        Item {
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 48
+            implicitHeight: 48
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: 4
+                radius: width / 2
+                color: "transparent"
+                border.color: "#F44336"
+                border.width: 4
+            }
+            Rectangle { x: 22; y: 13; width: 4; height: 14; color: "#F44336" }
+            Rectangle { x: 22; y: 31; width: 4; height: 4; color: "#F44336" }
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            objectName: "startupErrorHeading"
+            text: "Vantorel failed to start"
+            font.bold: true
+            font.pixelSize: 18
+        }
+        TextEdit {
+            Layout.fillWidth: true
+            objectName: "startupErrorMessage"
+            text: root.message
+            textFormat: TextEdit.PlainText
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            horizontalAlignment: TextEdit.AlignHCenter
+            color: root.palette.text
+        }
+    }
+}

@@ -1,0 +1,82 @@
+#include "build_settings.h"
+
+#include "errors/exception.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <optional>
+
+namespace {
+std::optional<BuildSettings> &slot()
+{
+    static std::optional<BuildSettings> settings;
+    return settings;
+}
+} // namespace
+
+BuildSettings BuildSettings::fromFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw StateError(QStringLiteral("cannot read build settings ") + path);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        throw FormatException(QStringLiteral("build settings ") + path + QStringLiteral(" are not a JSON object"));
+    return BuildSettings(doc.object());
+}
+
+const BuildSettings &BuildSettings::instance()
+{
+    auto &s = slot();
+    if (!s) {
+        QString path = qEnvironmentVariable("VANTOREL_BUILD_SETTINGS");
+        if (path.isEmpty())
+            path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/build_settings.json"));
+        s = fromFile(path);
+    }
+    return *s;
+}
+
+void BuildSettings::setInstance(const QJsonObject &values) { slot() = BuildSettings(values); }
+
+QString BuildSettings::string(const QString &key) const { return m_values.value(key).toString(); }
+
+QStringList BuildSettings::strings(const QString &key) const
+{
+    QStringList out;
+    for (const QJsonValue &v : m_values.value(key).toArray())
+        if (v.isString())
+            out << v.toString();
+    return out;
+}
+
+QJsonObject BuildSettings::object(const QString &key) const { return m_values.value(key).toObject(); }
+
+bool BuildSettings::isAllowedOrigin(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    if (url.scheme() != QLatin1String("http"))
+        return false;
+    if (url.host() == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(url.host());
+    return !address.isNull() && address.isLoopback();
+}
+
+QUrl BuildSettings::secureUrl(const QString &key) const
+{
+    const QUrl url(string(key));
+    if (!isAllowedOrigin(url))
+        throw StateError(QStringLiteral("build setting '%1' must be an https address (plain http only for loopback): '%2'")
+                             .arg(key, url.toString()));
+    return url;
+}

@@ -1,0 +1,183 @@
+#include "http_client.h"
+
+#include "errors/exception.h"
+
+#include <QCoroNetworkReply>
+#include <QFile>
+#include <QNetworkReply>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <memory>
+
+bool HttpResponse::isJson() const
+{
+    const QByteArray type = contentType.split(';').first().trimmed().toLower();
+    return type == "application/json" || type.endsWith("+json") || type == "text/json";
+}
+
+QByteArray HttpResponse::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+HttpClient::HttpClient(QObject *parent) : QObject(parent)
+{
+    m_manager.setAutoDeleteReplies(false);
+}
+
+bool HttpClient::sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+        && a.port(a.scheme() == QLatin1String("https") ? 443 : 80) == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+namespace {
+struct Failure {
+    HttpError::Kind kind = HttpError::Kind::connection;
+    QString message;
+    bool set = false;
+    void fail(HttpError::Kind k, QString m)
+    {
+        if (set)
+            return;
+        set = true;
+        kind = k;
+        message = std::move(m);
+    }
+};
+} // namespace
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
+{
+    QNetworkRequest req(request.url);
+    for (const auto &[key, value] : request.headers)
+        req.setRawHeader(key, value);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     request.followSameOriginRedirects ? QNetworkRequest::UserVerifiedRedirectPolicy
+                                                       : QNetworkRequest::ManualRedirectPolicy);
+    req.setMaximumRedirectsAllowed(5);
+
+    std::unique_ptr<QNetworkReply> reply(m_manager.sendCustomRequest(req, request.method, request.body));
+    QNetworkReply *r = reply.get();
+    auto failure = std::make_shared<Failure>();
+
+    std::unique_ptr<QSaveFile> file;
+    if (!request.downloadPath.isEmpty()) {
+        file = std::make_unique<QSaveFile>(request.downloadPath);
+        if (!file->open(QIODevice::WriteOnly))
+            throw HttpError(HttpError::Kind::file, QStringLiteral("cannot write ") + request.downloadPath + QStringLiteral(": ") + file->errorString());
+    }
+    QByteArray body;
+
+    QTimer connectTimer, receiveTimer, totalTimer;
+    for (QTimer *t : {&connectTimer, &receiveTimer, &totalTimer})
+        t->setSingleShot(true);
+
+    if (request.connectTimeout.count() > 0) {
+        connectTimer.setInterval(request.connectTimeout);
+        QObject::connect(&connectTimer, &QTimer::timeout, r, [r, failure, ms = request.connectTimeout.count()] {
+            failure->fail(HttpError::Kind::connectTimeout, QStringLiteral("Connection timed out after %1 ms").arg(ms));
+            r->abort();
+        });
+        connectTimer.start();
+    }
+    if (request.receiveTimeout.count() > 0) {
+        // Counts silence from the start too; it restarts when the request is sent and on every chunk.
+        receiveTimer.setInterval(request.receiveTimeout);
+        receiveTimer.start();
+        QObject::connect(&receiveTimer, &QTimer::timeout, r, [r, failure, ms = request.receiveTimeout.count()] {
+            failure->fail(HttpError::Kind::receiveTimeout, QStringLiteral("Receive timed out after %1 ms").arg(ms));
+            r->abort();
+        });
+    }
+    if (request.totalTimeout.count() > 0) {
+        totalTimer.setInterval(request.totalTimeout);
+        QObject::connect(&totalTimer, &QTimer::timeout, r, [r, failure, ms = request.totalTimeout.count()] {
+            failure->fail(HttpError::Kind::timeout, QStringLiteral("Request timed out after %1 ms").arg(ms));
+            r->abort();
+        });
+        totalTimer.start();
+    }
+    QObject::connect(r, &QNetworkReply::requestSent, r, [&connectTimer, &receiveTimer, &request] {
+        connectTimer.stop();
+        if (request.receiveTimeout.count() > 0)
+            receiveTimer.start();
+    });
+    QObject::connect(r, &QNetworkReply::redirected, r, [r, failure, origin = request.url](const QUrl &target) {
+        if (HttpClient::sameOrigin(origin, target)) {
+            emit r->redirectAllowed();
+        } else {
+            failure->fail(HttpError::Kind::redirect, QStringLiteral("Redirect to another origin refused: ") + target.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
+            r->abort();
+        }
+    });
+    QObject::connect(r, &QNetworkReply::readyRead, r, [&] {
+        if (request.receiveTimeout.count() > 0)
+            receiveTimer.start();
+        const QByteArray chunk = r->readAll();
+        const qint64 have = (file ? file->pos() : body.size()) + chunk.size();
+        if (request.maxBodyBytes > 0 && have > request.maxBodyBytes) {
+            failure->fail(HttpError::Kind::tooLarge, QStringLiteral("Reply larger than %1 bytes").arg(request.maxBodyBytes));
+            r->abort();
+            return;
+        }
+        if (file)
+            file->write(chunk);
+        else
+            body += chunk;
+    });
+    if (request.onProgress) {
+        QObject::connect(r, &QNetworkReply::downloadProgress, r, [cb = request.onProgress](qint64 received, qint64 total) {
+            cb(received, total <= 0 ? -1 : total);
+        });
+    }
+
+    if (!r->isFinished())
+        co_await qCoro(r).waitForFinished(std::chrono::milliseconds(-1));
+    connectTimer.stop();
+    receiveTimer.stop();
+    totalTimer.stop();
+
+    if (!failure->set && r->bytesAvailable() > 0) {
+        const QByteArray rest = r->readAll();
+        if (file)
+            file->write(rest);
+        else
+            body += rest;
+    }
+
+    if (failure->set) {
+        if (failure->kind == HttpError::Kind::timeout)
+            throw TimeoutException(failure->message);
+        throw HttpError(failure->kind, failure->message);
+    }
+
+    const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        const auto error = r->error();
+        const HttpError::Kind kind = error == QNetworkReply::OperationCanceledError ? HttpError::Kind::cancelled : HttpError::Kind::connection;
+        throw HttpError(kind, r->errorString());
+    }
+
+    HttpResponse response;
+    response.statusCode = status.toInt();
+    response.reasonPhrase = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    response.contentType = r->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    for (const auto &pair : r->rawHeaderPairs())
+        response.headers.append(pair);
+    if (file) {
+        if (response.isSuccess()) {
+            if (!file->commit())
+                throw HttpError(HttpError::Kind::file, QStringLiteral("cannot write ") + request.downloadPath + QStringLiteral(": ") + file->errorString());
+        } else {
+            file->cancelWriting();
+        }
+    } else {
+        response.body = std::move(body);
+    }
+    co_return response;
+}

@@ -1,0 +1,179 @@
+#include "settings_store.h"
+
+#include "diagnostics/diagnostics.h"
+#include "errors/exception.h"
+#include "version_info/version_info.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace {
+std::unique_ptr<SettingsStore> &instanceSlot()
+{
+    static std::unique_ptr<SettingsStore> store;
+    return store;
+}
+
+QString typeName(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::Bool: return QStringLiteral("bool");
+    case QJsonValue::Double: return QStringLiteral("number");
+    case QJsonValue::String: return QStringLiteral("String");
+    case QJsonValue::Array: return QStringLiteral("List");
+    case QJsonValue::Object: return QStringLiteral("Map");
+    default: return QStringLiteral("Null");
+    }
+}
+
+[[noreturn]] void wrongType(const QString &key, const QJsonValue &v, const char *expected)
+{
+    throw TypeError(QStringLiteral("setting '%1' holds a %2, not a %3").arg(key, typeName(v), QLatin1String(expected)));
+}
+} // namespace
+
+SettingsStore::SettingsStore(QString filePath) : m_path(std::move(filePath)) {}
+
+QString SettingsStore::defaultPath()
+{
+    const VersionInfo info = VersionInfo::current();
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(base).filePath(info.companyName + QLatin1Char('/') + info.productName + QStringLiteral("/settings.json"));
+}
+
+SettingsStore &SettingsStore::instance()
+{
+    auto &slot = instanceSlot();
+    if (!slot)
+        slot = std::make_unique<SettingsStore>(defaultPath());
+    return *slot;
+}
+
+void SettingsStore::setInstancePath(const QString &filePath)
+{
+    instanceSlot() = std::make_unique<SettingsStore>(filePath);
+}
+
+void SettingsStore::reload()
+{
+    m_loaded = false;
+    m_values = {};
+}
+
+void SettingsStore::ensureLoaded()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        diagnostics::log(QStringLiteral("SettingsStore: cannot read ") + m_path + QStringLiteral(": ") + file.errorString());
+        throw Exception(QStringLiteral("cannot read settings file ") + m_path + QStringLiteral(": ") + file.errorString());
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error == QJsonParseError::NoError && doc.isObject()) {
+        m_values = doc.object();
+        return;
+    }
+    // Keep the unreadable file for the user; pick a name that exists nowhere yet.
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = m_path + QStringLiteral(".corrupt-") + stamp;
+    for (int n = 1; QFileInfo::exists(aside); ++n)
+        aside = m_path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
+    if (QFile::rename(m_path, aside)) {
+        m_movedAside = aside;
+        diagnostics::log(QStringLiteral("SettingsStore: unreadable settings moved to ") + aside);
+    } else {
+        diagnostics::log(QStringLiteral("SettingsStore: unreadable settings at ") + m_path + QStringLiteral(" could not be moved aside"));
+        throw Exception(QStringLiteral("settings file is unreadable and could not be moved aside: ") + m_path);
+    }
+}
+
+bool SettingsStore::contains(const QString &key)
+{
+    ensureLoaded();
+    return m_values.contains(key);
+}
+
+std::optional<bool> SettingsStore::getBool(const QString &key)
+{
+    ensureLoaded();
+    const QJsonValue v = m_values.value(key);
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    if (!v.isBool())
+        wrongType(key, v, "bool");
+    return v.toBool();
+}
+
+std::optional<qint64> SettingsStore::getInt(const QString &key)
+{
+    ensureLoaded();
+    const QJsonValue v = m_values.value(key);
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    const double d = v.toDouble();
+    if (!v.isDouble() || d != double(qint64(d)))
+        wrongType(key, v, "int");
+    return qint64(d);
+}
+
+std::optional<QString> SettingsStore::getString(const QString &key)
+{
+    ensureLoaded();
+    const QJsonValue v = m_values.value(key);
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    if (!v.isString())
+        wrongType(key, v, "String");
+    return v.toString();
+}
+
+void SettingsStore::setBool(const QString &key, bool value) { write(key, value); }
+void SettingsStore::setInt(const QString &key, qint64 value) { write(key, QJsonValue(value)); }
+void SettingsStore::setString(const QString &key, const QString &value) { write(key, value); }
+
+void SettingsStore::remove(const QString &key)
+{
+    ensureLoaded();
+    if (!m_values.contains(key))
+        return;
+    QJsonObject next = m_values;
+    next.remove(key);
+    save(next);
+    m_values = next;
+}
+
+void SettingsStore::write(const QString &key, const QJsonValue &value)
+{
+    ensureLoaded();
+    QJsonObject next = m_values;
+    next.insert(key, value);
+    save(next);
+    m_values = next;
+}
+
+void SettingsStore::save(const QJsonObject &object)
+{
+    const QFileInfo info(m_path);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw Exception(QStringLiteral("cannot create settings folder ") + info.absolutePath());
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("cannot write settings file ") + m_path + QStringLiteral(": ") + file.errorString());
+    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    if (!file.commit())
+        throw Exception(QStringLiteral("cannot write settings file ") + m_path + QStringLiteral(": ") + file.errorString());
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+// Typed key-value settings kept as one JSON object in a file. Reads of a key holding a value of
+// another type fail with TypeError. Writes replace the file atomically. A file that cannot be
+// read is moved aside (never overwritten) and the store starts empty.
+class SettingsStore {
+public:
+    explicit SettingsStore(QString filePath);
+
+    // The process's store: <config home>/<Company>/<Product>/settings.json from the version block.
+    static SettingsStore &instance();
+    // Test seam: point instance() at another file (resets the loaded state).
+    static void setInstancePath(const QString &filePath);
+    static QString defaultPath();
+
+    const QString &filePath() const { return m_path; }
+
+    bool contains(const QString &key);
+    std::optional<bool> getBool(const QString &key);
+    std::optional<qint64> getInt(const QString &key);
+    std::optional<QString> getString(const QString &key);
+
+    void setBool(const QString &key, bool value);
+    void setInt(const QString &key, qint64 value);
+    void setString(const QString &key, const QString &value);
+    void remove(const QString &key);
+
+    // Where a corrupt file was moved, if that happened on load.
+    QString movedAsidePath() const { return m_movedAside; }
+    // Forget the loaded values; the next access reads the file again.
+    void reload();
+
+private:
+    void ensureLoaded();
+    void write(const QString &key, const QJsonValue &value);
+    void save(const QJsonObject &object);
+
+    QString m_path;
+    QJsonObject m_values;
+    bool m_loaded = false;
+    QString m_movedAside;
+};

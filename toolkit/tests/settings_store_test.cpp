@@ -1,0 +1,135 @@
+#include "errors/exception.h"
+#include "settings/settings_store.h"
+#include "version_info/version_info.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+class SettingsStoreTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    static void writeRaw(const QString &p, const QByteArray &bytes)
+    {
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+private slots:
+    void roundTripSurvivesReload()
+    {
+        const QString p = path("round/settings.json");
+        {
+            SettingsStore store(p);
+            QVERIFY(!store.contains("a"));
+            store.setBool("a", true);
+            store.setInt("b", 1700000000123);
+            store.setString("c", QString::fromUtf8("dark ✓"));
+        }
+        SettingsStore again(p);
+        QCOMPARE(again.getBool("a"), std::optional<bool>(true));
+        QCOMPARE(again.getInt("b"), std::optional<qint64>(1700000000123));
+        QCOMPARE(again.getString("c"), std::optional<QString>(QString::fromUtf8("dark ✓")));
+        QCOMPARE(again.getString("missing"), std::nullopt);
+        again.remove("a");
+        SettingsStore third(p);
+        QVERIFY(!third.contains("a"));
+        QVERIFY(third.contains("b"));
+    }
+
+    void wrongTypeReadsFail_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("getter");
+        QTest::newRow("text as bool") << QByteArray(R"({"k":"true"})") << "bool";
+        QTest::newRow("number as text") << QByteArray(R"({"k":3})") << "string";
+        QTest::newRow("fraction as int") << QByteArray(R"({"k":1.5})") << "int";
+        QTest::newRow("bool as int") << QByteArray(R"({"k":true})") << "int";
+    }
+    void wrongTypeReadsFail()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, getter);
+        const QString p = path(QStringLiteral("type-%1.json").arg(QTest::currentDataTag()));
+        writeRaw(p, json);
+        SettingsStore store(p);
+        bool threw = false;
+        try {
+            if (getter == "bool") store.getBool("k");
+            else if (getter == "int") store.getInt("k");
+            else store.getString("k");
+        } catch (const TypeError &) {
+            threw = true;
+        }
+        QVERIFY(threw);
+        // The value itself is kept.
+        QCOMPARE(QJsonDocument::fromJson(json).object(), QJsonDocument::fromJson([&] { QFile f(p); f.open(QIODevice::ReadOnly); return f.readAll(); }()).object());
+    }
+
+    void corruptFileIsKeptAsideAndStoreStartsEmpty()
+    {
+        const QString p = path("corrupt.json");
+        writeRaw(p, "{not json");
+        SettingsStore store(p);
+        QVERIFY(!store.contains("x"));
+        const QString aside = store.movedAsidePath();
+        QVERIFY(!aside.isEmpty());
+        QFile kept(aside);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("{not json"));
+        store.setBool("x", true);
+        // A second corrupt file never overwrites the first one kept aside.
+        writeRaw(p, "[1,2]");
+        SettingsStore second(p);
+        QVERIFY(!second.contains("x"));
+        QVERIFY(second.movedAsidePath() != aside);
+        QVERIFY(QFile::exists(aside));
+        QVERIFY(QFile::exists(second.movedAsidePath()));
+    }
+
+    void writeIsAtomicAndLeavesNoTemporaryFiles()
+    {
+        const QString dir = path("atomic");
+        SettingsStore store(dir + "/settings.json");
+        for (int i = 0; i < 20; ++i)
+            store.setInt("n", i);
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.json"});
+        SettingsStore again(dir + "/settings.json");
+        QCOMPARE(again.getInt("n"), std::optional<qint64>(19));
+    }
+
+    void failedWriteKeepsOldValue()
+    {
+        const QString dir = path("readonly");
+        QDir().mkpath(dir);
+        SettingsStore store(dir + "/settings.json");
+        store.setBool("k", true);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
+        if (QFileInfo(dir).isWritable()) // running as root: permissions do not bind
+            QSKIP("directory permissions are not enforced for this user");
+        QVERIFY_THROWS_EXCEPTION(Exception, store.setBool("k", false));
+        QCOMPARE(store.getBool("k"), std::optional<bool>(true));
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void defaultPathIsNamedFromTheVersionBlock()
+    {
+        qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
+        const VersionInfo info = VersionInfo::current();
+        QCOMPARE(info.companyName, QStringLiteral("Tarvik App Development"));
+        QCOMPARE(info.productName, QStringLiteral("Vantorel"));
+        QCOMPARE(info.internalName, QStringLiteral("Vantorel"));
+        QCOMPARE(info.productVersion, QStringLiteral("1.0.5+13"));
+        QCOMPARE(info.version, QStringLiteral("1.0.5"));
+        QCOMPARE(info.buildNumber, QStringLiteral("13"));
+        QCOMPARE(SettingsStore::defaultPath(), m_dir.filePath("Tarvik App Development/Vantorel/settings.json"));
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsStoreTest)
+#include "settings_store_test.moc"
