@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
@@ -24,7 +25,10 @@ enum class ChannelSide { Plugin, App };
 struct ENGINE_EXPORT MethodReply {
     bool ok = false;
     QVariant value;           // when ok
-    QString errorCode;        // when !ok: "channel-not-found", "not-implemented", "bad-arguments" or the handler's own
+    // when !ok: "channel-not-found", "not-implemented", "bad-arguments", "bad-result" (the
+    // handler answered with a value that may not cross), "no-reply", "handler-failed" (it threw)
+    // or the handler's own code
+    QString errorCode;
     QString errorMessage;
     QVariant errorDetails;
 };
@@ -62,7 +66,7 @@ public:
     void invokeMethod(const QString &method, const QVariant &arguments = {}, ReplyCallback onReply = {});
 
 private:
-    Messenger *m_messenger;
+    QPointer<Messenger> m_messenger;
     QString m_name;
     ChannelSide m_side;
 };

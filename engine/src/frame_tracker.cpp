@@ -1,0 +1,102 @@
+#include "frame_tracker.h"
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+namespace engine {
+
+FrameTracker::FrameTracker(QQuickView *view, QObject *parent) : QObject(parent), m_view(view)
+{
+    connect(view, &QQuickView::statusChanged, this, &FrameTracker::checkContent);
+    connect(view->contentItem(), &QQuickItem::childrenChanged, this, &FrameTracker::checkContent);
+    // frameSwapped comes from the render thread; the queued connection brings it to ours.
+    connect(view, &QQuickWindow::frameSwapped, this, &FrameTracker::frameDrawn, Qt::QueuedConnection);
+    checkContent();
+}
+
+void FrameTracker::setNextFrameCallback(std::function<void()> callback)
+{
+    m_callback = std::move(callback);
+    if (m_callback && m_unclaimedFrame) {
+        m_unclaimedFrame = false;
+        QTimer::singleShot(0, this, &FrameTracker::frameDrawn);
+    }
+}
+
+void FrameTracker::forceRedraw()
+{
+    if (!m_view)
+        return;
+    if (m_view->isExposed())
+        m_view->update();
+    else if (m_contentReady)
+        queueHiddenFrame();
+    // Without content yet, the frame follows when the content arrives.
+}
+
+void FrameTracker::checkContent()
+{
+    if (m_contentReady || !m_view)
+        return;
+    if (!m_view->rootObject() && m_view->contentItem()->childItems().isEmpty())
+        return;
+    m_contentReady = true;
+    forceRedraw();
+}
+
+void FrameTracker::queueHiddenFrame()
+{
+    if (m_hiddenFrameQueued)
+        return;
+    m_hiddenFrameQueued = true;
+    // Let the work that set the content finish before the frame counts.
+    QTimer::singleShot(0, this, [this] {
+        m_hiddenFrameQueued = false;
+        if (!m_view)
+            return;
+        if (m_view->isExposed())
+            m_view->update();
+        else
+            frameDrawn();
+    });
+}
+
+void FrameTracker::frameDrawn()
+{
+    if (!m_callback) {
+        m_unclaimedFrame = true;
+        return;
+    }
+    auto callback = std::exchange(m_callback, {});
+    callback();
+}
+
+void recordFirstFramePresented(QQuickView *view)
+{
+    const QByteArray path = qgetenv("VANTOREL_FIRST_FRAME_FILE");
+    if (path.isEmpty())
+        return;
+    auto written = std::make_shared<std::atomic_bool>(false);
+    // Runs on the render thread, right after the swap.
+    QObject::connect(view, &QQuickWindow::frameSwapped, [path, written] {
+        if (written->exchange(true))
+            return;
+        const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+        const QByteArray partial = path + ".part";
+        if (FILE *f = std::fopen(partial.constData(), "w")) {
+            std::fprintf(f, "%lld\n", static_cast<long long>(now));
+            std::fclose(f);
+            std::rename(partial.constData(), path.constData());
+        }
+    });
+}
+
+} // namespace engine
