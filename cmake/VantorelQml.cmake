@@ -15,6 +15,7 @@ function(vantorel_add_qml_module target)
     qt_add_qml_module(${target}
         URI ${M_URI}
         VERSION 1.0
+        RESOURCE_PREFIX /qt/qml
         QML_FILES ${M_QML_FILES}
         RESOURCES ${M_RESOURCES}
         OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${uri_path}
