@@ -1,0 +1,30 @@
+#include <QApplication>
+
+#include "command_line.h"
+#include "engine/engine_project.h"
+#include "engine_host_window.h"
+
+int main(int argc, char *argv[])
+{
+    QStringList arguments = collectCommandLineArguments(argc, argv);
+
+    // Qt sees only the program path: every argument belongs to the application.
+    char programName[] = "vantorel";
+    char *qtArgv[] = {argc > 0 && argv[0] ? argv[0] : programName, nullptr};
+    int qtArgc = 1;
+    QApplication application(qtArgc, qtArgv);
+    QApplication::setOrganizationName(QStringLiteral(VANTOREL_COMPANY_NAME));
+    QApplication::setApplicationName(QStringLiteral(VANTOREL_PRODUCT_NAME));
+    QApplication::setApplicationVersion(QStringLiteral(VANTOREL_VERSION_TEXT));
+    // The window may hide in the tray; the program ends when the window is closed instead.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    engine::EngineProject project = engine::EngineProject::fromDataFolder(QStringLiteral("data"));
+    project.setEntryPointArguments(std::move(arguments));
+
+    EngineHostWindow window(project);
+    if (!window.createNativeWindow(QStringLiteral("Vantorel"), QPoint(10, 10), QSize(1280, 720)))
+        return 1;
+    QApplication::exec();
+    return 0;
+}

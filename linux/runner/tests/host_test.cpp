@@ -1,0 +1,196 @@
+// Runs the real host program against the test application library and reads back what the
+// application saw.
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    bool finished = false;
+    QByteArray out;
+    QByteArray err;
+    QJsonObject report;
+    bool hasReport = false;
+    QByteArray firstFrame;
+};
+
+QString host(const QString &bundle)
+{
+    return qEnvironmentVariable("LINUX_RUNNER_TEST_BUNDLES") + QLatin1Char('/') + bundle + QStringLiteral("/vantorel");
+}
+
+Run run(const QString &program, const QStringList &arguments, const QString &mode,
+        const QStringList &extraEnvironment = {})
+{
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VANTOREL_TEST_MODE", mode);
+    env.insert("VANTOREL_TEST_REPORT", dir.filePath("report.json"));
+    env.insert("VANTOREL_FIRST_FRAME_FILE", dir.filePath("first_frame"));
+    env.remove("QT_QPA_PLATFORM");
+    for (const QString &entry : extraEnvironment)
+        env.insert(entry.section('=', 0, 0), entry.section('=', 1));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    Run result;
+    result.finished = process.waitForFinished(20000);
+    if (!result.finished)
+        process.kill(), process.waitForFinished();
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    QFile report(dir.filePath("report.json"));
+    if (report.open(QIODevice::ReadOnly)) {
+        result.hasReport = true;
+        result.report = QJsonDocument::fromJson(report.readAll()).object();
+    }
+    QFile frame(dir.filePath("first_frame"));
+    if (frame.open(QIODevice::ReadOnly))
+        result.firstFrame = frame.readAll().trimmed();
+    return result;
+}
+
+QJsonArray rect(int x, int y, int w, int h)
+{
+    return {x, y, w, h};
+}
+
+} // namespace
+
+class HostTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void refusesBrokenApplication_data();
+    void refusesBrokenApplication();
+    void argumentsArriveInOrder_data();
+    void argumentsArriveInOrder();
+    void invalidUtf8ArgumentIsEmpty();
+    void windowAndStartUp();
+    void logicalGeometryWhenScaled();
+    void hidingDoesNotQuit();
+};
+
+void HostTest::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        QSKIP("needs a display (run under xvfb-run)");
+    QVERIFY(QFileInfo(host("good")).isExecutable());
+}
+
+void HostTest::refusesBrokenApplication_data()
+{
+    QTest::addColumn<QString>("bundle");
+    QTest::newRow("no app.so") << "missing";
+    QTest::newRow("not a library") << "not_library";
+    QTest::newRow("no entry point") << "no_entry";
+}
+
+void HostTest::refusesBrokenApplication()
+{
+    QFETCH(QString, bundle);
+    const Run r = run(host(bundle), {}, "full");
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(!r.hasReport);
+    QVERIFY(r.firstFrame.isEmpty()); // nothing was ever drawn
+    QCOMPARE(r.out, QByteArray());
+    QVERIFY2(r.err.contains("ViewController:"), r.err.constData());
+}
+
+void HostTest::argumentsArriveInOrder_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("none") << QStringList{};
+    QTest::newRow("several")
+        << QStringList{"one", "", QString::fromUtf8("ünïcödé 日本"), "--flag=x", "-platform", "offscreen", "with space", ""};
+}
+
+void HostTest::argumentsArriveInOrder()
+{
+    QFETCH(QStringList, arguments);
+    // The application closes the window before it was ever shown; the host then ends.
+    const Run r = run(host("good"), arguments, "args");
+    QVERIFY2(r.finished, r.err.constData());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QByteArray());
+    QVERIFY(r.hasReport);
+    QCOMPARE(r.report["arguments"].toArray(), QJsonArray::fromStringList(arguments));
+    QCOMPARE(r.report["visibleAtEntry"].toBool(true), false);
+}
+
+void HostTest::invalidUtf8ArgumentIsEmpty()
+{
+    const Run r = run("/bin/sh", {"-c", "exec \"$0\" a \"$(printf '\\377')\" b", host("good")}, "args");
+    QVERIFY2(r.finished, r.err.constData());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.report["arguments"].toArray(), (QJsonArray{"a", "", "b"}));
+}
+
+void HostTest::windowAndStartUp()
+{
+    const Run r = run(host("good"), {}, "full");
+    QVERIFY2(r.finished, r.err.constData());
+    QCOMPARE(r.exitCode, 0); // the application closed its window
+    QCOMPARE(r.out, QByteArray());
+    const QJsonObject &report = r.report;
+    QVERIFY2(report["entered"].toBool(), QJsonDocument(report).toJson().constData());
+    QVERIFY(report["isCurrent"].toBool());
+
+    QCOMPARE(report["title"].toString(), QStringLiteral("Vantorel"));
+    QCOMPARE(report["geometry"].toArray(), rect(10, 10, 1280, 720));
+    QCOMPARE(report["geometryWhenShown"].toArray(), rect(10, 10, 1280, 720));
+    QCOMPARE(report["framePosition"].toArray(), (QJsonArray{10, 10}));
+
+    // Hidden until the application's content made a frame, shown after.
+    QCOMPARE(report["visibleAtEntry"].toBool(true), false);
+    QCOMPARE(report["visibleBeforeRoot"].toBool(true), false);
+    QVERIFY(report["shown"].toBool());
+    QVERIFY(report["rootSetBeforeShown"].toBool());
+    QVERIFY(report["frameSwapped"].toBool());
+    QVERIFY(report["visibleAtFrame"].toBool());
+    bool isNumber = false;
+    QVERIFY(r.firstFrame.toLongLong(&isNumber) > 0 && isNumber);
+
+    QCOMPARE(report["plugins"].toArray(),
+             (QJsonArray{"firebase_firestore", "firebase_auth", "firebase_core", "screen_info", "tray", "url_opener",
+                         "window_control"}));
+    QCOMPARE(report["versionBlock"].toObject()["ProductVersion"].toString(), QStringLiteral("1.0.5+13"));
+
+    // Method channels from the application to the plug-ins of the host.
+    const QJsonObject core = report["core"].toObject();
+    QVERIFY(core["ok"].toBool());
+    QCOMPARE(core["value"].toArray(), QJsonArray());
+    QCOMPARE(report["firestore"].toObject()["errorCode"].toString(), QStringLiteral("not-implemented"));
+    QCOMPARE(report["missing"].toObject()["errorCode"].toString(), QStringLiteral("channel-not-found"));
+    QCOMPARE(report["badArguments"].toObject()["errorCode"].toString(), QStringLiteral("bad-arguments"));
+}
+
+void HostTest::logicalGeometryWhenScaled()
+{
+    const Run r = run(host("good"), {}, "args", {"QT_SCALE_FACTOR=2"});
+    QVERIFY2(r.finished, r.err.constData());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.report["devicePixelRatio"].toDouble(), 2.0);
+    QCOMPARE(r.report["geometry"].toArray(), rect(10, 10, 1280, 720));
+}
+
+void HostTest::hidingDoesNotQuit()
+{
+    // The application hides its shown window, opens and closes a second one, then closes the first.
+    const Run r = run(host("good"), {}, "hide");
+    QVERIFY2(r.finished, r.err.constData());
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.report["shown"].toBool());
+    QVERIFY(r.report["aliveAfterHide"].toBool());
+}
+
+QTEST_GUILESS_MAIN(HostTest)
+#include "host_test.moc"

@@ -1,0 +1,60 @@
+// The plug-ins that answer "not-implemented" to every method (for now, or for good).
+#include <QTest>
+
+#include <functional>
+#include <optional>
+
+#include "engine/method_channel.h"
+#include "engine/plugin_registrar.h"
+#include "firebase_auth/firebase_auth_plugin.h"
+#include "firebase_firestore/firebase_firestore_plugin.h"
+#include "screen_info/screen_info_plugin.h"
+#include "tray/tray_plugin.h"
+#include "url_opener/url_opener_plugin.h"
+#include "window_control/window_control_plugin.h"
+
+using RegisterFunction = void (*)(engine::PluginRegistrar *);
+Q_DECLARE_METATYPE(RegisterFunction)
+
+class PluginsSkeletonTest : public QObject {
+    Q_OBJECT
+private slots:
+    void answersNotImplemented_data();
+    void answersNotImplemented();
+};
+
+void PluginsSkeletonTest::answersNotImplemented_data()
+{
+    QTest::addColumn<RegisterFunction>("registerPlugin");
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("firestore") << &registerFirebaseFirestorePlugin << "vantorel/firebase_firestore" << "Firestore";
+    QTest::newRow("screen info") << &registerScreenInfoPlugin << "vantorel/screen_info" << "Screen information";
+    QTest::newRow("auth") << &registerFirebaseAuthPlugin << "vantorel/firebase_auth" << "not implemented";
+    QTest::newRow("tray") << &registerTrayPlugin << "vantorel/tray" << "not implemented";
+    QTest::newRow("url opener") << &registerUrlOpenerPlugin << "vantorel/url_opener" << "not implemented";
+    QTest::newRow("window control") << &registerWindowControlPlugin << "vantorel/window_control" << "not implemented";
+}
+
+void PluginsSkeletonTest::answersNotImplemented()
+{
+    QFETCH(RegisterFunction, registerPlugin);
+    QFETCH(QString, channel);
+    QFETCH(QString, message);
+    engine::Messenger messenger;
+    engine::PluginRegistrar registrar("name", &messenger, nullptr);
+    registerPlugin(&registrar);
+    registerPlugin(nullptr); // ignored
+
+    engine::MethodChannel app(&messenger, channel, engine::ChannelSide::App);
+    std::optional<engine::MethodReply> reply;
+    app.invokeMethod("someMethod", QVariantMap{{"a", 1}}, [&](const engine::MethodReply &r) { reply = r; });
+    QTRY_VERIFY(reply.has_value());
+    QVERIFY(!reply->ok);
+    QCOMPARE(reply->errorCode, QStringLiteral("not-implemented"));
+    QVERIFY2(reply->errorMessage.contains(message), qPrintable(reply->errorMessage));
+    QVERIFY(reply->errorMessage.contains("someMethod"));
+}
+
+QTEST_GUILESS_MAIN(PluginsSkeletonTest)
+#include "plugins_skeleton_test.moc"
