@@ -168,3 +168,46 @@ TEST_F(HostProcessTest, TheDarkTitleBarIsSetOnTheNewWindow)
 }
 
 } // namespace
+
+namespace {
+
+struct ConsoleCase {
+    const char *name;
+    bool standard_handles;
+};
+
+class DebugConsoleTest : public ::testing::TestWithParam<ConsoleCase> {};
+
+TEST_P(DebugConsoleTest, AttachDebugConsoleGivesAProcessWithoutConsoleItsOwn)
+{
+    const std::wstring result_file = test::TemporaryFile();
+    // Started without a console, as by a debugger.
+    const test::HostRun run = test::RunProgram(L"windows_runner_console_probe.exe", L"\"" + result_file + L"\"", {},
+                                               DETACHED_PROCESS, GetParam().standard_handles);
+    const std::vector<std::string> result = test::SplitLines(test::ReadFile(result_file));
+    ::DeleteFileW(result_file.c_str());
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exit_code, 0u);
+    std::string all;
+    for (const std::string &line : result)
+        all += line + "\n";
+    SCOPED_TRACE(all);
+
+    EXPECT_EQ(test::LineStartingWith(result, "had_console="), "had_console=0");
+    EXPECT_EQ(test::LineStartingWith(result, "console="), "console=1");
+    // The engine's streams are re-synchronised once; the second call finds a console and stops.
+    EXPECT_EQ(test::Filter(result, {"engine="}), std::vector<std::string>{"engine=resync_output_streams"});
+    // Wine's C runtime cannot reopen a stream that never had a descriptor, so what reaches the
+    // console is checked only for a process started with standard handles.
+    if (GetParam().standard_handles) {
+        EXPECT_EQ(test::LineStartingWith(result, "screen="),
+                  "screen=probe-printf|probe-fprintf-stderr|probe-cout|probe-cerr|");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, DebugConsoleTest,
+                         ::testing::Values(ConsoleCase{"withStandardHandles", true},
+                                           ConsoleCase{"withoutStandardHandles", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

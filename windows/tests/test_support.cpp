@@ -12,6 +12,8 @@ namespace {
 
 constexpr wchar_t kPersonalizeKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
 
+} // namespace
+
 std::string ReadFile(const std::wstring &path)
 {
     std::string content;
@@ -33,8 +35,6 @@ std::wstring TemporaryFile()
     ::GetTempFileNameW(folder, L"vtr", 0, path);
     return path;
 }
-
-} // namespace
 
 std::vector<std::string> SplitLines(const std::string &text)
 {
@@ -201,9 +201,16 @@ std::string Hex(const std::string &bytes)
 
 HostRun RunHost(const std::wstring &arguments, const std::vector<std::pair<std::wstring, std::wstring>> &environment)
 {
+    return RunProgram(L"vantorel.exe", arguments, environment, 0, false);
+}
+
+HostRun RunProgram(const std::wstring &program_name, const std::wstring &arguments,
+                   const std::vector<std::pair<std::wstring, std::wstring>> &environment, DWORD creation_flags,
+                   bool standard_handles)
+{
     HostRun run;
     const std::wstring folder = ProgramFolder();
-    const std::wstring program = folder + L"\\vantorel.exe";
+    const std::wstring program = folder + L"\\" + program_name;
     const std::wstring engine_log = TemporaryFile();
     const std::wstring dwm_log = TemporaryFile();
 
@@ -218,9 +225,17 @@ HostRun RunHost(const std::wstring &arguments, const std::vector<std::pair<std::
         command_line += L" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
+    HANDLE null_device = INVALID_HANDLE_VALUE;
+    if (standard_handles) {
+        SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        null_device = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    &inheritable, OPEN_EXISTING, 0, nullptr);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = startup.hStdOutput = startup.hStdError = null_device;
+    }
     PROCESS_INFORMATION process{};
-    if (::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                         &startup, &process)) {
+    if (::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, standard_handles ? TRUE : FALSE,
+                         creation_flags, nullptr, folder.c_str(), &startup, &process)) {
         if (::WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) {
             run.finished = true;
             ::GetExitCodeProcess(process.hProcess, &run.exit_code);
@@ -231,6 +246,8 @@ HostRun RunHost(const std::wstring &arguments, const std::vector<std::pair<std::
         ::CloseHandle(process.hThread);
         ::CloseHandle(process.hProcess);
     }
+    if (null_device != INVALID_HANDLE_VALUE)
+        ::CloseHandle(null_device);
 
     for (const auto &[name, value] : variables)
         ::SetEnvironmentVariableW(name.c_str(), nullptr);

@@ -49,4 +49,13 @@ struct HostRun {
 HostRun RunHost(const std::wstring &arguments,
                 const std::vector<std::pair<std::wstring, std::wstring>> &environment = {});
 
+// The same for any program of the folder, with CreateProcessW's creation flags; with
+// standard_handles the child's standard input, output and error are the NUL device.
+HostRun RunProgram(const std::wstring &program_name, const std::wstring &arguments,
+                   const std::vector<std::pair<std::wstring, std::wstring>> &environment, DWORD creation_flags,
+                   bool standard_handles);
+
+std::wstring TemporaryFile();
+std::string ReadFile(const std::wstring &path);
+
 } // namespace test
