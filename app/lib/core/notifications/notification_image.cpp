@@ -1,0 +1,89 @@
+#include "core/notifications/notification_image.h"
+
+#include "build_settings/build_settings.h"
+#include "core/notifications/private_temp_dir.h"
+#include "http/http_client.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+using namespace std::chrono_literals;
+
+HttpClient &NotificationImage::_httpClient()
+{
+    // Shared by every download; lives as long as the process.
+    static HttpClient *client = new HttpClient();
+    return *client;
+}
+
+QString NotificationImage::urlFor(const QString &videoId)
+{
+    QUrl base;
+    try {
+        base = BuildSettings::instance().secureUrl(QStringLiteral("youtubeImageUrl"));
+    } catch (...) {
+        return {};
+    }
+    QString text = base.toString(QUrl::FullyEncoded);
+    while (text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    return text + QStringLiteral("/vi/") + QString::fromLatin1(QUrl::toPercentEncoding(videoId)) + QStringLiteral("/hqdefault.jpg");
+}
+
+bool NotificationImage::isCacheableId(const QString &videoId)
+{
+    if (videoId.isEmpty())
+        return false;
+    for (const QChar c : videoId) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-' || u == u'_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QString NotificationImage::cachePathFor(const QString &videoId)
+{
+    return notificationTempDir() + QStringLiteral("/vtrl_thumb_") + videoId + QStringLiteral(".jpg");
+}
+
+QCoro::Task<std::optional<QString>> NotificationImage::localThumbPath(std::optional<QString> videoId)
+{
+    if (!videoId || !isCacheableId(*videoId))
+        co_return std::nullopt;
+    try {
+        const QString path = cachePathFor(*videoId);
+        const QFileInfo existing(path);
+        if (existing.isFile() && existing.size() > 0)
+            co_return path;
+
+        const QString url = urlFor(*videoId);
+        if (url.isEmpty())
+            co_return std::nullopt;
+        HttpRequest request;
+        request.url = QUrl(url);
+        request.connectTimeout = 4s;
+        request.receiveTimeout = 5s;
+        request.maxBodyBytes = kMaxBytes;
+        const HttpResponse response = co_await _httpClient().send(request);
+        if (!response.isSuccess() || response.body.isEmpty())
+            co_return std::nullopt;
+
+        // Written beside the target and renamed over it, so no partial file is ever seen there.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            co_return std::nullopt;
+        if (file.write(response.body) != response.body.size()) {
+            file.cancelWriting();
+            co_return std::nullopt;
+        }
+        if (!file.commit())
+            co_return std::nullopt;
+        co_return path;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}

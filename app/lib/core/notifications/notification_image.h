@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+class HttpClient;
+
+// Thumbnails of videos: their address on the image host, and a file cache of them in the user's
+// private temporary folder for the toasts' hero image.
+class NotificationImage {
+public:
+    static constexpr qint64 kMaxBytes = 5 * 1024 * 1024;
+
+    // The image host (build setting "youtubeImageUrl") + "/vi/" + id + "/hqdefault.jpg", the id
+    // encoded as one path segment (an ordinary id is unchanged). Empty when the setting is not an
+    // https (or loopback http) address.
+    static QString urlFor(const QString &videoId);
+
+    // The cached thumbnail of the video, downloaded when there is none with content. None for a
+    // missing id, an id of anything but ASCII letters, digits, "-" and "_", and any failure.
+    static QCoro::Task<std::optional<QString>> localThumbPath(std::optional<QString> videoId);
+
+    // "<temporary folder>/vtrl_thumb_<id>.jpg". Throws when there is no private temporary folder.
+    static QString cachePathFor(const QString &videoId);
+    static bool isCacheableId(const QString &videoId);
+
+private:
+    static HttpClient &_httpClient();
+};

@@ -1,0 +1,219 @@
+#include "toast/toast_service.h"
+
+#include "errors/exception.h"
+
+#include <QCoroDBus>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusServiceWatcher>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QVariantMap>
+
+namespace {
+const QString kDefaultAction = QStringLiteral("default");
+
+QString busErrorText(const QDBusMessage &reply)
+{
+    const QString text = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
+    return text.isEmpty() ? QStringLiteral("no reply from the notification server") : text;
+}
+} // namespace
+
+ToastService::ToastService(QDBusConnection bus, QObject *parent) : QObject(parent), m_bus(std::move(bus))
+{
+    m_watcher = new QDBusServiceWatcher(QLatin1String(kService), m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &ToastService::onOwnerChanged);
+    // Any sender: the sender is checked against the issuer of each toast.
+    m_bus.connect(QString(), QLatin1String(kPath), QLatin1String(kInterface), QStringLiteral("ActionInvoked"), this,
+                  SLOT(onActionInvoked(QDBusMessage)));
+    m_bus.connect(QString(), QLatin1String(kPath), QLatin1String(kInterface), QStringLiteral("NotificationClosed"), this,
+                  SLOT(onNotificationClosed(QDBusMessage)));
+}
+
+ToastService::~ToastService()
+{
+    m_bus.disconnect(QString(), QLatin1String(kPath), QLatin1String(kInterface), QStringLiteral("ActionInvoked"), this,
+                     SLOT(onActionInvoked(QDBusMessage)));
+    m_bus.disconnect(QString(), QLatin1String(kPath), QLatin1String(kInterface), QStringLiteral("NotificationClosed"), this,
+                     SLOT(onNotificationClosed(QDBusMessage)));
+}
+
+bool ToastService::isValidGuid(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    return re.match(text).hasMatch();
+}
+
+QString ToastService::escapeMarkup(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('&'))
+            out += QStringLiteral("&amp;");
+        else if (c == QLatin1Char('<'))
+            out += QStringLiteral("&lt;");
+        else if (c == QLatin1Char('>'))
+            out += QStringLiteral("&gt;");
+        else
+            out += c;
+    }
+    return out;
+}
+
+bool ToastService::initialize(const QString &appName, const QString &appUserModelId, const QString &activatorGuid,
+                              const QString &iconPath, Activation onActivated)
+{
+    if (appName.isEmpty() || !m_bus.isConnected())
+        return false;
+    m_appName = appName;
+    m_appUserModelId = appUserModelId;
+    m_activatorGuid = activatorGuid;
+    m_iconPath = iconPath;
+    m_onActivated = std::move(onActivated);
+    m_initialized = true;
+    return true;
+}
+
+quint32 ToastService::serverIdFor(quint32 id) const
+{
+    const auto it = m_issued.constFind(id);
+    return it == m_issued.constEnd() ? 0 : it->serverId;
+}
+
+QCoro::Task<QStringList> ToastService::capabilities()
+{
+    if (m_capabilities)
+        co_return *m_capabilities;
+    QPointer<ToastService> self(this);
+    const QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
+                                                             QLatin1String(kInterface), QStringLiteral("GetCapabilities"));
+    const QDBusMessage reply = co_await m_bus.asyncCall(call, m_callTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        throw Exception(QStringLiteral("notification server: ") + busErrorText(reply));
+    const QVariantList args = reply.arguments();
+    if (args.isEmpty() || args.first().metaType() != QMetaType::fromType<QStringList>())
+        throw Exception(QStringLiteral("notification server: unreadable capabilities"));
+    const QStringList caps = args.first().toStringList();
+    if (self)
+        self->m_capabilities = caps;
+    co_return caps;
+}
+
+QCoro::Task<> ToastService::show(quint32 id, ToastContent content)
+{
+    if (!m_initialized)
+        throw StateError(QStringLiteral("the toast facility is not initialised"));
+    QPointer<ToastService> self(this);
+    const QStringList caps = co_await capabilities();
+    if (!self)
+        co_return;
+
+    const bool actions = caps.contains(QStringLiteral("actions"));
+    QStringList actionList;
+    QHash<QString, QString> buttonArguments;
+    if (actions) {
+        actionList << kDefaultAction << QString();
+        for (const ToastButton &button : content.buttons) {
+            if (button.key.isEmpty() || button.key == kDefaultAction || buttonArguments.contains(button.key))
+                continue;
+            actionList << button.key << button.label;
+            buttonArguments.insert(button.key, button.arguments);
+        }
+    }
+
+    QVariantMap hints;
+    if (!content.heroImagePath.isEmpty())
+        hints.insert(QStringLiteral("image-path"), QUrl::fromLocalFile(content.heroImagePath).toString(QUrl::FullyEncoded));
+    if (content.silent)
+        hints.insert(QStringLiteral("suppress-sound"), true);
+
+    const QString body = caps.contains(QStringLiteral("body-markup")) ? escapeMarkup(content.body) : content.body;
+    const quint32 replaces = serverIdFor(id);
+    const int expireTimeout = content.scenario == QLatin1String("reminder") ? 0 : -1;
+
+    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
+                                                       QLatin1String(kInterface), QStringLiteral("Notify"));
+    call << m_appName << replaces << m_iconPath << content.title << body << actionList << hints << expireTimeout;
+    const QDBusMessage reply = co_await m_bus.asyncCall(call, m_callTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        throw Exception(QStringLiteral("notification server: ") + busErrorText(reply));
+    const QVariantList args = reply.arguments();
+    if (args.isEmpty() || args.first().metaType() != QMetaType::fromType<uint>())
+        throw Exception(QStringLiteral("notification server: unreadable reply to Notify"));
+    if (!self)
+        co_return;
+
+    const quint32 serverId = args.first().toUInt();
+    self->forget(id);
+    Issued issued;
+    issued.serverId = serverId;
+    issued.issuer = reply.service();
+    issued.launchArguments = content.launchArguments;
+    issued.buttonArguments = buttonArguments;
+    // A server id handed out again stands for the newest toast only.
+    if (const auto previous = self->m_byServerId.constFind(serverId); previous != self->m_byServerId.constEnd())
+        self->m_issued.remove(*previous);
+    self->m_issued.insert(id, issued);
+    self->m_byServerId.insert(serverId, id);
+}
+
+void ToastService::forget(quint32 id)
+{
+    const auto it = m_issued.constFind(id);
+    if (it == m_issued.constEnd())
+        return;
+    m_byServerId.remove(it->serverId);
+    m_issued.erase(it);
+}
+
+std::optional<quint32> ToastService::issuedBy(quint32 serverId, const QString &sender) const
+{
+    const auto it = m_byServerId.constFind(serverId);
+    if (it == m_byServerId.constEnd())
+        return std::nullopt;
+    const auto issued = m_issued.constFind(*it);
+    if (issued == m_issued.constEnd() || sender.isEmpty() || issued->issuer != sender)
+        return std::nullopt;
+    return *it;
+}
+
+void ToastService::onActionInvoked(const QDBusMessage &message)
+{
+    const QVariantList args = message.arguments();
+    if (args.size() != 2 || args[0].metaType() != QMetaType::fromType<uint>() || args[1].metaType() != QMetaType::fromType<QString>())
+        return;
+    const std::optional<quint32> id = issuedBy(args[0].toUInt(), message.service());
+    if (!id)
+        return;
+    const Issued &issued = m_issued[*id];
+    const QString key = args[1].toString();
+    QString arguments;
+    if (key == kDefaultAction)
+        arguments = issued.launchArguments;
+    else if (issued.buttonArguments.contains(key))
+        arguments = issued.buttonArguments.value(key);
+    else
+        return;
+    if (m_onActivated)
+        m_onActivated(arguments, arguments);
+}
+
+void ToastService::onNotificationClosed(const QDBusMessage &message)
+{
+    const QVariantList args = message.arguments();
+    if (args.isEmpty() || args[0].metaType() != QMetaType::fromType<uint>())
+        return;
+    if (const std::optional<quint32> id = issuedBy(args[0].toUInt(), message.service()))
+        forget(*id);
+}
+
+void ToastService::onOwnerChanged(const QString &, const QString &, const QString &)
+{
+    // Another server (or none): nothing it says refers to our toasts.
+    m_issued.clear();
+    m_byServerId.clear();
+    m_capabilities.reset();
+}
