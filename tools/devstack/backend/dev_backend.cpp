@@ -177,6 +177,8 @@ QByteArray DevBackend::head(const Reply &reply, qint64 contentLength)
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason.value_or(standardReason(reply.status)) + "\r\n";
     if (!reply.contentType.isEmpty())
         out += "Content-Type: " + reply.contentType + "\r\n";
+    for (const auto &[name, value] : reply.headers)
+        out += name + ": " + value + "\r\n";
     out += "Content-Length: " + QByteArray::number(contentLength) + "\r\nConnection: close\r\n\r\n";
     return out;
 }
@@ -254,6 +256,12 @@ void DevBackend::respondWithFault(QPointer<QTcpSocket> socket, const QJsonObject
     }
     if (spec.contains(u"reason"_s))
         reply.reason = spec.value(u"reason"_s).toString().toUtf8();
+    const QJsonObject headers = spec.value(u"headers"_s).toObject();
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+        const QByteArray name = it.key().toLatin1(), value = it.value().toString().toUtf8();
+        if (!name.contains('\n') && !name.contains('\r') && !value.contains('\n') && !value.contains('\r'))
+            reply.headers.append({name, value});
+    }
 
     const QString stall = spec.value(u"stall"_s).toString();
     const bool truncate = spec.value(u"truncate"_s).toBool();

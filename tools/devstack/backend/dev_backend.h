@@ -62,6 +62,7 @@ private:
         QByteArray body;
         QByteArray contentType = "application/json";
         std::optional<QByteArray> reason;  // the standard phrase when none
+        QList<QPair<QByteArray, QByteArray>> headers;
     };
     struct Fault {
         QString method;  // "" = any

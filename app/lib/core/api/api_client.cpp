@@ -57,18 +57,14 @@ QString textOf(const QJsonValue &value)
 struct ErrorInterceptor {
     static ApiException onError(const HttpResponse &response, const QJsonValue &body)
     {
-        QString message;
         if (body.isObject()) {
             const QJsonValue m = body.toObject().value(u"message"_s);
             if (!m.isNull() && !m.isUndefined())
-                message = textOf(m);
+                return ApiException(response.statusCode, textOf(m));
         }
         // The client's own description of an error reply is its reason phrase.
-        if (message.isNull())
-            message = response.reasonPhrase.trimmed();
-        if (message.isEmpty())
-            message = u"Unknown error"_s;
-        return ApiException(response.statusCode, message);
+        const QString description = response.reasonPhrase.trimmed();
+        return ApiException(response.statusCode, description.isEmpty() ? u"Unknown error"_s : description);
     }
 };
 
