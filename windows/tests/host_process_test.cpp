@@ -60,11 +60,11 @@ TEST_F(HostProcessTest, ANormalRunShowsTheWindowOnItsFirstFrameAndExitsZero)
     EXPECT_EQ(test::Field(*shown, "window"), "10,10,1280,720");
     EXPECT_EQ(test::Field(*shown, "children"), "1");
     EXPECT_EQ(test::Field(*shown, "class_icon"), "1");
-    const auto client = test::Field(*shown, "client");
-    ASSERT_TRUE(client);
+    // The view fills the client area, whose size the controller was made with.
+    const std::string client = test::Field(*shown, "client").value_or("");
     EXPECT_EQ(test::Field(*shown, "view"), client);
-    EXPECT_EQ(test::Field(*created, "width") .value_or("") + "," + test::Field(*created, "height").value_or(""),
-              client->substr(client->find(',', client->find(',') + 1) + 1));
+    EXPECT_EQ("0,0," + test::Field(*created, "width").value_or("") + "," + test::Field(*created, "height").value_or(""),
+              client);
 
     std::vector<std::string> expected_plugins;
     for (const char *name : {"firebase_firestore", "firebase_auth", "firebase_core", "screen_info", "tray",
