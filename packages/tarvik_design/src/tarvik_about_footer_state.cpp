@@ -1,0 +1,170 @@
+#include "tarvik_about_footer_state.h"
+
+#include "async/background.h"
+#include "diagnostics/diagnostics.h"
+#include "snack_bar_queue.h"
+
+#include <QDate>
+#include <QDesktopServices>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+TarvikAboutFooterState::VersionSource &versionSource()
+{
+    static TarvikAboutFooterState::VersionSource source;
+    return source;
+}
+
+QCoro::Task<VersionInfo> currentVersion()
+{
+    co_return VersionInfo::current();
+}
+
+std::optional<QString> nonEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+// One read of the version; the first of answer and time-out wins, the other is ignored.
+struct VersionRead {
+    bool settled = false;
+};
+
+QCoro::Task<> readVersion(QPointer<TarvikAboutFooterState> footer, std::shared_ptr<VersionRead> read,
+                          TarvikAboutFooterState::VersionSource source,
+                          std::function<void(std::optional<QString>, std::optional<QString>)> apply)
+{
+    std::optional<QString> version, build;
+    try {
+        const VersionInfo info = co_await source();
+        version = nonEmpty(info.version);
+        build = nonEmpty(info.buildNumber);
+    } catch (...) {
+        version.reset();
+        build.reset();
+    }
+    if (read->settled || !footer)
+        co_return;
+    read->settled = true;
+    apply(version, build);
+}
+} // namespace
+
+TarvikAboutFooterState::TarvikAboutFooterState(QObject *parent) : QObject(parent) {}
+
+void TarvikAboutFooterState::setVersionSource(VersionSource source) { versionSource() = std::move(source); }
+
+void TarvikAboutFooterState::setAppName(const QString &v)
+{
+    if (v == m_appName) return;
+    m_appName = v;
+    emit fieldsChanged();
+    emit rebuilt();
+}
+
+void TarvikAboutFooterState::setSupportEmail(const QString &v)
+{
+    if (v == m_supportEmail) return;
+    m_supportEmail = v;
+    emit fieldsChanged();
+    emit rebuilt();
+}
+
+void TarvikAboutFooterState::setCompanyName(const QString &v)
+{
+    if (v == m_companyName) return;
+    m_companyName = v;
+    emit fieldsChanged();
+    emit rebuilt();
+}
+
+void TarvikAboutFooterState::setVersionTimeoutMs(int ms)
+{
+    if (ms == m_timeoutMs) return;
+    m_timeoutMs = ms;
+    emit fieldsChanged();
+}
+
+QString TarvikAboutFooterState::versionLine() const
+{
+    if (!_version)
+        return {};
+    QString line = u"Version "_s + *_version;
+    if (_buildNumber)
+        line += u"  \u2022  Build "_s + *_buildNumber;
+    return line;
+}
+
+QString TarvikAboutFooterState::rightsNotice() const
+{
+    return u"\u00A9 "_s + QString::number(QDate::currentDate().year()) + u" "_s + m_companyName
+         + u". All rights reserved."_s;
+}
+
+QUrl TarvikAboutFooterState::mailLink(const QString &supportEmail, const QString &appName)
+{
+    QUrl url;
+    url.setScheme(u"mailto"_s);
+    url.setPath(supportEmail);
+    // Percent-encoded throughout (a "+" would stay a plus sign in a mail link, not a space).
+    const QByteArray value = QUrl::toPercentEncoding(appName + u" \u2014 Support"_s);
+    url.setQuery(u"subject="_s + QString::fromLatin1(value), QUrl::StrictMode);
+    return url;
+}
+
+QUrl TarvikAboutFooterState::supportLink() const { return mailLink(m_supportEmail, m_appName); }
+
+void TarvikAboutFooterState::componentComplete() { start(); }
+
+void TarvikAboutFooterState::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    _loadVersion();
+}
+
+void TarvikAboutFooterState::apply(std::optional<QString> version, std::optional<QString> build)
+{
+    _version = std::move(version);
+    _buildNumber = std::move(build);
+    emit versionChanged();
+    emit rebuilt();
+}
+
+void TarvikAboutFooterState::_loadVersion()
+{
+    auto read = std::make_shared<VersionRead>();
+    QPointer<TarvikAboutFooterState> self(this);
+    // The timer belongs to the footer: it cannot fire once the footer is gone.
+    QTimer::singleShot(m_timeoutMs, this, [this, read] {
+        if (read->settled)
+            return;
+        read->settled = true;
+        apply(std::nullopt, std::nullopt);
+    });
+    VersionSource source = versionSource() ? versionSource() : VersionSource(&currentVersion);
+    runDetached(readVersion(self, read, source, [self](std::optional<QString> v, std::optional<QString> b) {
+        if (self)
+            self->apply(std::move(v), std::move(b));
+    }));
+}
+
+void TarvikAboutFooterState::_emailSupport()
+{
+    QPointer<TarvikAboutFooterState> self(this);
+    bool opened = false;
+    try {
+        opened = QDesktopServices::openUrl(supportLink());
+    } catch (...) {
+        diagnostics::logError(u"TarvikAboutFooter: opening the mail link failed: "_s, std::current_exception());
+        opened = false;
+    }
+    if (!opened && self)
+        SnackBarQueue::instance().show(couldNotOpenText, snackBarMs);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "version_info/version_info.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QQmlEngine>
+#include <QQmlParserStatus>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+// The state of TarvikAboutFooter: the running version (read once when the footer is first
+// shown, at most `versionTimeoutMs` waited for) and the support mail link.
+class TarvikAboutFooterState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(QString appName READ appName WRITE setAppName NOTIFY fieldsChanged)
+    Q_PROPERTY(QString supportEmail READ supportEmail WRITE setSupportEmail NOTIFY fieldsChanged)
+    Q_PROPERTY(QString companyName READ companyName WRITE setCompanyName NOTIFY fieldsChanged)
+    Q_PROPERTY(QString versionLine READ versionLine NOTIFY versionChanged)
+    Q_PROPERTY(QString rightsNotice READ rightsNotice NOTIFY rebuilt)
+    Q_PROPERTY(QUrl supportLink READ supportLink NOTIFY fieldsChanged)
+    Q_PROPERTY(int versionTimeoutMs READ versionTimeoutMs WRITE setVersionTimeoutMs NOTIFY fieldsChanged)
+public:
+    static constexpr int defaultVersionTimeoutMs = 3000;
+    static inline const QString couldNotOpenText = QStringLiteral("Could not open email client");
+    static constexpr int snackBarMs = 4000;
+
+    explicit TarvikAboutFooterState(QObject *parent = nullptr);
+
+    QString appName() const { return m_appName; }
+    void setAppName(const QString &v);
+    QString supportEmail() const { return m_supportEmail; }
+    void setSupportEmail(const QString &v);
+    QString companyName() const { return m_companyName; }
+    void setCompanyName(const QString &v);
+    int versionTimeoutMs() const { return m_timeoutMs; }
+    void setVersionTimeoutMs(int ms);
+
+    std::optional<QString> version() const { return _version; }
+    std::optional<QString> buildNumber() const { return _buildNumber; }
+    // "Version " + version, then "  •  Build " + build number when known; empty without a version.
+    QString versionLine() const;
+    // "© <this year> <companyName>. All rights reserved.", the year read at every call.
+    QString rightsNotice() const;
+    // mailto:<supportEmail>?subject=<appName> — Support
+    QUrl supportLink() const;
+    static QUrl mailLink(const QString &supportEmail, const QString &appName);
+
+    // Starts _loadVersion (QML does this when the footer is first shown).
+    void classBegin() override {}
+    void componentComplete() override;
+    void start();
+
+    // Opens the support mail; when the platform cannot open it, shows the snack bar.
+    Q_INVOKABLE void _emailSupport();
+
+    // Test seam: where the version comes from (default: VersionInfo::current()).
+    using VersionSource = std::function<QCoro::Task<VersionInfo>()>;
+    static void setVersionSource(VersionSource source);
+
+signals:
+    void fieldsChanged();
+    void versionChanged();
+    // Every change of the shown state.
+    void rebuilt();
+
+private:
+    void _loadVersion();
+    void apply(std::optional<QString> version, std::optional<QString> build);
+
+    QString m_appName, m_supportEmail, m_companyName;
+    int m_timeoutMs = defaultVersionTimeoutMs;
+    bool m_started = false;
+    std::optional<QString> _version;
+    std::optional<QString> _buildNumber;
+};

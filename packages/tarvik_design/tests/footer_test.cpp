@@ -1,0 +1,243 @@
+#include "errors/exception.h"
+#include "snack_bar_queue.h"
+#include "tarvik_about_footer_state.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <QCoroTimer>
+
+Q_IMPORT_QML_PLUGIN(Tarvik_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorel_UiPlugin)
+
+using namespace std::chrono_literals;
+
+namespace {
+int sourceCalls = 0;
+
+QCoro::Task<VersionInfo> answerAfter(std::chrono::milliseconds delay, VersionInfo info)
+{
+    ++sourceCalls;
+    QTimer timer;
+    timer.start(delay);
+    co_await timer;
+    co_return info;
+}
+
+QCoro::Task<VersionInfo> failing()
+{
+    ++sourceCalls;
+    throw StateError("no version block");
+    co_return VersionInfo{};
+}
+
+VersionInfo version(QString v, QString b)
+{
+    VersionInfo info;
+    info.version = std::move(v);
+    info.buildNumber = std::move(b);
+    return info;
+}
+} // namespace
+
+// Records the addresses handed to the desktop's URL handler.
+class MailHandler : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// The about footer's state (version line, time limit, mail link, snack bar) and its view.
+class FooterTest : public QObject {
+    Q_OBJECT
+
+    static void waitSettled(TarvikAboutFooterState &state)
+    {
+        QSignalSpy spy(&state, &TarvikAboutFooterState::versionChanged);
+        state.start();
+        if (spy.count() == 0)
+            QVERIFY(spy.wait(2000));
+    }
+
+private slots:
+    void init()
+    {
+        sourceCalls = 0;
+        SnackBarQueue::instance().clear();
+    }
+
+    void versionLine_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("build");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("with build") << "1.0.5" << "13" << QString::fromUtf8("Version 1.0.5  \u2022  Build 13");
+        QTest::newRow("without build") << "1.0.5" << "" << "Version 1.0.5";
+        QTest::newRow("no version") << "" << "13" << "";
+    }
+    void versionLine()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, build);
+        QFETCH(QString, line);
+        const VersionInfo info = ::version(version, build);
+        TarvikAboutFooterState::setVersionSource([info] { return answerAfter(1ms, info); });
+        TarvikAboutFooterState state;
+        waitSettled(state);
+        QCOMPARE(state.versionLine(), line);
+        QCOMPARE(sourceCalls, 1);
+        state.start();  // read once only
+        QCOMPARE(sourceCalls, 1);
+    }
+
+    void failingSourceGivesNoVersion()
+    {
+        TarvikAboutFooterState::setVersionSource(&failing);
+        TarvikAboutFooterState state;
+        waitSettled(state);
+        QVERIFY(!state.version());
+        QVERIFY(!state.buildNumber());
+        QCOMPARE(state.versionLine(), QString());
+    }
+
+    void lateAnswerIsIgnored()
+    {
+        TarvikAboutFooterState::setVersionSource([] { return answerAfter(300ms, version("9.9.9", "1")); });
+        TarvikAboutFooterState state;
+        QCOMPARE(state.versionTimeoutMs(), 3000);
+        state.setVersionTimeoutMs(30);
+        QSignalSpy spy(&state, &TarvikAboutFooterState::versionChanged);
+        state.start();
+        QVERIFY(spy.wait(2000));  // the time-out
+        QCOMPARE(state.versionLine(), QString());
+        QTest::qWait(400);  // the answer has come by now
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(state.versionLine(), QString());
+    }
+
+    void footerGoneBeforeAnswer()
+    {
+        TarvikAboutFooterState::setVersionSource([] { return answerAfter(50ms, version("1.0.5", "13")); });
+        auto *state = new TarvikAboutFooterState;
+        state->start();
+        delete state;
+        QTest::qWait(150);  // the answer arrives for a footer that is gone: nothing happens
+        QCOMPARE(sourceCalls, 1);
+    }
+
+    void mailLinkSubject_data()
+    {
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<QString>("encoded");
+        QTest::newRow("product") << "Vantorel" << "mailto:help@example.com?subject=Vantorel%20%E2%80%94%20Support";
+        QTest::newRow("reserved characters") << "A&B=C+D"
+                                             << "mailto:help@example.com?subject=A%26B%3DC%2BD%20%E2%80%94%20Support";
+    }
+    void mailLinkSubject()
+    {
+        QFETCH(QString, app);
+        QFETCH(QString, encoded);
+        const QUrl url = TarvikAboutFooterState::mailLink("help@example.com", app);
+        QCOMPARE(QString::fromLatin1(url.toEncoded()), encoded);
+        QCOMPARE(url.scheme(), QString("mailto"));
+        QCOMPARE(url.path(), QString("help@example.com"));
+        QCOMPARE(QUrlQuery(url).queryItemValue("subject", QUrl::FullyDecoded), app + QString::fromUtf8(" \u2014 Support"));
+    }
+
+    void mailHandlerOpensLink()
+    {
+        MailHandler handler;
+        QDesktopServices::setUrlHandler("mailto", &handler, "open");
+        TarvikAboutFooterState state;
+        state.setAppName("Vantorel");
+        state.setSupportEmail("help@example.com");
+        QSignalSpy bars(&SnackBarQueue::instance(), &SnackBarQueue::requested);
+        state._emailSupport();
+        QDesktopServices::unsetUrlHandler("mailto");
+        QCOMPARE(handler.opened.size(), 1);
+        QCOMPARE(handler.opened.first(), TarvikAboutFooterState::mailLink("help@example.com", "Vantorel"));
+        QCOMPARE(bars.count(), 0);
+    }
+
+    void noMailHandlerShowsSnackBarEachTime()
+    {
+        // No handler and nothing on PATH that could open the link.
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", "/nonexistent");
+        qunsetenv("BROWSER");
+        qunsetenv("DEFAULT_BROWSER");
+        TarvikAboutFooterState state;
+        state.setAppName("Vantorel");
+        state.setSupportEmail("help@example.com");
+        QSignalSpy bars(&SnackBarQueue::instance(), &SnackBarQueue::requested);
+        state._emailSupport();
+        state._emailSupport();
+        qputenv("PATH", path);
+        QCOMPARE(bars.count(), 2);
+        for (const auto &args : bars) {
+            QCOMPARE(args.at(0).toString(), QString("Could not open email client"));
+            QCOMPARE(args.at(1).toInt(), 4000);
+        }
+        QCOMPARE(SnackBarQueue::instance().text(), QString("Could not open email client"));
+        QCOMPARE(SnackBarQueue::instance().pendingCount(), 1);
+    }
+
+    void rightsNotice()
+    {
+        TarvikAboutFooterState state;
+        state.setCompanyName("Tarvik App Development");
+        QCOMPARE(state.rightsNotice(), QString::fromUtf8("\u00A9 ") + QString::number(QDate::currentDate().year())
+                                           + " Tarvik App Development. All rights reserved.");
+    }
+
+    void viewShowsLinesAndAlignment_data()
+    {
+        QTest::addColumn<bool>("centered");
+        QTest::newRow("centered") << true;
+        QTest::newRow("start") << false;
+    }
+    void viewShowsLinesAndAlignment()
+    {
+        QFETCH(bool, centered);
+        TarvikAboutFooterState::setVersionSource([] { return answerAfter(1ms, version("1.0.5", "13")); });
+        QQmlEngine engine;
+        engine.addImportPath("qrc:/qt/qml");
+        QQmlComponent c(&engine, QUrl("qrc:/qt/qml/Tarvik/Design/TarvikAboutFooter.qml"));
+        QScopedPointer<QObject> obj(c.createWithInitialProperties(
+            {{"appName", "Vantorel"}, {"supportEmail", "help@example.com"},
+             {"companyName", "Tarvik App Development"}, {"centered", centered}, {"width", 400}}));
+        QVERIFY2(obj, qPrintable(c.errorString()));
+        auto *version = obj->findChild<QQuickItem *>("footerVersion");
+        QVERIFY(version);
+        QVERIFY(!version->isVisible() || version->property("text").toString().isEmpty());
+        QTRY_COMPARE(version->property("text").toString(), QString::fromUtf8("Version 1.0.5  \u2022  Build 13"));
+        const int expected = centered ? Qt::AlignHCenter : Qt::AlignLeft;
+        QCOMPARE(version->property("horizontalAlignment").toInt(), expected);
+        auto *rights = obj->findChild<QQuickItem *>("footerRights");
+        QCOMPARE(rights->property("horizontalAlignment").toInt(), expected);
+        auto *nameRow = obj->findChild<QQuickItem *>("footerNameRow");
+        auto *link = obj->findChild<QQuickItem *>("footerSupportLink");
+        QVERIFY(nameRow && link);
+        const qreal width = nameRow->parentItem()->width();
+        if (centered) {
+            QVERIFY(qAbs(nameRow->x() + nameRow->width() / 2 - width / 2) < 1);
+            QVERIFY(qAbs(link->x() + link->width() / 2 - width / 2) < 1);
+        } else {
+            QCOMPARE(nameRow->x(), 0.0);
+            QCOMPARE(link->x(), 0.0);
+        }
+    }
+};
+
+QTEST_MAIN(FooterTest)
+#include "footer_test.moc"

@@ -1,0 +1,243 @@
+#include "color/color_scheme.h"
+#include "tarvik_theme.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(TarvikThemeMode)
+
+// The four themes: exact colours and component settings, reuse, and readable text everywhere.
+class ThemesTest : public QObject {
+    Q_OBJECT
+
+    struct Pair {
+        const char *what;
+        QColor fg;
+        QColor bg;
+    };
+
+    // Every text (and icon) colour the components draw, on the background it is drawn on.
+    static QList<Pair> pairs(const UiThemeData &t)
+    {
+        QList<Pair> p = {
+            {"onSurface/surface", t.onSurface, t.surface},
+            {"onSurface/page", t.onSurface, t.pageBackground},
+            {"muted/surface", t.mutedText, t.surface},
+            {"muted/page", t.mutedText, t.pageBackground},
+            {"onSurfaceVariant/page (footer)", t.onSurfaceVariant, t.pageBackground},
+            {"primary/page (links, icons)", t.primary, t.pageBackground},
+            {"primary/surface", t.primary, t.surface},
+            {"error/page", t.error, t.pageBackground},
+            {"onPrimary/primary", t.onPrimary, t.primary},
+            {"onError/error", t.onError, t.error},
+            {"appBar", t.appBarForeground, t.appBarBackground},
+            {"card text", t.onSurface, t.cardColor},
+            {"card muted", t.mutedText, t.cardColor},
+            {"filled button", t.filledButtonForeground, t.filledButtonBackground},
+            {"tonal button", t.tonalButtonForeground, t.tonalButtonBackground},
+            {"outlined button/page", t.outlinedButtonForeground, t.pageBackground},
+            {"text button/page", t.textButtonForeground, t.pageBackground},
+            {"text button/dialog", t.textButtonForeground, t.dialogBackground},
+            {"fab", t.fabForeground, t.fabBackground},
+            {"icons/page", t.iconColor, t.pageBackground},
+            {"field text/page", t.fieldTextColor, t.pageBackground},
+            {"field label/page", t.fieldLabelColor, t.pageBackground},
+            {"field focused label/page", t.fieldFocusedLabelColor, t.pageBackground},
+            {"field error/page", t.fieldErrorColor, t.pageBackground},
+            {"segment selected", t.segmentSelectedForeground, composite(t.segmentSelectedBackground, t.pageBackground)},
+            {"segment/page", t.onSurface, t.pageBackground},
+            {"check mark", t.toggleActiveForeground, t.toggleActive},
+            {"avatar fallback", t.onSecondaryContainer, t.secondaryContainer},
+            {"snack bar", t.snackBarForeground, t.snackBarBackground},
+            {"snack bar action", t.snackBarAction, t.snackBarBackground},
+            {"tooltip", t.tooltipForeground, composite(t.tooltipBackground, t.pageBackground)},
+            {"dialog text", t.onSurface, t.dialogBackground},
+            {"dialog muted", t.mutedText, t.dialogBackground},
+            {"sheet text", t.onSurface, t.sheetBackground},
+            {"sheet muted", t.mutedText, t.sheetBackground},
+        };
+        const std::pair<const char *, UiTextStyle> styles[] = {
+            {"headlineSmall", t.headlineSmall}, {"titleLarge", t.titleLarge}, {"titleMedium", t.titleMedium},
+            {"titleSmall", t.titleSmall}, {"bodyLarge", t.bodyLarge}, {"bodyMedium", t.bodyMedium},
+            {"bodySmall", t.bodySmall}, {"labelLarge", t.labelLarge}, {"labelMedium", t.labelMedium},
+            {"labelSmall", t.labelSmall}};
+        for (const auto &[name, style] : styles) {
+            p.append({name, style.color, t.pageBackground});
+            p.append({name, style.color, t.surface});
+        }
+        return p;
+    }
+
+private slots:
+    void forModeReusesOneObject_data()
+    {
+        QTest::addColumn<TarvikThemeMode>("mode");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("light") << TarvikThemeMode::light << "light";
+        QTest::newRow("dark") << TarvikThemeMode::dark << "dark";
+        QTest::newRow("classic") << TarvikThemeMode::classic << "classic";
+        QTest::newRow("highContrast") << TarvikThemeMode::highContrast << "highContrast";
+    }
+    void forModeReusesOneObject()
+    {
+        QFETCH(TarvikThemeMode, mode);
+        QFETCH(QString, name);
+        UiTheme *first = TarvikThemes::forMode(mode);
+        QVERIFY(first);
+        QCOMPARE(TarvikThemes::forMode(mode), first);
+        QCOMPARE(first->data().name, name);
+        QCOMPARE(first->value("name").toString(), name);
+        // Read-only from QML's side.
+        first->setProperty("primary", QColor(Qt::red));
+        QCOMPARE(first->value("primary").value<QColor>(), first->data().primary);
+    }
+
+    void lightAndDarkAreTheSeedSchemes()
+    {
+        for (bool dark : {false, true}) {
+            const auto s = tarvik::color::schemeFromSeed(0xFF001A4D, dark);
+            const UiThemeData t = dark ? TarvikThemes::darkData() : TarvikThemes::lightData();
+            QCOMPARE(t.dark, dark);
+            QVERIFY(t.material3);
+            QCOMPARE(t.primary.rgba(), s.primary);
+            QCOMPARE(t.onPrimary.rgba(), s.onPrimary);
+            QCOMPARE(t.primaryContainer.rgba(), s.primaryContainer);
+            QCOMPARE(t.secondaryContainer.rgba(), s.secondaryContainer);
+            QCOMPARE(t.tertiary.rgba(), s.tertiary);
+            QCOMPARE(t.error.rgba(), s.error);
+            QCOMPARE(t.surface.rgba(), s.surface);
+            QCOMPARE(t.onSurface.rgba(), s.onSurface);
+            QCOMPARE(t.onSurfaceVariant.rgba(), s.onSurfaceVariant);
+            QCOMPARE(t.outline.rgba(), s.outline);
+            QCOMPARE(t.outlineVariant.rgba(), s.outlineVariant);
+            QCOMPARE(t.inverseSurface.rgba(), s.inverseSurface);
+            QCOMPARE(t.inversePrimary.rgba(), s.inversePrimary);
+            QCOMPARE(t.pageBackground.rgba(), s.background);
+            QCOMPARE(t.mutedText.rgba(), s.onSurfaceVariant);
+        }
+    }
+
+    void classicValues()
+    {
+        const UiThemeData t = TarvikThemes::classicData();
+        QVERIFY(!t.material3);
+        QVERIFY(!t.dark);
+        QCOMPARE(t.primary.rgba(), 0xFF001A4Du);
+        QCOMPARE(t.pageBackground.rgba(), 0xFFF5F5F5u);
+        QCOMPARE(t.appBarBackground.rgba(), 0xFF001A4Du);
+        QCOMPARE(t.appBarForeground.rgba(), 0xFFFFFFFFu);
+        QCOMPARE(t.appBarElevation, 4);
+        QCOMPARE(t.cardElevation, 2);
+        QCOMPARE(t.cardRadius, 4.0);
+        QCOMPARE(t.filledButtonBackground.rgba(), 0xFF001A4Du);
+        QCOMPARE(t.filledButtonForeground.rgba(), 0xFFFFFFFFu);
+        QCOMPARE(t.filledButtonRadius, 4.0);
+        QCOMPARE(t.fabBackground.rgba(), 0xFF001A4Du);
+        QCOMPARE(t.fabForeground.rgba(), 0xFFFFFFFFu);
+        QCOMPARE(t.fieldBorderColor.rgba(), 0xFF000000u);
+        QCOMPARE(t.fieldBorderWidth, 1.0);
+        QCOMPARE(t.fieldRadius, 4.0);
+        QCOMPARE(t.fieldLabelGap, 4.0);
+        // The older style's light defaults for the rest.
+        QCOMPARE(t.surface.rgba(), 0xFFFFFFFFu);
+        QCOMPARE(t.onSurface.rgba(), 0xFF000000u);
+        QCOMPARE(t.secondary.rgba(), 0xFF03DAC6u);
+        QCOMPARE(t.error.rgba(), 0xFFB00020u);
+    }
+
+    void highContrastValues()
+    {
+        const UiThemeData t = TarvikThemes::highContrastData();
+        const QRgb black = 0xFF000000, white = 0xFFFFFFFF, grey = 0xFFE0E0E0;
+        const std::pair<QColor, QRgb> roles[] = {
+            {t.primary, black}, {t.onPrimary, white}, {t.primaryContainer, black}, {t.onPrimaryContainer, white},
+            {t.secondary, black}, {t.onSecondary, white}, {t.secondaryContainer, grey}, {t.onSecondaryContainer, black},
+            {t.tertiary, black}, {t.onTertiary, white}, {t.tertiaryContainer, grey}, {t.onTertiaryContainer, black},
+            {t.error, 0xFFB71C1C}, {t.onError, white}, {t.surface, white}, {t.onSurface, black},
+            {t.outline, black}, {t.outlineVariant, 0xFF424242}, {t.inverseSurface, black},
+            {t.onInverseSurface, white}, {t.inversePrimary, white}, {t.pageBackground, white},
+            {t.appBarBackground, black}, {t.appBarForeground, white}, {t.cardBorderColor, black},
+            {t.dividerColor, black}, {t.fieldLabelColor, black}, {t.fieldBorderColor, black},
+            {t.fieldFocusedBorderColor, black}, {t.filledButtonBackground, black},
+            {t.filledButtonForeground, white}, {t.filledButtonBorderColor, black}, {t.textButtonForeground, black},
+            {t.fabBackground, black}, {t.fabForeground, white}, {t.iconColor, black},
+            {t.titleLarge.color, black}, {t.titleMedium.color, black}, {t.bodyLarge.color, black},
+            {t.bodyMedium.color, black},
+        };
+        for (const auto &[actual, expected] : roles)
+            QCOMPARE(actual.rgba(), expected);
+        QVERIFY(t.material3);
+        QCOMPARE(t.appBarElevation, 0);
+        QCOMPARE(t.cardElevation, 0);
+        QCOMPARE(t.cardRadius, 4.0);
+        QCOMPARE(t.cardBorderWidth, 1.5);
+        QCOMPARE(t.dividerThickness, 1.0);
+        QCOMPARE(t.fieldLabelWeight, 700);
+        QCOMPARE(t.fieldRadius, 4.0);
+        QCOMPARE(t.fieldLabelGap, 4.0);
+        QCOMPARE(t.fieldBorderWidth, 2.0);
+        QCOMPARE(t.fieldFocusedBorderWidth, 3.0);
+        QCOMPARE(t.filledButtonRadius, 4.0);
+        QCOMPARE(t.filledButtonBorderWidth, 2.0);
+        QCOMPARE(t.filledButtonLabelSize, 15);
+        QCOMPARE(t.filledButtonLabelWeight, 700);
+        QCOMPARE(t.textButtonLabelSize, 15);
+        QCOMPARE(t.textButtonLabelWeight, 700);
+        QCOMPARE(t.titleLarge.weight, 700);
+        QCOMPARE(t.titleMedium.weight, 600);
+        QCOMPARE(t.bodyLarge.pixelSize, 16);
+        QCOMPARE(t.bodyMedium.pixelSize, 14);
+    }
+
+    void everyTextPairIsReadable_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("light") << 0;
+        QTest::newRow("dark") << 1;
+        QTest::newRow("classic") << 2;
+        QTest::newRow("highContrast") << 3;
+        QTest::newRow("light on navy card") << 4;
+        QTest::newRow("dark on navy card") << 5;
+        QTest::newRow("classic on navy card") << 6;
+        QTest::newRow("highContrast on navy card") << 7;
+    }
+    void everyTextPairIsReadable()
+    {
+        QFETCH(int, which);
+        const UiThemeData bases[] = {TarvikThemes::lightData(), TarvikThemes::darkData(), TarvikThemes::classicData(),
+                                     TarvikThemes::highContrastData()};
+        UiThemeData t = bases[which % 4];
+        QList<Pair> list;
+        if (which >= 4) {
+            // Inside the surface card only the texts drawn on the card itself matter.
+            t = UiThemeData::onFixedSurface(t, QColor::fromRgba(0xFF052156));
+            list = {{"card onSurface", t.onSurface, t.surface}, {"card muted", t.mutedText, t.surface},
+                    {"card primary", t.primary, t.surface}, {"card error", t.error, t.surface},
+                    {"card outlined button", t.outlinedButtonForeground, t.surface},
+                    {"card text button", t.textButtonForeground, t.surface},
+                    {"card icons", t.iconColor, t.surface}, {"card bodySmall", t.bodySmall.color, t.surface},
+                    {"card titleMedium", t.titleMedium.color, t.surface},
+                    {"card filled button", t.filledButtonForeground, t.filledButtonBackground}};
+        } else {
+            list = pairs(t);
+        }
+        for (const Pair &p : list) {
+            const qreal ratio = contrastRatio(p.fg, p.bg);
+            if (ratio < 4.5)
+                qInfo("%s: %s %s on %s = %.2f:1", qPrintable(t.name), p.what, qPrintable(p.fg.name(QColor::HexArgb)),
+                      qPrintable(p.bg.name(QColor::HexArgb)), ratio);
+            QVERIFY2(ratio >= 3.0, qPrintable(QString("%1: %2 is %3:1").arg(t.name, p.what).arg(ratio, 0, 'f', 2)));
+        }
+    }
+
+    void contrastFormula()
+    {
+        QCOMPARE(qRound(contrastRatio(Qt::black, Qt::white) * 100), 2100);
+        QCOMPARE(qRound(contrastRatio(Qt::white, Qt::white) * 100), 100);
+        // #767676 is the lightest grey with 4.5:1 on white.
+        QVERIFY(contrastRatio(QColor(0x76, 0x76, 0x76), Qt::white) >= 4.5);
+        QVERIFY(contrastRatio(QColor(0x77, 0x77, 0x77), Qt::white) < 4.5);
+    }
+};
+
+QTEST_MAIN(ThemesTest)
+#include "themes_test.moc"

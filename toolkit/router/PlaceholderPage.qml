@@ -1,0 +1,15 @@
+import QtQuick
+import QtQuick.Controls
+
+// Stands in for a page that is not available.
+Page {
+    property string location
+    objectName: "placeholderPage"
+    background: null
+    Label {
+        anchors.centerIn: parent
+        text: location !== "" ? location : qsTr("Page not available")
+        textFormat: Text.PlainText
+        opacity: 0.7
+    }
+}

@@ -1,0 +1,14 @@
+import QtQuick
+import Vantorel.Ui
+
+// A list row with a check box before its texts; clicks ask for the other value via `toggled`.
+ListTile {
+    id: root
+    property bool checked: false
+    signal toggled(bool value)
+    Accessible.role: Accessible.CheckBox
+    Accessible.checkable: true
+    Accessible.checked: checked
+    leading: Component { KitCheckbox { checked: root.checked; enabled_: root.enabled } }
+    onClicked: toggled(!checked)
+}

@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+import Vantorel.Ui
+
+// The extended floating action button: an icon and a label.
+AbstractButton {
+    id: root
+    property string iconName
+    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property real radius: theme.fabRadius
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    implicitHeight: 56
+    implicitWidth: row.implicitWidth + 36
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+
+    contentItem: Item {
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 12
+            Icon { name: root.iconName; color: root.theme.fabForeground; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.text
+                textFormat: Text.PlainText
+                color: root.theme.fabForeground
+                font: root.theme.labelLarge
+            }
+        }
+    }
+    background: Rectangle {
+        radius: root.radius
+        color: root.theme.fabBackground
+        Elevation { level: root.pressed ? 4 : 3; radius: root.radius }
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: root.theme.fabForeground
+            opacity: root.pressed ? 0.12 : (root.hovered ? 0.08 : 0)
+        }
+        FocusRing { target: root }
+    }
+}

@@ -1,0 +1,5 @@
+import QtQuick
+import Vantorel.Ui
+
+// A filled button (see KitButton).
+KitButton { variant: "filled" }

@@ -1,0 +1,16 @@
+import QtQuick
+import Vantorel.Ui
+
+// The keyboard-focus outline drawn around the parent.
+Rectangle {
+    id: root
+    property Item target: parent
+    readonly property var theme: Theme.of(root, Theme.current)
+    anchors.fill: parent
+    anchors.margins: -3
+    radius: (target && target.radius !== undefined ? target.radius : 4) + 3
+    color: "transparent"
+    border.color: theme.focusRing
+    border.width: 2
+    visible: target && target.visualFocus === true
+}

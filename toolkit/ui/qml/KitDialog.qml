@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantorel.Ui
+
+// A modal dialog with a title, a text and buttons given as { text, role } in `actions`;
+// `actionTriggered(index)` tells which was pressed, then the dialog closes.
+Popup {
+    id: root
+    property string title
+    property string text
+    property var actions: []
+    readonly property var theme: Theme.of(root.parent, Theme.current)
+    signal actionTriggered(int index)
+    modal: true
+    focus: true
+    anchors.centerIn: Overlay.overlay
+    width: Math.min(parent ? parent.width - 48 : 400, 480)
+    padding: 24
+    closePolicy: Popup.CloseOnEscape
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
+    background: Rectangle { color: root.theme.dialogBackground; radius: root.theme.dialogRadius }
+    contentItem: ColumnLayout {
+        spacing: 16
+        Text {
+            Layout.fillWidth: true
+            text: root.title
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: root.theme.onSurface
+            font: root.theme.headlineSmall
+            Accessible.role: Accessible.Heading
+        }
+        Text {
+            Layout.fillWidth: true
+            text: root.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: root.theme.mutedText
+            font: root.theme.bodyMedium
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            spacing: 8
+            Repeater {
+                model: root.actions
+                KitButton {
+                    required property var modelData
+                    required property int index
+                    text: modelData.text
+                    variant: modelData.variant || "text"
+                    onClicked: { root.actionTriggered(index); root.close() }
+                }
+            }
+        }
+    }
+}

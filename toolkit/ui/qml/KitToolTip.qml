@@ -1,0 +1,20 @@
+import QtQuick
+import QtQuick.Controls
+import Vantorel.Ui
+
+// A tooltip in the theme's tooltip colours.
+ToolTip {
+    id: root
+    readonly property var theme: Theme.of(root.parent, Theme.current)
+    delay: 500
+    contentItem: Text {
+        text: root.text
+        textFormat: Text.PlainText
+        color: root.theme.tooltipForeground
+        font: root.theme.bodySmall
+    }
+    background: Rectangle {
+        color: root.theme.tooltipBackground
+        radius: 4
+    }
+}

@@ -1,0 +1,5 @@
+import QtQuick
+import Vantorel.Ui
+
+// A outlined button (see KitButton).
+KitButton { variant: "outlined" }

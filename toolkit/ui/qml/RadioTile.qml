@@ -1,0 +1,14 @@
+import QtQuick
+import Vantorel.Ui
+
+// A list row with a radio mark before its texts; a click chooses it via `chosen`.
+ListTile {
+    id: root
+    property bool selected: false
+    signal chosen()
+    Accessible.role: Accessible.RadioButton
+    Accessible.checkable: true
+    Accessible.checked: selected
+    leading: Component { KitRadio { checked: root.selected; enabled_: root.enabled } }
+    onClicked: chosen()
+}

@@ -1,0 +1,99 @@
+import QtQuick
+import QtQuick.Controls
+import Vantorel.Ui
+
+// A row of segments of which one is selected. `segments`: list of texts or of
+// { label, icon } objects. Clicking a segment emits `selected(index)`; the owner sets `currentIndex`.
+Item {
+    id: root
+    property var segments: []
+    property int currentIndex: 0
+    readonly property var theme: Theme.of(root, Theme.current)
+    signal selected(int index)
+    implicitHeight: 40
+    implicitWidth: segRow.implicitWidth
+
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: "transparent"
+        border.color: root.theme.segmentBorderColor
+        border.width: 1
+    }
+    Row {
+        id: segRow
+        anchors.fill: parent
+        Repeater {
+            model: root.segments
+            AbstractButton {
+                id: seg
+                required property var modelData
+                required property int index
+                readonly property string label: typeof modelData === "string" ? modelData : modelData.label
+                readonly property bool isSelected: index === root.currentIndex
+                readonly property bool first: index === 0
+                readonly property bool last: index === root.segments.length - 1
+                readonly property real radius: height / 2
+                objectName: "segment" + index
+                height: root.height
+                width: Math.max(implicitWidth, root.width > 0 && root.implicitWidth < root.width
+                                ? root.width / root.segments.length : implicitWidth)
+                implicitWidth: segText.implicitWidth + (isSelected ? 26 : 0) + 32
+                focusPolicy: Qt.StrongFocus
+                hoverEnabled: true
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: label
+                Accessible.checkable: true
+                Accessible.checked: isSelected
+                onClicked: root.selected(index)
+                background: Item {
+                    clip: true
+                    Rectangle {
+                        // Rounded only at the outer ends.
+                        x: seg.first ? 0 : -seg.height
+                        width: parent.width + (seg.first ? 0 : seg.height) + (seg.last ? 0 : seg.height)
+                        height: parent.height
+                        radius: seg.height / 2
+                        color: seg.isSelected ? root.theme.segmentSelectedBackground : "transparent"
+                    }
+                    Rectangle {
+                        visible: !seg.last
+                        anchors.right: parent.right
+                        width: 1; height: parent.height
+                        color: root.theme.segmentBorderColor
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        anchors.margins: 2
+                        radius: seg.height / 2
+                        color: "transparent"
+                        border.color: root.theme.focusRing
+                        border.width: 2
+                        visible: seg.visualFocus
+                    }
+                }
+                contentItem: Item {
+                    Row {
+                        anchors.centerIn: parent
+                        spacing: 8
+                        Icon {
+                            visible: seg.isSelected
+                            name: "check"
+                            size: 18
+                            color: root.theme.segmentSelectedForeground
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            id: segText
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: seg.label
+                            textFormat: Text.PlainText
+                            color: seg.isSelected ? root.theme.segmentSelectedForeground : root.theme.onSurface
+                            font: root.theme.labelLarge
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import Vantorel.Ui
+
+// Shows the process's snack bars (SnackBars) one at a time at the bottom of its area, each
+// for its duration.
+Item {
+    id: root
+    readonly property var theme: Theme.current
+    anchors.fill: parent
+    z: 100
+
+    Rectangle {
+        id: bar
+        objectName: "snackBar"
+        visible: SnackBars.active
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        width: Math.min(parent.width - 24, Math.max(344, label.implicitWidth + 32))
+        height: Math.max(48, label.implicitHeight + 28)
+        radius: 4
+        color: root.theme.snackBarBackground
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: SnackBars.text
+        Elevation { level: 3; radius: 4 }
+        Text {
+            id: label
+            objectName: "snackBarText"
+            anchors.verticalCenter: parent.verticalCenter
+            x: 16
+            width: parent.width - 32
+            text: SnackBars.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: root.theme.snackBarForeground
+            font: root.theme.bodyMedium
+        }
+    }
+    Timer {
+        id: timer
+        interval: SnackBars.durationMs
+        running: SnackBars.active
+        // A new bar (serial) restarts the time.
+        property int serial: SnackBars.serial
+        onSerialChanged: if (SnackBars.active) restart()
+        onTriggered: SnackBars.dismissCurrent()
+    }
+}

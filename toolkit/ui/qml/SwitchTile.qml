@@ -1,0 +1,15 @@
+import QtQuick
+import Vantorel.Ui
+
+// A list row with a switch at its end. `checked` shows the value; a click or Space asks for the
+// other value through `toggled` (the owner stores it, so a refused change shows the old value).
+ListTile {
+    id: root
+    property bool checked: false
+    signal toggled(bool value)
+    Accessible.role: Accessible.CheckBox
+    Accessible.checkable: true
+    Accessible.checked: checked
+    trailing: Component { KitSwitch { checked: root.checked; enabled_: root.enabled } }
+    onClicked: toggled(!checked)
+}

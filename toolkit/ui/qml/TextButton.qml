@@ -1,0 +1,5 @@
+import QtQuick
+import Vantorel.Ui
+
+// A text button (see KitButton).
+KitButton { variant: "text" }

@@ -1,0 +1,5 @@
+import QtQuick
+import Vantorel.Ui
+
+// A tonal button (see KitButton).
+KitButton { variant: "tonal" }

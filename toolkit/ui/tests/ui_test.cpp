@@ -1,0 +1,100 @@
+#include "material_icons.h"
+#include "snack_bar_queue.h"
+#include "ui_theme.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+// The kit's theme object, scopes on fixed surfaces, icons and the snack-bar queue.
+class UiTest : public QObject {
+    Q_OBJECT
+private slots:
+    void themeObjectIsReadOnly()
+    {
+        UiThemeData d = UiThemeData::fallback();
+        d.primary = QColor::fromRgba(0xFF123456);
+        d.titleLarge = {22, 700, QColor(Qt::black), 0.5};
+        UiTheme theme(d);
+        QCOMPARE(theme.value("primary").value<QColor>(), QColor::fromRgba(0xFF123456));
+        QCOMPARE(theme.value("titleLarge").value<QFont>().pixelSize(), 22);
+        QCOMPARE(theme.value("titleLarge").value<QFont>().weight(), QFont::Bold);
+        QCOMPARE(theme.value("titleLargeColor").value<QColor>(), QColor(Qt::black));
+        theme.setProperty("primary", QColor(Qt::red));
+        QCOMPARE(theme.value("primary").value<QColor>(), QColor::fromRgba(0xFF123456));
+        theme.insert("newKey", 1);
+        QVERIFY(!theme.contains("newKey"));
+    }
+
+    void fixedSurfaceKeepsReadableAndReplacesUnreadable()
+    {
+        UiThemeData light = UiThemeData::fallback();  // black text
+        const QColor navy(0xFF052156);
+        const UiThemeData onNavy = UiThemeData::onFixedSurface(light, navy);
+        QVERIFY(contrastRatio(onNavy.onSurface, navy) >= 4.5);
+        QVERIFY(contrastRatio(onNavy.mutedText, navy) >= 4.5);
+        QVERIFY(contrastRatio(onNavy.bodyMedium.color, navy) >= 4.5);
+        QCOMPARE(onNavy.surface, navy);
+        UiThemeData dark = light;
+        dark.onSurface = QColor::fromRgba(0xFFE3E2E6);  // already readable: kept
+        QCOMPARE(UiThemeData::onFixedSurface(dark, navy).onSurface, QColor::fromRgba(0xFFE3E2E6));
+    }
+
+    void scopeGivesOneDerivedThemePerBase()
+    {
+        UiTheme base(UiThemeData::fallback());
+        ThemeScope scope;
+        QCOMPARE(scope.themeFor(&base), &base);  // no surface colour: the base itself
+        scope.setSurfaceColor(QColor::fromRgba(0xFF052156));
+        UiTheme *derived = scope.themeFor(&base);
+        QVERIFY(derived && derived != &base);
+        QCOMPARE(scope.themeFor(&base), derived);
+        QQuickItem child(&scope);
+        ThemeHolder holder;
+        QCOMPARE(holder.of(&child, &base), derived);
+        QQuickItem outside;
+        QCOMPARE(holder.of(&outside, &base), &base);
+        QCOMPARE(holder.current(), ThemeHolder::fallbackTheme());
+    }
+
+    void iconsUsedByTheScreensExist()
+    {
+        QVERIFY(!MaterialIcons::family().isEmpty());
+        for (const char *name : {"arrow_back", "refresh", "history", "subscriptions", "settings", "tune", "add",
+                                 "notifications_active", "login", "logout", "person", "insights", "alternate_email",
+                                 "send", "error", "error_outline", "playlist_add", "sensors", "schedule",
+                                 "ondemand_video", "notifications", "play_circle_outline", "play_arrow", "check",
+                                 "mail", "help_outline", "volume_up", "volume_off", "toggle_on", "bolt",
+                                 "desktop_windows", "power_settings_new", "dock", "apps", "live_tv"}) {
+            QVERIFY2(MaterialIcons::has(QString::fromLatin1(name)), name);
+            QCOMPARE(MaterialIcons::glyph(QString::fromLatin1(name)).size() >= 1, true);
+        }
+        QCOMPARE(MaterialIcons::glyph("settings"), QString(QChar(0xe8b8)));
+        QCOMPARE(MaterialIcons::glyph("no_such_icon"), QString());
+    }
+
+    void snackBarsOneAtATime()
+    {
+        SnackBarQueue &q = SnackBarQueue::instance();
+        q.clear();
+        QSignalSpy changed(&q, &SnackBarQueue::currentChanged);
+        q.show("first", 4000);
+        q.show("second", 1000);
+        QVERIFY(q.active());
+        QCOMPARE(q.text(), QString("first"));
+        QCOMPARE(q.durationMs(), 4000);
+        QCOMPARE(q.pendingCount(), 1);
+        q.dismissCurrent();
+        QCOMPARE(q.text(), QString("second"));
+        QCOMPARE(q.durationMs(), 1000);
+        q.dismissCurrent();
+        QVERIFY(!q.active());
+        QCOMPARE(changed.count(), 3);
+        q.show("bad duration", -5);
+        QCOMPARE(q.durationMs(), 4000);
+        q.clear();
+        QVERIFY(!q.active());
+    }
+};
+
+QTEST_MAIN(UiTest)
+#include "ui_test.moc"

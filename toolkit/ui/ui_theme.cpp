@@ -1,0 +1,283 @@
+#include "ui_theme.h"
+
+#include <QtMath>
+
+#include <map>
+#include <utility>
+
+namespace {
+
+struct ColorField { const char *name; QColor UiThemeData::*member; };
+struct RealField { const char *name; qreal UiThemeData::*member; };
+struct IntField { const char *name; int UiThemeData::*member; };
+struct StyleField { const char *name; UiTextStyle UiThemeData::*member; };
+
+#define UI_C(n) ColorField{#n, &UiThemeData::n}
+const ColorField kColors[] = {
+    UI_C(primary), UI_C(onPrimary), UI_C(primaryContainer), UI_C(onPrimaryContainer),
+    UI_C(secondary), UI_C(onSecondary), UI_C(secondaryContainer), UI_C(onSecondaryContainer),
+    UI_C(tertiary), UI_C(onTertiary), UI_C(tertiaryContainer), UI_C(onTertiaryContainer),
+    UI_C(error), UI_C(onError), UI_C(errorContainer), UI_C(onErrorContainer),
+    UI_C(background), UI_C(onBackground), UI_C(surface), UI_C(onSurface), UI_C(surfaceVariant),
+    UI_C(onSurfaceVariant), UI_C(surfaceContainerHighest), UI_C(outline), UI_C(outlineVariant),
+    UI_C(inverseSurface), UI_C(onInverseSurface), UI_C(inversePrimary), UI_C(shadow), UI_C(scrim),
+    UI_C(pageBackground), UI_C(mutedText), UI_C(appBarBackground), UI_C(appBarForeground),
+    UI_C(cardColor), UI_C(cardBorderColor), UI_C(dividerColor),
+    UI_C(fieldBorderColor), UI_C(fieldFocusedBorderColor), UI_C(fieldLabelColor),
+    UI_C(fieldFocusedLabelColor), UI_C(fieldTextColor), UI_C(fieldErrorColor),
+    UI_C(filledButtonBackground), UI_C(filledButtonForeground), UI_C(filledButtonBorderColor),
+    UI_C(tonalButtonBackground), UI_C(tonalButtonForeground), UI_C(outlinedButtonForeground),
+    UI_C(outlinedButtonBorderColor), UI_C(textButtonForeground), UI_C(disabledForeground),
+    UI_C(disabledBackground), UI_C(fabBackground), UI_C(fabForeground), UI_C(iconColor),
+    UI_C(toggleActive), UI_C(toggleActiveForeground), UI_C(toggleInactiveTrack), UI_C(toggleInactiveBorder),
+    UI_C(segmentSelectedBackground), UI_C(segmentSelectedForeground), UI_C(segmentBorderColor),
+    UI_C(snackBarBackground), UI_C(snackBarForeground), UI_C(snackBarAction),
+    UI_C(tooltipBackground), UI_C(tooltipForeground), UI_C(dialogBackground), UI_C(sheetBackground),
+    UI_C(dragHandleColor), UI_C(focusRing),
+};
+#undef UI_C
+#define UI_R(n) RealField{#n, &UiThemeData::n}
+const RealField kReals[] = {
+    UI_R(cardRadius), UI_R(cardBorderWidth), UI_R(dividerThickness), UI_R(fieldBorderWidth),
+    UI_R(fieldFocusedBorderWidth), UI_R(fieldRadius), UI_R(fieldLabelGap), UI_R(filledButtonRadius),
+    UI_R(filledButtonBorderWidth), UI_R(outlinedButtonBorderWidth), UI_R(buttonRadius), UI_R(fabRadius),
+    UI_R(dialogRadius), UI_R(sheetRadius),
+};
+#undef UI_R
+#define UI_I(n) IntField{#n, &UiThemeData::n}
+const IntField kInts[] = {
+    UI_I(appBarElevation), UI_I(cardElevation), UI_I(fieldLabelWeight), UI_I(filledButtonLabelSize),
+    UI_I(filledButtonLabelWeight), UI_I(textButtonLabelSize), UI_I(textButtonLabelWeight),
+};
+#undef UI_I
+#define UI_S(n) StyleField{#n, &UiThemeData::n}
+const StyleField kStyles[] = {
+    UI_S(headlineSmall), UI_S(titleLarge), UI_S(titleMedium), UI_S(titleSmall), UI_S(bodyLarge),
+    UI_S(bodyMedium), UI_S(bodySmall), UI_S(labelLarge), UI_S(labelMedium), UI_S(labelSmall),
+};
+#undef UI_S
+
+qreal channel(qreal c)
+{
+    return c <= 0.04045 ? c / 12.92 : qPow((c + 0.055) / 1.055, 2.4);
+}
+
+// The readable replacement for a text colour on `surface`.
+QColor readable(const QColor &current, const QColor &surface, const QColor &light, const QColor &darkColor)
+{
+    if (contrastRatio(current, surface) >= 4.5)
+        return current;
+    return relativeLuminance(surface) < 0.18 ? light : darkColor;
+}
+
+} // namespace
+
+qreal relativeLuminance(const QColor &color)
+{
+    const QColor c = color.toRgb();
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+QColor composite(const QColor &over, const QColor &under)
+{
+    const qreal a = over.alphaF();
+    if (a >= 1.0)
+        return over;
+    const QColor o = over.toRgb(), u = under.toRgb();
+    return QColor::fromRgbF(float(o.redF() * a + u.redF() * (1 - a)), float(o.greenF() * a + u.greenF() * (1 - a)),
+                            float(o.blueF() * a + u.blueF() * (1 - a)));
+}
+
+qreal contrastRatio(const QColor &foreground, const QColor &background)
+{
+    const QColor bg = composite(background, QColor(Qt::white));
+    const qreal a = relativeLuminance(composite(foreground, bg));
+    const qreal b = relativeLuminance(bg);
+    return (qMax(a, b) + 0.05) / (qMin(a, b) + 0.05);
+}
+
+UiThemeData UiThemeData::fallback()
+{
+    UiThemeData d;
+    d.name = QStringLiteral("fallback");
+    d.material3 = false;
+    d.primary = QColor::fromRgba(0xFF1976D2); d.onPrimary = Qt::white;
+    d.primaryContainer = d.primary; d.onPrimaryContainer = d.onPrimary;
+    d.secondary = QColor::fromRgba(0xFF1976D2); d.onSecondary = Qt::white;
+    d.secondaryContainer = QColor::fromRgba(0xFFE3F2FD); d.onSecondaryContainer = Qt::black;
+    d.tertiary = d.secondary; d.onTertiary = d.onSecondary;
+    d.tertiaryContainer = d.secondaryContainer; d.onTertiaryContainer = d.onSecondaryContainer;
+    d.error = QColor::fromRgba(0xFFB00020); d.onError = Qt::white;
+    d.errorContainer = d.error; d.onErrorContainer = d.onError;
+    d.background = Qt::white; d.onBackground = Qt::black;
+    d.surface = Qt::white; d.onSurface = Qt::black;
+    d.surfaceVariant = d.surface; d.onSurfaceVariant = d.onSurface; d.surfaceContainerHighest = d.surface;
+    d.outline = QColor::fromRgba(0xFF757575); d.outlineVariant = QColor::fromRgba(0x1F000000);
+    d.inverseSurface = QColor::fromRgba(0xFF323232); d.onInverseSurface = Qt::white; d.inversePrimary = QColor::fromRgba(0xFF90CAF9);
+    d.shadow = Qt::black; d.scrim = Qt::black;
+    d.pageBackground = QColor::fromRgba(0xFFFAFAFA);
+    d.mutedText = d.onSurfaceVariant;
+    d.appBarBackground = d.primary; d.appBarForeground = d.onPrimary; d.appBarElevation = 4;
+    d.cardColor = d.surface; d.cardElevation = 1; d.cardRadius = 4;
+    d.dividerColor = QColor::fromRgba(0x1F000000);
+    d.fieldBorderColor = QColor::fromRgba(0x61000000); d.fieldFocusedBorderColor = d.primary;
+    d.fieldLabelColor = QColor::fromRgba(0x99000000); d.fieldFocusedLabelColor = d.primary;
+    d.fieldTextColor = d.onSurface; d.fieldErrorColor = d.error;
+    d.filledButtonBackground = d.primary; d.filledButtonForeground = d.onPrimary;
+    d.filledButtonRadius = 4; d.buttonRadius = 4;
+    d.tonalButtonBackground = d.secondaryContainer; d.tonalButtonForeground = d.onSecondaryContainer;
+    d.outlinedButtonForeground = d.primary; d.outlinedButtonBorderColor = QColor::fromRgba(0x1F000000);
+    d.textButtonForeground = d.primary;
+    d.disabledForeground = QColor::fromRgba(0x61000000); d.disabledBackground = QColor::fromRgba(0x1F000000);
+    d.fabBackground = d.secondary; d.fabForeground = d.onSecondary; d.fabRadius = 28;
+    d.iconColor = QColor::fromRgba(0x8A000000);
+    d.toggleActive = d.secondary; d.toggleActiveForeground = d.onSecondary;
+    d.toggleInactiveTrack = QColor::fromRgba(0x52000000); d.toggleInactiveBorder = QColor::fromRgba(0x8A000000);
+    d.segmentSelectedBackground = d.secondaryContainer; d.segmentSelectedForeground = d.onSecondaryContainer;
+    d.segmentBorderColor = d.outline;
+    d.snackBarBackground = d.inverseSurface; d.snackBarForeground = d.onInverseSurface; d.snackBarAction = d.inversePrimary;
+    d.tooltipBackground = QColor::fromRgba(0xE6616161); d.tooltipForeground = Qt::white;
+    d.dialogBackground = d.surface; d.sheetBackground = d.surface; d.dragHandleColor = QColor::fromRgba(0x66000000);
+    d.dialogRadius = 4; d.sheetRadius = 0;
+    d.focusRing = d.primary;
+    const QColor text(0xDD000000);
+    d.headlineSmall = {24, 400, text}; d.titleLarge = {20, 500, text}; d.titleMedium = {16, 400, text};
+    d.titleSmall = {14, 500, text}; d.bodyLarge = {16, 400, text}; d.bodyMedium = {14, 400, text};
+    d.bodySmall = {12, 400, QColor::fromRgba(0x8A000000)}; d.labelLarge = {14, 500, text};
+    d.labelMedium = {12, 500, text}; d.labelSmall = {11, 500, text};
+    return d;
+}
+
+UiThemeData UiThemeData::onFixedSurface(const UiThemeData &base, const QColor &surface)
+{
+    UiThemeData d = base;
+    d.name = base.name + QStringLiteral("@") + surface.name(QColor::HexArgb);
+    const QColor light(0xFFFFFFFF), lightMuted(0xFFC5CAD8), darkText(0xFF000000), darkMuted(0xFF3A3A3A);
+    d.surface = d.background = d.cardColor = d.pageBackground = surface;
+    d.onSurface = d.onBackground = readable(base.onSurface, surface, light, darkText);
+    d.onSurfaceVariant = readable(base.onSurfaceVariant, surface, lightMuted, darkMuted);
+    d.mutedText = readable(base.mutedText, surface, lightMuted, darkMuted);
+    d.iconColor = readable(base.iconColor, surface, light, darkText);
+    for (QColor *c : {&d.primary, &d.outlinedButtonForeground, &d.textButtonForeground, &d.fieldLabelColor,
+                      &d.fieldFocusedLabelColor, &d.fieldTextColor}) {
+        if (contrastRatio(*c, surface) < 4.5) {
+            const QColor alt = contrastRatio(base.inversePrimary, surface) >= 4.5 ? base.inversePrimary
+                                                                                   : readable(*c, surface, light, darkText);
+            *c = alt;
+        }
+    }
+    d.error = readable(base.error, surface, QColor::fromRgba(0xFFFFB4AB), QColor::fromRgba(0xFFB3261E));
+    d.fieldErrorColor = readable(base.fieldErrorColor, surface, QColor::fromRgba(0xFFFFB4AB), QColor::fromRgba(0xFFB3261E));
+    d.outline = d.outlinedButtonBorderColor = d.fieldBorderColor = d.mutedText;
+    d.dividerColor = QColor(d.mutedText.red(), d.mutedText.green(), d.mutedText.blue(), 0x40);
+    for (const StyleField &f : kStyles) {
+        UiTextStyle &s = d.*(f.member);
+        s.color = readable(s.color, surface, light, darkText);
+    }
+    return d;
+}
+
+UiTheme::UiTheme(UiThemeData data, QObject *parent) : QQmlPropertyMap(this, parent), m_data(std::move(data))
+{
+    insert(QStringLiteral("name"), m_data.name);
+    insert(QStringLiteral("dark"), m_data.dark);
+    insert(QStringLiteral("material3"), m_data.material3);
+    insert(QStringLiteral("fontFamily"), m_data.fontFamily);
+    for (const ColorField &f : kColors)
+        insert(QLatin1String(f.name), m_data.*(f.member));
+    for (const RealField &f : kReals)
+        insert(QLatin1String(f.name), m_data.*(f.member));
+    for (const IntField &f : kInts)
+        insert(QLatin1String(f.name), m_data.*(f.member));
+    for (const StyleField &f : kStyles) {
+        const UiTextStyle &s = m_data.*(f.member);
+        insert(QLatin1String(f.name), fontOf(m_data, s));
+        insert(QLatin1String(f.name) + QStringLiteral("Color"), s.color);
+    }
+    freeze();
+}
+
+QFont UiTheme::fontOf(const UiThemeData &data, const UiTextStyle &style)
+{
+    QFont font(data.fontFamily);
+    font.setPixelSize(style.pixelSize);
+    font.setWeight(QFont::Weight(style.weight));
+    if (style.letterSpacing != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
+    return font;
+}
+
+QVariant UiTheme::updateValue(const QString &key, const QVariant &)
+{
+    // Themes never change once built.
+    return value(key);
+}
+
+ThemeScope::ThemeScope(QQuickItem *parent) : QQuickItem(parent) {}
+
+void ThemeScope::setSurfaceColor(const QColor &color)
+{
+    if (color == m_surface)
+        return;
+    m_surface = color;
+    emit surfaceColorChanged();
+}
+
+UiTheme *ThemeScope::themeFor(UiTheme *base) const
+{
+    if (!base || !m_surface.isValid())
+        return base;
+    // Derived themes live as long as the process, like the themes they come from.
+    static std::map<std::pair<const UiTheme *, QRgb>, UiTheme *> cache;
+    const auto key = std::make_pair(static_cast<const UiTheme *>(base), m_surface.rgba());
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        auto *theme = new UiTheme(UiThemeData::onFixedSurface(base->data(), m_surface));
+        QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);
+        QObject::connect(base, &QObject::destroyed, theme, [key, theme] {
+            cache.erase(key);
+            theme->deleteLater();
+        });
+        it = cache.emplace(key, theme).first;
+    }
+    return it->second;
+}
+
+ThemeHolder::ThemeHolder(QObject *parent) : QObject(parent) {}
+
+UiTheme *ThemeHolder::fallbackTheme()
+{
+    static UiTheme *theme = [] {
+        auto *t = new UiTheme(UiThemeData::fallback());
+        QJSEngine::setObjectOwnership(t, QJSEngine::CppOwnership);
+        return t;
+    }();
+    return theme;
+}
+
+UiTheme *ThemeHolder::current() const
+{
+    return m_current ? m_current.data() : fallbackTheme();
+}
+
+void ThemeHolder::setCurrent(UiTheme *theme)
+{
+    if (theme)
+        QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);
+    if (m_current == theme)
+        return;
+    m_current = theme;
+    emit currentChanged();
+}
+
+UiTheme *ThemeHolder::of(QObject *item, UiTheme *base) const
+{
+    if (!base)
+        base = current();
+    auto *quickItem = qobject_cast<QQuickItem *>(item);
+    for (QQuickItem *p = quickItem; p; p = p->parentItem()) {
+        if (auto *scope = qobject_cast<ThemeScope *>(p))
+            return scope->themeFor(base);
+    }
+    return base;
+}
