@@ -48,7 +48,7 @@ DarkTitleBar::DarkTitleBar(QWindow *window, QObject *parent) : QObject(parent), 
     if (!bus.isConnected())
         return;
     bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(settingChanged(QString, QString, QDBusVariant)));
+                SLOT(settingChanged(QDBusMessage)));
     QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface,
                                                        QStringLiteral("Read"));
     read << kAppearance << kColorScheme;
@@ -61,10 +61,12 @@ DarkTitleBar::DarkTitleBar(QWindow *window, QObject *parent) : QObject(parent), 
     });
 }
 
-void DarkTitleBar::settingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+void DarkTitleBar::settingChanged(const QDBusMessage &message)
 {
-    if (group == kAppearance && key == kColorScheme)
-        apply(value.variant());
+    // SettingChanged(s namespace, s key, v value)
+    const QVariantList args = message.arguments();
+    if (args.size() == 3 && args[0].toString() == kAppearance && args[1].toString() == kColorScheme)
+        apply(args[2]);
 }
 
 void DarkTitleBar::apply(const QVariant &colorScheme)

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
-class QDBusVariant;
+class QDBusMessage;
 class QWindow;
 
 // Gives an X11 window the dark title bar variant while the desktop prefers a dark colour scheme
@@ -15,7 +15,7 @@ public:
     DarkTitleBar(QWindow *window, QObject *parent);
 
 private Q_SLOTS:
-    void settingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+    void settingChanged(const QDBusMessage &message);
 
 private:
     void apply(const QVariant &colorScheme);

@@ -5,7 +5,8 @@
 //   args     reports what it saw, then closes the still hidden window;
 //   full     reports, calls plug-in channels, sets its content after a pause, closes once shown;
 //   hide     sets its content, hides the shown window, shows and closes a second window, then
-//            closes the main window.
+//            closes the main window;
+//   stay     sets its content and reports when shown; stays until it is ended.
 // What it saw goes as JSON into the file VANTOREL_TEST_REPORT names.
 #include <QCoreApplication>
 #include <QFile>
@@ -192,5 +193,12 @@ extern "C" Q_DECL_EXPORT void vantorel_app_main()
         runFull(report, engine);
     } else if (mode == QLatin1String("hide")) {
         runHide(report, engine);
+    } else if (mode == QLatin1String("stay")) {
+        report->set("windowId", QString::number(engine->view()->winId()));
+        QObject::connect(engine->view(), &QWindow::visibleChanged, report, [report](bool visible) {
+            if (visible)
+                report->set("shown", true);
+        });
+        setRoot(engine->view());
     }
 }

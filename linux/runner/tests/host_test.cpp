@@ -1,10 +1,14 @@
 // Runs the real host program against the test application library and reads back what the
 // application saw.
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,6 +61,30 @@ Run run(const QString &program, const QStringList &arguments, const QString &mod
     return result;
 }
 
+// The desktop settings portal, answering "color-scheme" with the value it holds.
+class FakeSettingsPortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    uint colorScheme = 1;
+
+public Q_SLOTS:
+    Q_SCRIPTABLE QDBusVariant Read(const QString &group, const QString &key)
+    {
+        if (group == "org.freedesktop.appearance" && key == "color-scheme")
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(colorScheme)));
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(QString())));
+    }
+};
+
+QString gtkThemeVariant(const QString &windowId)
+{
+    QProcess xprop;
+    xprop.start("xprop", {"-id", windowId, "_GTK_THEME_VARIANT"});
+    xprop.waitForFinished(5000);
+    return QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+}
+
 QJsonArray rect(int x, int y, int w, int h)
 {
     return {x, y, w, h};
@@ -76,6 +104,7 @@ private slots:
     void windowAndStartUp();
     void logicalGeometryWhenScaled();
     void hidingDoesNotQuit();
+    void darkTitleBarFollowsThePortal();
 };
 
 void HostTest::initTestCase()
@@ -190,6 +219,46 @@ void HostTest::hidingDoesNotQuit()
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.report["shown"].toBool());
     QVERIFY(r.report["aliveAfterHide"].toBool());
+}
+
+void HostTest::darkTitleBarFollowsThePortal()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        QSKIP("needs a D-Bus session");
+    FakeSettingsPortal portal;
+    const QString service = "org.freedesktop.portal.Desktop";
+    const QString path = "/org/freedesktop/portal/desktop";
+    if (!bus.registerService(service))
+        QSKIP("another settings portal owns the name");
+    QVERIFY(bus.registerObject(path, &portal, QDBusConnection::ExportScriptableSlots));
+
+    QTemporaryDir dir;
+    QProcess process;
+    const auto cleanup = qScopeGuard([&] {
+        process.kill();
+        process.waitForFinished(5000);
+        bus.unregisterObject(path);
+        bus.unregisterService(service);
+    });
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VANTOREL_TEST_MODE", "stay");
+    env.insert("VANTOREL_TEST_REPORT", dir.filePath("report.json"));
+    env.remove("QT_QPA_PLATFORM");
+    process.setProcessEnvironment(env);
+    process.start(host("good"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("report.json")), 10000);
+    QFile reportFile(dir.filePath("report.json"));
+    QVERIFY(reportFile.open(QIODevice::ReadOnly));
+    const QString windowId = QJsonDocument::fromJson(reportFile.readAll()).object()["windowId"].toString();
+    QVERIFY(!windowId.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(gtkThemeVariant(windowId), QStringLiteral("_GTK_THEME_VARIANT(UTF8_STRING) = \"dark\""), 5000);
+
+    // The desktop turns to light.
+    QDBusMessage changed = QDBusMessage::createSignal(path, "org.freedesktop.portal.Settings", "SettingChanged");
+    changed << "org.freedesktop.appearance" << "color-scheme" << QVariant::fromValue(QDBusVariant(uint(2)));
+    QVERIFY(bus.send(changed));
+    QTRY_VERIFY_WITH_TIMEOUT(gtkThemeVariant(windowId).contains("not found"), 5000);
 }
 
 QTEST_GUILESS_MAIN(HostTest)
