@@ -1,32 +1,341 @@
 #include "firebase_auth/firebase_auth_plugin.h"
 
-#include <QObject>
+#include "auth_rest.h"
+#include "host_build_settings.h"
+#include "session_store.h"
 
 #include "engine/method_channel.h"
 #include "engine/plugin_registrar.h"
+#include "firebase_core/firebase_app_registry.h"
+
+#include <QCoroSignal>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace firebase_auth {
 
 namespace {
 
-// Lives as long as the engine's messenger.
+const QString kChannel = QStringLiteral("vantorel/firebase_auth");
+const QString kStoreService = QStringLiteral("vantorel/firebase_auth");
+// A cached ID token is renewed when it expires within this margin.
+constexpr qint64 kRenewMarginMs = 60 * 1000;
+
+void logLine(const QString &text)
+{
+    const QByteArray line = (QStringLiteral("[firebase_auth] ") + text + QLatin1Char('\n')).toUtf8();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+QVariant textOrNull(const QString &text) { return text.isEmpty() ? QVariant() : QVariant(text); }
+
+// "3600" (as the REST API sends it) or 3600.
+qint64 secondsOf(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString().toLongLong();
+    return value.isDouble() ? qint64(value.toDouble()) : 0;
+}
+
+struct User {
+    QString uid;
+    QString displayName;
+    QString email;
+    QString photoUrl;
+
+    QVariantMap toMap() const
+    {
+        return {{QStringLiteral("uid"), uid},
+                {QStringLiteral("displayName"), textOrNull(displayName)},
+                {QStringLiteral("email"), textOrNull(email)},
+                {QStringLiteral("photoUrl"), textOrNull(photoUrl)}};
+    }
+};
+
+struct Session {
+    User user;
+    QString refreshToken;
+    QString idToken;            // kept in memory only
+    qint64 idTokenExpiresAtMs = 0;
+
+    bool hasFreshIdToken() const
+    {
+        return !idToken.isEmpty() && QDateTime::currentMSecsSinceEpoch() + kRenewMarginMs < idTokenExpiresAtMs;
+    }
+
+    // What the secret store keeps: the refresh token and the public profile beside it.
+    QByteArray toSecret() const
+    {
+        const QJsonObject json{{QStringLiteral("uid"), user.uid},
+                               {QStringLiteral("displayName"), user.displayName},
+                               {QStringLiteral("email"), user.email},
+                               {QStringLiteral("photoUrl"), user.photoUrl},
+                               {QStringLiteral("refreshToken"), refreshToken}};
+        return QJsonDocument(json).toJson(QJsonDocument::Compact);
+    }
+
+    static std::optional<Session> fromSecret(const QByteArray &secret)
+    {
+        const QJsonObject json = QJsonDocument::fromJson(secret).object();
+        Session session;
+        session.user.uid = json.value(QLatin1String("uid")).toString();
+        session.user.displayName = json.value(QLatin1String("displayName")).toString();
+        session.user.email = json.value(QLatin1String("email")).toString();
+        session.user.photoUrl = json.value(QLatin1String("photoUrl")).toString();
+        session.refreshToken = json.value(QLatin1String("refreshToken")).toString();
+        if (session.user.uid.isEmpty() || session.refreshToken.isEmpty())
+            return std::nullopt;
+        return session;
+    }
+};
+
+// Secure Token answers that mean the session is over for good.
+bool endsSession(const AuthError &error)
+{
+    static const QStringList codes = {QStringLiteral("token-expired"), QStringLiteral("invalid-refresh-token"),
+                                      QStringLiteral("user-disabled"), QStringLiteral("user-not-found")};
+    return codes.contains(error.code);
+}
+
+// The plug-in of one engine; lives as long as the engine's messenger.
 class FirebaseAuthPlugin : public QObject {
+    Q_OBJECT
 public:
     explicit FirebaseAuthPlugin(engine::PluginRegistrar *registrar)
         : QObject(registrar->messenger()),
-          m_channel(registrar->messenger(), QStringLiteral("vantorel/firebase_auth"), engine::ChannelSide::Plugin)
+          m_messenger(registrar->messenger()),
+          m_channel(registrar->messenger(), kChannel, engine::ChannelSide::Plugin),
+          m_store(kStoreService, this)
     {
-        m_channel.setMethodCallHandler([](const QString &, const QVariant &, engine::MethodResult result) {
-            result.notImplemented();
+        m_channel.setMethodCallHandler([this](const QString &method, const QVariant &arguments, engine::MethodResult result) {
+            auto task = dispatch(method, arguments, result);
+            Q_UNUSED(task);
         });
     }
 
+signals:
+    void loadFinished();
+    void refreshFinished();
+
 private:
+    QCoro::Task<> dispatch(QString method, QVariant arguments, engine::MethodResult result)
+    {
+        try {
+            const QVariantMap args = arguments.toMap();
+            if (method == QLatin1String("currentUser"))
+                result.success(co_await currentUser());
+            else if (method == QLatin1String("getIdToken"))
+                result.success(co_await getIdToken(args.value(QStringLiteral("forceRefresh")).toBool()));
+            else if (method == QLatin1String("signInWithCredential"))
+                result.success(co_await signInWithCredential(args));
+            else if (method == QLatin1String("signOut"))
+                result.success(co_await signOut());
+            else
+                result.notImplemented();
+        } catch (const AuthError &error) {
+            result.error(error.code, error.message);
+        } catch (const std::exception &error) {
+            result.error(QStringLiteral("internal-error"), QString::fromLocal8Bit(error.what()));
+        }
+    }
+
+    // The default app is known, the endpoints are usable and the kept session has been read.
+    QCoro::Task<> ensureReady()
+    {
+        while (m_loading)
+            co_await qCoro(this, &FirebaseAuthPlugin::loadFinished);
+        if (m_loaded)
+            co_return;
+        auto *registry = firebase_core::FirebaseAppRegistry::forMessenger(m_messenger);
+        const std::optional<firebase_core::FirebaseApp> app = registry ? registry->app() : std::nullopt;
+        if (!app) {
+            throw AuthError(QStringLiteral("no-app"),
+                            QStringLiteral("No Firebase App '[DEFAULT]' has been created; call initializeApp first"));
+        }
+        const AuthEndpoints &endpoints = authEndpoints();
+        if (!endpoints.error.isEmpty())
+            throw AuthError(QStringLiteral("configuration-error"), endpoints.error);
+
+        m_loading = true;
+        m_rest = std::make_unique<AuthRest>(endpoints.identityToolkit, endpoints.secureToken, app->options.apiKey, this);
+        m_storeKey = app->name + QLatin1Char('/') + app->options.projectId;
+        const std::optional<QByteArray> secret = co_await m_store.read(m_storeKey);
+        if (secret) {
+            m_session = Session::fromSecret(*secret);
+            if (!m_session)
+                logLine(QStringLiteral("the kept session is unreadable; signed out"));
+        }
+        ++m_generation;
+        m_loading = false;
+        m_loaded = true;
+        emit loadFinished();
+        notifyState();
+    }
+
+    QCoro::Task<QVariant> currentUser()
+    {
+        co_await ensureReady();
+        co_return m_session ? QVariant(m_session->user.toMap()) : QVariant();
+    }
+
+    QCoro::Task<QVariant> getIdToken(bool forceRefresh)
+    {
+        co_await ensureReady();
+        if (!m_session)
+            co_return QVariant();
+        if (!forceRefresh && m_session->hasFreshIdToken())
+            co_return m_session->idToken;
+        if (m_refreshing) {
+            // One renewal at a time: a token renewed after this call started will do.
+            co_await qCoro(this, &FirebaseAuthPlugin::refreshFinished);
+            if (m_session && m_session->hasFreshIdToken())
+                co_return m_session->idToken;
+        }
+        co_await renewIdToken();
+        if (!m_session)
+            throw AuthError(QStringLiteral("no-current-user"), QStringLiteral("signed out while the token was renewed"));
+        co_return m_session->idToken;
+    }
+
+    QCoro::Task<> renewIdToken()
+    {
+        if (!m_session)
+            co_return;
+        m_refreshing = true;
+        const quint64 generation = m_generation;
+        std::optional<AuthError> failure;
+        try {
+            const QJsonObject reply = co_await m_rest->refresh(m_session->refreshToken);
+            if (generation == m_generation && m_session) {
+                const QString idToken = reply.value(QLatin1String("id_token")).toString();
+                if (idToken.isEmpty())
+                    throw AuthError(QStringLiteral("internal-error"), QStringLiteral("the token reply has no ID token"));
+                m_session->idToken = idToken;
+                m_session->idTokenExpiresAtMs =
+                    QDateTime::currentMSecsSinceEpoch() + secondsOf(reply.value(QLatin1String("expires_in"))) * 1000;
+                const QString refreshToken = reply.value(QLatin1String("refresh_token")).toString();
+                if (!refreshToken.isEmpty() && refreshToken != m_session->refreshToken) {
+                    m_session->refreshToken = refreshToken;
+                    co_await keepSession();
+                }
+            }
+        } catch (const AuthError &error) {
+            failure = error;
+        }
+        m_refreshing = false;
+        emit refreshFinished();
+        if (!failure)
+            co_return;
+        if (endsSession(*failure) && generation == m_generation) {
+            logLine(QStringLiteral("the session has ended (") + failure->code + QStringLiteral("); signed out"));
+            co_await endSession();
+        }
+        throw *failure;
+    }
+
+    QCoro::Task<QVariant> signInWithCredential(QVariantMap args)
+    {
+        co_await ensureReady();
+        const QString providerId = args.value(QStringLiteral("providerId")).toString();
+        const QString idToken = args.value(QStringLiteral("idToken")).toString();
+        const QString accessToken = args.value(QStringLiteral("accessToken")).toString();
+        if (providerId != QLatin1String("google.com"))
+            throw AuthError(QStringLiteral("invalid-credential"), QStringLiteral("unsupported provider: ") + providerId);
+        if (idToken.isEmpty() && accessToken.isEmpty()) {
+            throw AuthError(QStringLiteral("invalid-credential"),
+                            QStringLiteral("the credential has neither an ID token nor an access token"));
+        }
+
+        const QJsonObject reply = co_await m_rest->signInWithIdp(providerId, idToken, accessToken);
+        Session session;
+        session.user.uid = reply.value(QLatin1String("localId")).toString();
+        session.user.displayName = reply.value(QLatin1String("displayName")).toString();
+        session.user.email = reply.value(QLatin1String("email")).toString();
+        session.user.photoUrl = reply.value(QLatin1String("photoUrl")).toString();
+        session.idToken = reply.value(QLatin1String("idToken")).toString();
+        session.refreshToken = reply.value(QLatin1String("refreshToken")).toString();
+        session.idTokenExpiresAtMs =
+            QDateTime::currentMSecsSinceEpoch() + secondsOf(reply.value(QLatin1String("expiresIn"))) * 1000;
+        if (session.user.uid.isEmpty() || session.idToken.isEmpty() || session.refreshToken.isEmpty())
+            throw AuthError(QStringLiteral("internal-error"), QStringLiteral("the sign-in reply is incomplete"));
+
+        // The account record is the source of the profile; the provider's reply stands in when
+        // it cannot be read.
+        try {
+            const QJsonObject record = co_await m_rest->lookup(session.idToken);
+            session.user.displayName = record.value(QLatin1String("displayName")).toString(session.user.displayName);
+            session.user.email = record.value(QLatin1String("email")).toString(session.user.email);
+            session.user.photoUrl = record.value(QLatin1String("photoUrl")).toString(session.user.photoUrl);
+        } catch (const AuthError &error) {
+            logLine(QStringLiteral("account lookup failed (") + error.code + QStringLiteral("); using the provider's profile"));
+        }
+
+        ++m_generation;
+        m_session = session;
+        co_await keepSession();
+        notifyState();
+        co_return session.user.toMap();
+    }
+
+    QCoro::Task<QVariant> signOut()
+    {
+        co_await ensureReady();
+        co_await endSession();
+        co_return QVariant();
+    }
+
+    QCoro::Task<> endSession()
+    {
+        const bool hadSession = m_session.has_value();
+        ++m_generation;
+        m_session.reset();
+        co_await m_store.remove(m_storeKey);
+        if (hadSession)
+            notifyState();
+    }
+
+    // Writes the session to the secret store; without one it lasts for this run.
+    QCoro::Task<> keepSession()
+    {
+        if (m_session)
+            co_await m_store.write(m_storeKey, m_session->toSecret());
+    }
+
+    void notifyState()
+    {
+        m_channel.invokeMethod(QStringLiteral("authStateChanged"),
+                               m_session ? QVariant(m_session->user.toMap()) : QVariant());
+    }
+
+    engine::Messenger *m_messenger;
     engine::MethodChannel m_channel;
+    SessionStore m_store;
+    std::unique_ptr<AuthRest> m_rest;
+    QString m_storeKey;
+    bool m_loading = false;
+    bool m_loaded = false;
+    bool m_refreshing = false;
+    quint64 m_generation = 0;
+    std::optional<Session> m_session;
 };
 
 } // namespace
 
+} // namespace firebase_auth
+
 void registerFirebaseAuthPlugin(engine::PluginRegistrar *registrar)
 {
     if (registrar && registrar->messenger())
-        new FirebaseAuthPlugin(registrar);
+        new firebase_auth::FirebaseAuthPlugin(registrar);
 }
+
+#include "firebase_auth_plugin.moc"

@@ -12,5 +12,17 @@ namespace engine {
 class PluginRegistrar;
 }
 
-// Registers the plug-in on its channel "vantorel/firebase_auth".
+// Registers the plug-in on its channel "vantorel/firebase_auth": Firebase Authentication over its
+// REST API for the default app of the core plug-in (endpoint bases from the build settings
+// "identityToolkitUrl" and "secureTokenUrl"). Methods, answered once the kept session is read:
+// - "currentUser": {uid, displayName, email, photoUrl} or null;
+// - "getIdToken" {forceRefresh}: the user's ID token (renewed when it expires within a minute,
+//   or when asked), or null when signed out;
+// - "signInWithCredential" {providerId: "google.com", idToken, accessToken}: the user;
+// - "signOut": null.
+// Errors carry the REST API's code in lower case with dashes (e.g. "invalid-idp-response"), or
+// "no-app", "configuration-error", "invalid-credential", "network-request-failed".
+// State changes go to the app side as "authStateChanged" with the user or null. The session
+// (refresh token and public profile) is kept in the OS secret store; without one it lasts for
+// the run and one diagnostic line says so.
 FIREBASE_AUTH_PLUGIN_EXPORT void registerFirebaseAuthPlugin(engine::PluginRegistrar *registrar);

@@ -1,0 +1,86 @@
+#include "features/auth/login_screen.h"
+
+#include "build_settings/build_settings.h"
+#include "core/auth/google_auth.h"
+#include "diagnostics/diagnostics.h"
+#include "errors/exception.h"
+#include "identity/identity.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+Identity *g_identity = nullptr;
+
+QCoro::Task<> attempt(QPointer<LoginScreenState> screen)
+{
+    if (screen)
+        co_await screen->_signInWithGoogle();
+}
+} // namespace
+
+LoginScreenState::LoginScreenState(QObject *parent) : QObject(parent) {}
+
+void LoginScreenState::setIdentity(Identity *identity) { g_identity = identity; }
+
+Identity &LoginScreenState::identity() { return g_identity ? *g_identity : Identity::instance(); }
+
+QString LoginScreenState::buttonText() const { return _busy ? u"Signing in\u2026"_s : u"Sign in with Google"_s; }
+
+QString LoginScreenState::tagline() const
+{
+    return u"Reliable alerts the moment your favourite YouTubers go live \u2014 plus a heads-up for scheduled streams."_s;
+}
+
+QString LoginScreenState::supportEmail() const
+{
+    try {
+        return BuildSettings::instance().string(u"supportEmail"_s);
+    } catch (const Exception &e) {
+        diagnostics::logError(u"LoginScreen: no support address: "_s, e);
+        return {};
+    }
+}
+
+void LoginScreenState::set(bool busy, const QString &errorText)
+{
+    if (_busy == busy && _errorText == errorText)
+        return;
+    _busy = busy;
+    _errorText = errorText;
+    emit changed();
+}
+
+void LoginScreenState::signInWithGoogle()
+{
+    if (_busy)
+        return;
+    // The attempt reports its own failures on the screen; nothing is left to log.
+    auto task = attempt(QPointer<LoginScreenState>(this));
+    Q_UNUSED(task);
+}
+
+QCoro::Task<> LoginScreenState::_signInWithGoogle()
+{
+    if (_busy)
+        co_return;
+    // The screen may be gone when an await returns: `self` is checked after each one.
+    QPointer<LoginScreenState> self(this);
+    set(true, QString());
+    QString failure;
+    try {
+        const std::optional<GoogleSignInResult> result = co_await GoogleAuth::instance().signIn();
+        if (result) {
+            if (!self)
+                co_return;
+            co_await identity().signInWithGoogleCredential(result->idToken.value_or(QString()),
+                                                           result->accessToken.value_or(QString()));
+        }
+    } catch (...) {
+        failure = u"Sign-in failed: "_s + ::errorText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    set(false, failure.isEmpty() ? _errorText : failure);
+}

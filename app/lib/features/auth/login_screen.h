@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class Identity;
+
+// The state of the sign-in screen: one action, signing in with Google, then to the identity
+// provider with the Google credential. It never navigates; the router moves a signed-in user on.
+class LoginScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
+    Q_PROPERTY(QString buttonText READ buttonText NOTIFY changed)
+    Q_PROPERTY(QString buttonIcon READ buttonIcon CONSTANT)
+    Q_PROPERTY(QString productName READ productName CONSTANT)
+    Q_PROPERTY(QString tagline READ tagline CONSTANT)
+    Q_PROPERTY(QString supportEmail READ supportEmail CONSTANT)
+    Q_PROPERTY(QString companyName READ companyName CONSTANT)
+public:
+    explicit LoginScreenState(QObject *parent = nullptr);
+
+    bool busy() const { return _busy; }
+    QString errorText() const { return _errorText; }
+    bool hasError() const { return !_errorText.isEmpty(); }
+    QString buttonText() const;
+    QString buttonIcon() const { return QStringLiteral("login"); }
+    QString productName() const { return QStringLiteral("Vantorel"); }
+    QString tagline() const;
+    QString supportEmail() const;
+    QString companyName() const { return QStringLiteral("Tarvik App Development"); }
+
+    // The button's action; does nothing while an attempt runs.
+    Q_INVOKABLE void signInWithGoogle();
+    // One attempt: the Google tokens, then the credential sign-in.
+    QCoro::Task<> _signInWithGoogle();
+
+    // Test seam: the identity provider client (nullptr: Identity::instance()).
+    static void setIdentity(Identity *identity);
+
+signals:
+    void changed();
+
+private:
+    static Identity &identity();
+    void set(bool busy, const QString &errorText);
+
+    bool _busy = false;
+    QString _errorText;  // empty: none
+};

@@ -1,0 +1,124 @@
+#pragma once
+
+// Shared pieces of the sign-in tests: a raw HTTP client for the loopback listener, a token
+// endpoint on loopback, and a capture of the diagnostics written to standard error.
+
+#include <QByteArray>
+#include <QCoroAbstractSocket>
+#include <QCoroSignal>
+#include <QCoroTask>
+#include <QFile>
+#include <QHostAddress>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponse>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
+namespace auth_test {
+
+// Sends raw bytes to 127.0.0.1:port and returns everything the peer sent back before closing.
+inline QCoro::Task<QByteArray> rawExchange(quint16 port, QByteArray request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!co_await qCoro(socket).waitForConnected(std::chrono::seconds(5)))
+        co_return QByteArray("<no connection>");
+    socket.write(request);
+    QByteArray reply;
+    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { reply += socket.readAll(); });
+    if (socket.state() == QAbstractSocket::ConnectedState)
+        co_await qCoro(&socket, &QTcpSocket::disconnected, std::chrono::seconds(5));
+    reply += socket.readAll();
+    co_return reply;
+}
+
+inline QByteArray getRequest(const QByteArray &target)
+{
+    return "GET " + target + " HTTP/1.1\r\nHost: localhost\r\nAccept: text/html\r\n\r\n";
+}
+
+// Whether something can listen on 127.0.0.1:port right now.
+inline bool portIsFree(int port)
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, quint16(port));
+}
+
+inline int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// A token endpoint on loopback that answers POST /token with a set status and body.
+class TokenEndpoint {
+public:
+    TokenEndpoint()
+    {
+        m_server.route(QStringLiteral("/token"), QHttpServerRequest::Method::Post,
+                       [this](const QHttpServerRequest &request) {
+                           ++calls;
+                           lastBody = request.body();
+                           lastContentType = request.value("Content-Type");
+                           QHttpServerResponse response(contentType, body, status);
+                           return response;
+                       });
+        port = m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:") + QString::number(port); }
+
+    QHttpServerResponder::StatusCode status = QHttpServerResponder::StatusCode::Ok;
+    QByteArray contentType = "application/json";
+    QByteArray body;
+    int calls = 0;
+    QByteArray lastBody;
+    QByteArray lastContentType;
+    int port = 0;
+
+private:
+    QHttpServer m_server;
+};
+
+// Copies what is written to standard error while it lives (stderr still gets nothing else).
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = dup(fileno(stderr));
+        dup2(m_file.handle(), fileno(stderr));
+    }
+    ~StderrCapture() { restore(); }
+    QString text()
+    {
+        restore();
+        QFile in(m_file.fileName());
+        in.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(in.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(m_saved, fileno(stderr));
+        close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+} // namespace auth_test

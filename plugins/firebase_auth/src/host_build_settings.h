@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace firebase_auth {
+
+// The two endpoint bases of the build's settings (data/build_settings.json beside the program,
+// or the file named by VANTOREL_BUILD_SETTINGS), read once.
+struct AuthEndpoints {
+    QUrl identityToolkit;  // e.g. https://identitytoolkit.googleapis.com
+    QUrl secureToken;      // e.g. https://securetoken.googleapis.com
+    QString error;         // why they are unusable; empty when both are usable
+};
+
+const AuthEndpoints &authEndpoints();
+
+// https, or plain http to a loopback host only.
+bool isAllowedEndpoint(const QUrl &url);
+
+} // namespace firebase_auth
