@@ -6,6 +6,7 @@ import Vantorel.Ui
 import Vantorel.Router
 import Vantorel.Routing
 import Tarvik.Design
+import Vantorel.App
 
 // The application root: the waiting screen until the sign-in state is known, then the pages
 // below the update banner and the test-build badge. The theme follows the theme mode.
