@@ -1,0 +1,347 @@
+#include "update_service.h"
+
+#include "async/background.h"
+#include "build_settings/build_settings.h"
+#include "errors/exception.h"
+#include "secure_fetch.h"
+#include "settings/settings_store.h"
+
+#include <QDesktopServices>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+using namespace Qt::StringLiterals;
+
+UpdateService &UpdateService::instance()
+{
+    static UpdateService *service = new UpdateService;  // lives until the process ends
+    return *service;
+}
+
+UpdateService::UpdateService()
+{
+    _timer.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(kCheckInterval));
+    connect(&_timer, &QTimer::timeout, this, [this] { runDetached(_check()); });
+
+    status.addListener([this](const UpdateStatus &) { emit statusChanged(); });
+    forceUpdate.addListener([this](const bool &) { emit forceUpdateChanged(); });
+    downloadProgress.addListener([this](const std::optional<double> &) { emit downloadProgressChanged(); });
+    errorMessage.addListener([this](const std::optional<QString> &) { emit errorMessageChanged(); });
+    testBuildsEnabled.addListener([this](const bool &) { emit testBuildsEnabledChanged(); });
+    isTestBuild.addListener([this](const bool &) { emit isTestBuildChanged(); });
+}
+
+QVariant UpdateService::downloadProgressValue() const
+{
+    return downloadProgress.value() ? QVariant(*downloadProgress.value()) : QVariant();
+}
+
+QVariant UpdateService::errorMessageValue() const
+{
+    return errorMessage.value() ? QVariant(*errorMessage.value()) : QVariant();
+}
+
+void UpdateService::setCheckInterval(std::chrono::milliseconds interval)
+{
+    _timer.setInterval(interval);
+}
+
+void UpdateService::resetForTesting()
+{
+    ++_checkGeneration;
+    _timer.stop();
+    _timer.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(kCheckInterval));
+    _config.reset();
+    _latest.reset();
+    _downloading = false;
+    _versionSource = nullptr;
+    _manifestTimeout = kManifestTimeout;
+    _updaterOptions = {};
+    status.set(UpdateStatus::upToDate);
+    forceUpdate.set(false);
+    downloadProgress.set(std::nullopt);
+    errorMessage.set(std::nullopt);
+    testBuildsEnabled.set(false);
+    isTestBuild.set(false);
+}
+
+// ---- start and schedule ----
+
+QCoro::Task<> UpdateService::init(UpdateConfig config)
+{
+    if (_config)
+        co_return;
+    _config = config;
+    co_await _loadTestBuildsPref();
+    co_await _check();
+    _timer.start();
+}
+
+QCoro::Task<> UpdateService::_loadTestBuildsPref()
+{
+    bool enabled = false;
+    try {
+        enabled = SettingsStore::instance().getBool(kTestBuildsKey).value_or(false);
+    } catch (...) {
+        enabled = false;
+    }
+    testBuildsEnabled.set(enabled);
+    co_return;
+}
+
+QCoro::Task<> UpdateService::setTestBuildsEnabled(bool enabled)
+{
+    testBuildsEnabled.set(enabled);
+    try {
+        SettingsStore::instance().setBool(kTestBuildsKey, enabled);
+    } catch (...) {
+        // Not stored: the value holds for this run only.
+    }
+    co_await _check();
+}
+
+// ---- the check ----
+
+QCoro::Task<> UpdateService::_check()
+{
+    if (!_config)
+        co_return;
+    const quint64 generation = ++_checkGeneration;
+    const UpdateConfig config = *_config;
+    // A check started after this one has the newer view (of the flag and the manifests).
+    auto superseded = [this, generation] { return generation != _checkGeneration; };
+
+    auto address = [](auto getter) {
+        try {
+            return getter();
+        } catch (...) {
+            return QUrl();  // fetching it fails, so the manifest counts as missing
+        }
+    };
+    const QUrl stableUrl = address([&] { return config.versionJsonUrl(); });
+    const std::optional<RemoteVersionInfo> stable = co_await _fetchRemoteOrNull(stableUrl);
+    if (superseded())
+        co_return;
+
+    std::optional<RemoteVersionInfo> test;
+    if (testBuildsEnabled.value()) {
+        const QUrl testUrl = address([&] { return config.testVersionJsonUrl(); });
+        test = co_await _fetchRemoteOrNull(testUrl);
+        if (superseded())
+            co_return;
+    }
+    if (!stable && !test)
+        co_return;
+
+    LocalIdentity local;
+    try {
+        local = _localIdentity();
+    } catch (...) {
+        co_return;
+    }
+
+    if (stable)
+        isTestBuild.set(_cmpSemver(local.version, stable->version) == 0 && local.buildNumber > stable->windowsBuildNumber);
+    else
+        isTestBuild.set(testBuildsEnabled.value() && test.has_value());
+
+    _latest = _pickNewest(stable, test);
+    const auto [newStatus, forced] = _compare(*_latest, local);
+    status.set(newStatus);
+    forceUpdate.set(forced);
+}
+
+QCoro::Task<RemoteVersionInfo> UpdateService::_fetchRemote(QUrl address)
+{
+    HttpRequest request;
+    request.url = address;
+    request.totalTimeout = _manifestTimeout;
+    const HttpResponse response = co_await sendFollowingSecureRedirects(&_http, request);
+    if (response.statusCode != 200)
+        throw Exception(u"version.json returned "_s + QString::number(response.statusCode));
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(response.body, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw FormatException(u"version.json: "_s + error.errorString());
+    if (!doc.isObject())
+        throw FormatException(u"version.json is not a JSON object"_s);
+    co_return RemoteVersionInfo::fromJson(doc.object());
+}
+
+QCoro::Task<std::optional<RemoteVersionInfo>> UpdateService::_fetchRemoteOrNull(QUrl address)
+{
+    try {
+        co_return co_await _fetchRemote(address);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+UpdateService::LocalIdentity UpdateService::_localIdentity() const
+{
+    const VersionInfo info = _versionSource ? _versionSource() : VersionInfo::current();
+    const qsizetype plus = info.productVersion.indexOf(QLatin1Char('+'));
+    LocalIdentity local;
+    local.version = plus < 0 ? info.productVersion : info.productVersion.left(plus);
+    local.buildNumber = _parseInt(plus < 0 ? QString() : info.productVersion.mid(plus + 1));
+    return local;
+}
+
+// ---- comparison ----
+
+qint64 UpdateService::_parseInt(const QString &text)
+{
+    // Optional sign and decimal digits only; no white space, nothing else.
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        ++i;
+    if (i == text.size())
+        return 0;
+    for (qsizetype j = i; j < text.size(); ++j)
+        if (text[j] < QLatin1Char('0') || text[j] > QLatin1Char('9'))
+            return 0;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+int UpdateService::_cmpSemver(const QString &a, const QString &b)
+{
+    const QStringList pa = a.split(QLatin1Char('.'));
+    const QStringList pb = b.split(QLatin1Char('.'));
+    const qsizetype steps = std::max(pa.size(), pb.size());
+    for (qsizetype i = 0; i < steps; ++i) {
+        const qint64 x = i < pa.size() ? _parseInt(pa[i].trimmed()) : 0;
+        const qint64 y = i < pb.size() ? _parseInt(pb[i].trimmed()) : 0;
+        if (x != y)
+            return x > y ? 1 : -1;
+    }
+    return 0;
+}
+
+bool UpdateService::_isOutdated(const QString &remoteVersion, qint64 remoteBuild, const QString &localVersion, qint64 localBuild)
+{
+    const int cmp = _cmpSemver(remoteVersion, localVersion);
+    return cmp > 0 || (cmp == 0 && remoteBuild > localBuild);
+}
+
+std::optional<RemoteVersionInfo> UpdateService::_pickNewest(const std::optional<RemoteVersionInfo> &stable,
+                                                            const std::optional<RemoteVersionInfo> &test)
+{
+    if (!stable || !test)
+        return stable ? stable : test;
+    const int cmp = _cmpSemver(test->version, stable->version);
+    if (cmp > 0 || (cmp == 0 && test->windowsBuildNumber > stable->windowsBuildNumber))
+        return test;
+    return stable;
+}
+
+std::pair<UpdateStatus, bool> UpdateService::_compare(const RemoteVersionInfo &remote, const LocalIdentity &local)
+{
+    const bool outdated = _isOutdated(remote.version, remote.windowsBuildNumber, local.version, local.buildNumber);
+    const bool forced = outdated && local.buildNumber < remote.minWindowsBuild;
+    return {outdated ? UpdateStatus::windowsUpdate : UpdateStatus::upToDate, forced};
+}
+
+// ---- the update itself ----
+
+QString UpdateService::_installerFileName(const UpdateConfig &config)
+{
+    QString suffix = BuildSettings::instance().string(u"updateInstallerSuffix"_s);
+    if (suffix.isEmpty() || suffix.contains(QLatin1Char('/')) || suffix.contains(QLatin1Char('\\')))
+        suffix = u"-setup.exe"_s;
+    return config.appId + suffix;
+}
+
+QCoro::Task<> UpdateService::performUpdate()
+{
+    if (_downloading)
+        co_return;  // the running download goes on; no second one
+    const UpdateStatus current = status.value();
+    const std::optional<UpdateConfig> config = _config;
+    const std::optional<RemoteVersionInfo> latest = _latest;
+    errorMessage.set(std::nullopt);
+
+    if (current == UpdateStatus::webRefresh)
+        co_return;
+    if (!config || !latest) {
+        errorMessage.set(u"No release information is loaded yet — please try again in a moment."_s);
+        co_return;
+    }
+
+    std::exception_ptr failure;
+    try {
+        switch (current) {
+        case UpdateStatus::windowsUpdate: {
+            if (latest->windowsInstallerUrl.isEmpty()) {
+                errorMessage.set(u"This release has no Windows installer URL set."_s);
+                co_return;
+            }
+            InstallerTrust trust;
+            trust.appId = config->appId;
+            trust.version = latest->version;
+            trust.buildNumber = latest->windowsBuildNumber;
+            trust.signature = latest->windowsInstallerSignature;
+            trust.publicKeys = installer_signature::configuredPublicKeys();
+            co_await _download(latest->windowsInstallerUrl, _installerFileName(*config), true, trust);
+            break;
+        }
+        case UpdateStatus::appStoreUpdate:
+            co_await _launch(kAppStoreUrl + u"/app/id"_s + config->appStoreId);
+            break;
+        case UpdateStatus::androidUpdate: {
+            if (latest->apkUrl.isEmpty()) {
+                errorMessage.set(u"This release has no APK download URL set."_s);
+                co_return;
+            }
+            // A package is checked like an installer: the manifest carries no signature for it,
+            // so it is refused and never opened.
+            InstallerTrust trust;
+            trust.appId = config->appId;
+            trust.version = latest->version;
+            trust.publicKeys = installer_signature::configuredPublicKeys();
+            co_await _download(latest->apkUrl, config->appId + u".apk"_s, false, trust);
+            break;
+        }
+        case UpdateStatus::upToDate:
+        case UpdateStatus::webRefresh:
+            break;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        errorMessage.set(u"Update failed: "_s + errorText(failure));
+}
+
+QCoro::Task<> UpdateService::_download(QString url, QString fileName, bool startAndExit, InstallerTrust trust)
+{
+    _downloading = true;
+    downloadProgress.set(0.0);
+    auto onProgress = [this](double fraction) { downloadProgress.set(fraction); };
+    std::exception_ptr failure;
+    try {
+        if (startAndExit)
+            co_await nativeLaunchInstallerAndExit(url, fileName, onProgress, trust, _updaterOptions);
+        else
+            co_await nativeDownloadAndOpen(url, fileName, onProgress, trust, _updaterOptions);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    _downloading = false;
+    downloadProgress.set(std::nullopt);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> UpdateService::_launch(QString address)
+{
+    const QUrl url(address);
+    const bool canOpen = url.isValid() && url.scheme() == "https"_L1 && !url.host().isEmpty();
+    if (!canOpen)
+        co_return;
+    if (_updaterOptions.openUrl)
+        _updaterOptions.openUrl(url);
+    else
+        QDesktopServices::openUrl(url);
+}

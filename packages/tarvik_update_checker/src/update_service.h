@@ -1,0 +1,116 @@
+#pragma once
+
+#include "native_updater.h"
+#include "observable/observable.h"
+#include "remote_version_info.h"
+#include "update_config.h"
+#include "update_status.h"
+
+#include "http/http_client.h"
+#include "version_info/version_info.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QTimer>
+#include <QVariant>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <utility>
+
+// The update checker: compares the running build with the release manifests, publishes what it
+// found, and downloads and hands over the installer when asked.
+class UpdateService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int status READ statusValue NOTIFY statusChanged)
+    Q_PROPERTY(bool forceUpdate READ forceUpdateValue NOTIFY forceUpdateChanged)
+    Q_PROPERTY(QVariant downloadProgress READ downloadProgressValue NOTIFY downloadProgressChanged)
+    Q_PROPERTY(QVariant errorMessage READ errorMessageValue NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool testBuildsEnabled READ testBuildsEnabledValue NOTIFY testBuildsEnabledChanged)
+    Q_PROPERTY(bool isTestBuild READ isTestBuildValue NOTIFY isTestBuildChanged)
+
+public:
+    static UpdateService &instance();
+
+    Observable<UpdateStatus> status{UpdateStatus::upToDate};
+    Observable<bool> forceUpdate{false};
+    Observable<std::optional<double>> downloadProgress;
+    Observable<std::optional<QString>> errorMessage;
+    Observable<bool> testBuildsEnabled{false};  // "Receive test builds"
+    Observable<bool> isTestBuild{false};
+
+    // Only the first call does anything: stores the configuration, loads the flag, runs the first
+    // check and then checks every 4 hours counted from the end of that check. Never fails.
+    QCoro::Task<> init(UpdateConfig config);
+    // Sets the flag at once, stores it (failures swallowed) and runs a check.
+    QCoro::Task<> setTestBuildsEnabled(bool enabled);
+    // Acts on the current status; every failure ends up in errorMessage.
+    QCoro::Task<> performUpdate();
+
+    static constexpr auto kCheckInterval = std::chrono::hours(4);
+    static constexpr auto kManifestTimeout = std::chrono::seconds(10);
+    static inline const QString kTestBuildsKey = QStringLiteral("tarvik_receive_test_builds");
+    static inline const QString kAppStoreUrl = QStringLiteral("https://apps.apple.com");
+
+    // Seams for tests.
+    void setVersionSource(std::function<VersionInfo()> source) { _versionSource = std::move(source); }
+    void setManifestTimeout(std::chrono::milliseconds timeout) { _manifestTimeout = timeout; }
+    void setCheckInterval(std::chrono::milliseconds interval);
+    NativeUpdaterOptions &updaterOptions() { return _updaterOptions; }
+    bool isScheduled() const { return _timer.isActive(); }
+    // Back to the state of a new service; results of checks still running are dropped.
+    void resetForTesting();
+
+    int statusValue() const { return int(status.value()); }
+    bool forceUpdateValue() const { return forceUpdate.value(); }
+    QVariant downloadProgressValue() const;
+    QVariant errorMessageValue() const;
+    bool testBuildsEnabledValue() const { return testBuildsEnabled.value(); }
+    bool isTestBuildValue() const { return isTestBuild.value(); }
+
+signals:
+    void statusChanged();
+    void forceUpdateChanged();
+    void downloadProgressChanged();
+    void errorMessageChanged();
+    void testBuildsEnabledChanged();
+    void isTestBuildChanged();
+
+private:
+    friend struct UpdateServiceTestAccess;
+
+    struct LocalIdentity {
+        QString version;
+        qint64 buildNumber = 0;
+    };
+
+    UpdateService();
+
+    QCoro::Task<> _loadTestBuildsPref();
+    QCoro::Task<> _check();
+    QCoro::Task<RemoteVersionInfo> _fetchRemote(QUrl address);
+    QCoro::Task<std::optional<RemoteVersionInfo>> _fetchRemoteOrNull(QUrl address);
+    LocalIdentity _localIdentity() const;
+    QCoro::Task<> _download(QString url, QString fileName, bool startAndExit, InstallerTrust trust);
+    QCoro::Task<> _launch(QString address);
+
+    static std::pair<UpdateStatus, bool> _compare(const RemoteVersionInfo &remote, const LocalIdentity &local);
+    static bool _isOutdated(const QString &remoteVersion, qint64 remoteBuild, const QString &localVersion, qint64 localBuild);
+    static std::optional<RemoteVersionInfo> _pickNewest(const std::optional<RemoteVersionInfo> &stable,
+                                                        const std::optional<RemoteVersionInfo> &test);
+    static int _cmpSemver(const QString &a, const QString &b);
+    static qint64 _parseInt(const QString &text);
+    static QString _installerFileName(const UpdateConfig &config);
+
+    std::optional<UpdateConfig> _config;
+    std::optional<RemoteVersionInfo> _latest;
+
+    HttpClient _http;
+    QTimer _timer;
+    quint64 _checkGeneration = 0;  // only the most recently started check applies its result
+    bool _downloading = false;
+    std::function<VersionInfo()> _versionSource;
+    std::chrono::milliseconds _manifestTimeout = kManifestTimeout;
+    NativeUpdaterOptions _updaterOptions;
+};

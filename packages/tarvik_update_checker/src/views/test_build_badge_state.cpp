@@ -1,0 +1,18 @@
+#include "test_build_badge_state.h"
+
+#include "update_service.h"
+
+TestBuildBadgeState::TestBuildBadgeState(QObject *parent) : QObject(parent)
+{
+    _listener = UpdateService::instance().isTestBuild.addListener([this](const bool &) { emit shownChanged(); });
+}
+
+TestBuildBadgeState::~TestBuildBadgeState()
+{
+    UpdateService::instance().isTestBuild.removeListener(_listener);
+}
+
+bool TestBuildBadgeState::shown() const
+{
+    return UpdateService::instance().isTestBuild.value();
+}

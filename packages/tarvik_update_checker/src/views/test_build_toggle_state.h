@@ -1,0 +1,65 @@
+#pragma once
+
+#include "version_info/version_info.h"
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The version line of the settings screen: counts taps, gives the hints, and after
+// `tapsToUnlock` taps reveals the "Receive test builds" switch.
+class TestBuildToggleState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int tapsToUnlock READ tapsToUnlock WRITE setTapsToUnlock NOTIFY changed)
+    Q_PROPERTY(int taps READ taps NOTIFY changed)
+    Q_PROPERTY(bool unlocked READ unlocked NOTIFY changed)
+    Q_PROPERTY(QString versionText READ versionText NOTIFY changed)
+    Q_PROPERTY(bool testBuildsEnabled READ testBuildsEnabled NOTIFY changed)
+    Q_PROPERTY(QString switchTitle READ switchTitle CONSTANT)
+    Q_PROPERTY(QString switchSubtitle READ switchSubtitle CONSTANT)
+
+public:
+    explicit TestBuildToggleState(QObject *parent = nullptr);
+    ~TestBuildToggleState() override;
+
+    // Seam for tests: where the running version is read (default VersionInfo::current()).
+    static void setVersionSource(std::function<VersionInfo()> source);
+
+    int tapsToUnlock() const { return _tapsToUnlock; }
+    void setTapsToUnlock(int taps);
+    int taps() const { return _taps; }
+    bool unlocked() const { return _unlocked; }
+    QString versionText() const;
+    bool testBuildsEnabled() const;
+    QString switchTitle() const { return QStringLiteral("Receive test builds"); }
+    QString switchSubtitle() const
+    {
+        return QStringLiteral("Test builds may be unstable. You can turn this off any time and reinstall the current release.");
+    }
+
+    // A tap on the version line.
+    Q_INVOKABLE void tap();
+    // The switch was moved; not waited for.
+    Q_INVOKABLE void setTestBuilds(bool enabled);
+
+signals:
+    void changed();
+    // A hint for the snack bar (shown for 900 ms, replacing the one showing).
+    void hint(const QString &text);
+    // The switch has been revealed: scroll the whole toggle into view.
+    void scrollIntoViewRequested();
+
+private:
+    void _onVersionTap();
+    void _loadVersion();
+
+    int _tapsToUnlock = 5;
+    int _taps = 0;
+    bool _unlocked = false;
+    std::optional<QString> _versionText;
+    int _listener = 0;
+};
