@@ -1,0 +1,182 @@
+// GoogleAuth against the OAuth 2.0 stand-in (tools/devstack/auth/start-oauth-mock) on loopback:
+// the "browser" fetches the authorization address and follows the redirect to the listener.
+#include "auth_test_support.h"
+#include "devstack_peer.h"
+
+#include "build_settings/build_settings.h"
+#include "core/auth/google_auth.h"
+#include "errors/exception.h"
+#include "testing/await.h"
+
+#include <QDesktopServices>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+using namespace auth_test;
+
+namespace {
+const QString kClientId = u"vantorel-test.apps.googleusercontent.com"_s;
+const QString kClientSecret = u"GOCSPX-abcdefghijklmnopqrstuvwxyz01"_s;
+
+QJsonObject claims(const QString &jwt)
+{
+    return QJsonDocument::fromJson(QByteArray::fromBase64(jwt.section(u'.', 1, 1).toLatin1(), QByteArray::Base64UrlEncoding))
+        .object();
+}
+} // namespace
+
+// A browser: loads an address and follows redirects, keeping each hop's status and last body.
+class FetchingBrowser : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+    QList<int> statuses;
+    QByteArray lastBody;
+
+public slots:
+    void open(const QUrl &url)
+    {
+        opened << url;
+        load(url);
+    }
+
+private:
+    void load(const QUrl &url)
+    {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply *reply = m_network.get(request);
+        connect(reply, &QNetworkReply::finished, this, [this, reply] {
+            reply->deleteLater();
+            statuses << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            lastBody = reply->readAll();
+            const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+            if (!location.isEmpty())
+                load(reply->url().resolved(location));
+        });
+    }
+    QNetworkAccessManager m_network;
+};
+
+class GoogleAuthTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<DevstackPeer> m_mock;
+    FetchingBrowser *m_browser = nullptr;
+
+    void useSettings(const QString &clientSecret)
+    {
+        const QString mock = m_mock->url().toString();
+        BuildSettings::setInstance(QJsonObject{{"googleAuthUrl", mock},
+                                               {"googleTokenUrl", mock},
+                                               {"oauthClientId", kClientId},
+                                               {"oauthClientSecret", clientSecret}});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_mock = std::make_unique<DevstackPeer>(
+            u"start-oauth-mock"_s, QStringList{u"--port"_s, QString::number(DevstackPeer::freePort()), u"--client-id"_s,
+                                               kClientId, u"--client-secret"_s, kClientSecret, u"--redirect-uri"_s,
+                                               u"http://localhost:8000"_s});
+        QVERIFY2(m_mock->start(), qPrintable(m_mock->error()));
+    }
+    void init()
+    {
+        useSettings(kClientSecret);
+        m_browser = new FetchingBrowser;
+        QDesktopServices::setUrlHandler(u"http"_s, m_browser, "open");
+    }
+    void cleanup()
+    {
+        QDesktopServices::unsetUrlHandler(u"http"_s);
+        delete m_browser;
+    }
+
+    void chooserCarriesTheBuildsClient()
+    {
+        const DesktopOAuthChooser chooser = GoogleAuth::instance()._chooser();
+        QCOMPARE(chooser.clientId, kClientId);
+        QCOMPARE(chooser.clientSecret, kClientSecret);
+        QCOMPARE(chooser.port, 8000);
+        QCOMPARE(chooser.scopes, (QStringList{u"openid"_s, u"email"_s, u"profile"_s,
+                                              u"https://www.googleapis.com/auth/youtube.readonly"_s,
+                                              u"https://www.googleapis.com/auth/youtube.force-ssl"_s}));
+        QCOMPARE(chooser.waitTimeout, std::chrono::milliseconds(180000));
+    }
+
+    void signsInThroughTheWholeFlow()
+    {
+        const std::optional<GoogleSignInResult> result = awaitTask(GoogleAuth::instance().signIn());
+        QVERIFY(result);
+        QVERIFY(result->idToken && result->accessToken);
+        const QJsonObject id = claims(*result->idToken);
+        QCOMPARE(id.value("aud").toString(), kClientId);
+        QCOMPARE(id.value("email").toString(), u"ada@example.com"_s);
+        QVERIFY(!result->accessToken->isEmpty());
+
+        // authorize -> 302 to the listener -> the page.
+        QTRY_COMPARE(m_browser->statuses, (QList<int>{302, 200}));
+        QVERIFY(m_browser->lastBody.contains("<h2>Signed in \xe2\x80\x94 you can close this tab.</h2>"));
+        const QUrlQuery query(m_browser->opened.first());
+        QCOMPARE(m_browser->opened.first().path(), u"/o/oauth2/v2/auth"_s);
+        QCOMPARE(query.queryItemValue(u"redirect_uri"_s, QUrl::FullyDecoded), u"http://localhost:8000"_s);
+        QVERIFY(portIsFree(8000));
+
+        // Each sign-in is a run of its own.
+        QVERIFY(awaitTask(GoogleAuth::instance().signIn()));
+        QCOMPARE(m_browser->opened.size(), 2);
+        QVERIFY(QUrlQuery(m_browser->opened[0]).queryItemValue(u"state"_s)
+                != QUrlQuery(m_browser->opened[1]).queryItemValue(u"state"_s));
+    }
+
+    void refusedCodeGivesNone()
+    {
+        useSettings(u"GOCSPX-wrong-secret-000000000000000"_s);
+        StderrCapture capture;
+        QVERIFY(!awaitTask(GoogleAuth::instance().signIn()));
+        QVERIFY(capture.text().contains(u"[desktop-oauth] token exchange failed: 401 "_s));
+        QVERIFY(portIsFree(8000));
+    }
+
+    void failuresAreStateErrors_data()
+    {
+        QTest::addColumn<bool>("occupyPort");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("port in use") << true
+                                     << u"Bad state: Could not start the sign-in listener on port 8000: The bound address is already in use"_s;
+        QTest::newRow("no browser") << false << u"Bad state: Could not open the browser for sign-in."_s;
+    }
+    void failuresAreStateErrors()
+    {
+        QFETCH(bool, occupyPort);
+        QFETCH(QString, text);
+        QTcpServer occupant;
+        if (occupyPort)
+            QVERIFY(occupant.listen(QHostAddress::LocalHost, 8000));
+        else
+            QDesktopServices::setUrlHandler(u"http"_s, m_browser, "noSuchSlot");
+        try {
+            awaitTask(GoogleAuth::instance().signIn());
+            QFAIL("no error");
+        } catch (const StateError &e) {
+            QCOMPARE(e.toString(), text);
+        }
+        occupant.close();
+        QVERIFY(portIsFree(8000));
+    }
+
+    void signOutHasNothingToForget()
+    {
+        awaitTask(GoogleAuth::instance().signOut());
+        awaitTask(GoogleAuth::instance().signOut());
+    }
+};
+
+QTEST_MAIN(GoogleAuthTest)
+#include "google_auth_test.moc"
