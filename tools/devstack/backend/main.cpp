@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 
 #include <sys/types.h>
@@ -66,7 +67,8 @@ int main(int argc, char **argv)
         });
         watcher.start(1000);
     }
-    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
-    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
+    // All state is in memory: on a stop signal there is nothing to save.
+    std::signal(SIGTERM, [](int) { std::_Exit(0); });
+    std::signal(SIGINT, [](int) { std::_Exit(0); });
     return app.exec();
 }
