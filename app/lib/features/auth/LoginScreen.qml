@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Vantorel.Ui
 import Tarvik.Design
+import Vantorel.Auth
 
 // The sign-in screen: one centred column, at most 420 wide. Every text and rule is in
 // LoginScreenState.

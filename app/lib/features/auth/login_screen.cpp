@@ -65,15 +65,13 @@ QCoro::Task<> LoginScreenState::_signInWithGoogle()
 {
     if (_busy)
         co_return;
-    // The screen may be gone when an await returns: `self` is checked after each one.
+    // The screen may be gone when an await returns; only a shown screen is updated.
     QPointer<LoginScreenState> self(this);
     set(true, QString());
     QString failure;
     try {
         const std::optional<GoogleSignInResult> result = co_await GoogleAuth::instance().signIn();
         if (result) {
-            if (!self)
-                co_return;
             co_await identity().signInWithGoogleCredential(result->idToken.value_or(QString()),
                                                            result->accessToken.value_or(QString()));
         }

@@ -1,0 +1,241 @@
+// The sign-in screen (LoginScreen.qml and its state) with the real Google flow on port 8000, a
+// scripted browser, a token endpoint on loopback and a stand-in auth plug-in.
+#include "auth_test_support.h"
+
+#include "build_settings/build_settings.h"
+#include "features/auth/login_screen.h"
+#include "identity/identity.h"
+
+#include <engine/method_channel.h>
+
+#include <QDesktopServices>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QTest>
+#include <QUrlQuery>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Vantorel_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorel_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Tarvik_DesignPlugin)
+
+using namespace Qt::StringLiterals;
+using namespace auth_test;
+
+// The browser: records the authorization address; the test decides what it sends back.
+class Browser : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+    bool answered = false;
+
+    // Sends the redirect "/?state=<run's state>&" + query to the listener.
+    void redirect(const QByteArray &query)
+    {
+        const QByteArray state = QUrlQuery(opened.last()).queryItemValue(u"state"_s).toLatin1();
+        answered = false;
+        m_task = send(getRequest("/?state=" + state + '&' + query));
+    }
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+
+private:
+    QCoro::Task<> send(QByteArray request)
+    {
+        co_await rawExchange(8000, request);
+        answered = true;
+    }
+    std::optional<QCoro::Task<>> m_task;
+};
+
+// The auth plug-in's side of the channel, on a private messenger.
+struct FakeAuthPlugin {
+    engine::Messenger messenger;
+    engine::MethodChannel channel{&messenger, u"vantorel/firebase_auth"_s, engine::ChannelSide::Plugin};
+    QList<QVariantMap> signIns;
+    QString failWith;                 // error code to answer with, or none
+    std::function<void()> onSignIn;   // runs before the answer
+
+    FakeAuthPlugin()
+    {
+        channel.setMethodCallHandler([this](const QString &method, const QVariant &args, engine::MethodResult result) {
+            if (method != QLatin1String("signInWithCredential"))
+                return result.notImplemented();
+            signIns << args.toMap();
+            if (onSignIn)
+                onSignIn();
+            if (!failWith.isEmpty())
+                return result.error(failWith, u"The supplied auth credential is malformed."_s);
+            result.success(QVariantMap{{"uid", "u1"}, {"displayName", "Ada"}, {"email", "ada@example.com"}, {"photoUrl", QVariant()}});
+        });
+    }
+};
+
+class LoginScreenTest : public QObject {
+    Q_OBJECT
+    TokenEndpoint *m_tokens = nullptr;
+    Browser *m_browser = nullptr;
+    FakeAuthPlugin *m_auth = nullptr;
+    Identity *m_identity = nullptr;
+    QQmlEngine *m_engine = nullptr;
+    QPointer<QQuickItem> m_screen;
+    LoginScreenState *m_state = nullptr;
+
+    template <typename T = QQuickItem>
+    T *item(const char *name) const
+    {
+        return m_screen->findChild<T *>(QString::fromLatin1(name));
+    }
+    QString text(const char *name) const { return item(name)->property("text").toString(); }
+    void press() { QMetaObject::invokeMethod(item("signInButton"), "clicked"); }
+    bool buttonEnabled() const { return item("signInButton")->isEnabled(); }
+
+private slots:
+    void init()
+    {
+        m_tokens = new TokenEndpoint;
+        m_tokens->body = R"({"access_token":"ya29.at","id_token":"eyJ.id.tok","expires_in":3599,"token_type":"Bearer"})";
+        BuildSettings::setInstance(QJsonObject{{"googleAuthUrl", "https://accounts.example"},
+                                               {"googleTokenUrl", m_tokens->baseUrl()},
+                                               {"oauthClientId", "client.apps"},
+                                               {"oauthClientSecret", "GOCSPX-0123456789abcdefghijklmnopqr"},
+                                               {"supportEmail", "help@vantorel.example"}});
+        m_browser = new Browser;
+        QDesktopServices::setUrlHandler(u"https"_s, m_browser, "open");
+        m_auth = new FakeAuthPlugin;
+        m_identity = new Identity(&m_auth->messenger);
+        LoginScreenState::setIdentity(m_identity);
+
+        m_engine = new QQmlEngine;
+        m_engine->addImportPath(u"qrc:/qt/qml"_s);
+        QQmlComponent component(m_engine, QUrl(u"qrc:/qt/qml/Vantorel/Auth/LoginScreen.qml"_s));
+        m_screen = qobject_cast<QQuickItem *>(component.create());
+        QVERIFY2(m_screen, qPrintable(component.errorString()));
+        m_screen->setSize(QSizeF(1000, 800));
+        m_state = m_screen->findChild<LoginScreenState *>();
+        QVERIFY(m_state);
+    }
+    void cleanup()
+    {
+        delete m_screen;
+        delete m_engine;
+        LoginScreenState::setIdentity(nullptr);
+        delete m_identity;
+        delete m_auth;
+        QDesktopServices::unsetUrlHandler(u"https"_s);
+        delete m_browser;
+        delete m_tokens;
+        QTRY_VERIFY(portIsFree(8000));
+    }
+
+    void showsTheIdleScreen()
+    {
+        QCOMPARE(item("bellIcon")->property("name").toString(), u"notifications_active"_s);
+        QCOMPARE(item("bellIcon")->property("size").toReal(), 64.0);
+        QCOMPARE(text("productName"), u"Vantorel"_s);
+        QCOMPARE(text("tagline"),
+                 u"Reliable alerts the moment your favourite YouTubers go live \u2014 plus a heads-up for scheduled streams."_s);
+        QVERIFY(!item("errorText")->isVisible());
+        QCOMPARE(text("signInButton"), u"Sign in with Google"_s);
+        QCOMPARE(item("signInButton")->property("iconName").toString(), u"login"_s);
+        QVERIFY(buttonEnabled());
+        QQuickItem *footer = item("aboutFooter");
+        QCOMPARE(footer->property("appName").toString(), u"Vantorel"_s);
+        QCOMPARE(footer->property("supportEmail").toString(), u"help@vantorel.example"_s);
+        QCOMPARE(footer->property("companyName").toString(), u"Tarvik App Development"_s);
+        QVERIFY(footer->property("centered").toBool());
+        QCOMPARE(item("tagline")->width(), 420.0);  // the column is at most 420 wide
+    }
+
+    // One press starts one attempt; the credential sign-in gets the Google tokens.
+    void signsIn()
+    {
+        press();
+        press();
+        QVERIFY(m_state->busy());
+        QCOMPARE(text("signInButton"), u"Signing in\u2026"_s);
+        QVERIFY(item("signInButton")->property("busy").toBool());
+        QVERIFY(!buttonEnabled());
+        QTRY_COMPARE(m_browser->opened.size(), 1);
+        press();
+        QTest::qWait(50);
+        QCOMPARE(m_browser->opened.size(), 1);
+
+        m_browser->redirect("code=4%2Fabc");
+        QTRY_VERIFY(!m_state->busy());
+        QCOMPARE(m_auth->signIns.size(), 1);
+        const QVariantMap credential = m_auth->signIns.first();
+        QCOMPARE(credential.value("providerId").toString(), u"google.com"_s);
+        QCOMPARE(credential.value("idToken").toString(), u"eyJ.id.tok"_s);
+        QCOMPARE(credential.value("accessToken").toString(), u"ya29.at"_s);
+        QVERIFY(m_identity->currentUser());
+        QVERIFY(!m_state->hasError());
+        QCOMPARE(text("signInButton"), u"Sign in with Google"_s);
+        QVERIFY(buttonEnabled());
+    }
+
+    // A failure shows its text; the next attempt clears it at once, and a cancel shows nothing.
+    void failureThenCancel()
+    {
+        m_auth->failWith = u"invalid-credential"_s;
+        press();
+        QTRY_COMPARE(m_browser->opened.size(), 1);
+        m_browser->redirect("code=c1");
+        QTRY_VERIFY(!m_state->busy());
+        QCOMPARE(m_state->errorText(),
+                 u"Sign-in failed: PlatformException(invalid-credential, The supplied auth credential is malformed.)"_s);
+        QVERIFY(item("errorText")->isVisible());
+        QCOMPARE(text("errorText"), m_state->errorText());
+        QVERIFY(buttonEnabled());
+
+        press();
+        QVERIFY(!m_state->hasError());
+        QVERIFY(!item("errorText")->isVisible());
+        QTRY_COMPARE(m_browser->opened.size(), 2);
+        m_browser->redirect("error=access_denied");
+        QTRY_VERIFY(!m_state->busy());
+        QVERIFY(!m_state->hasError());
+        QCOMPARE(m_auth->signIns.size(), 1);
+    }
+
+    void refusedCodeIsQuiet()
+    {
+        m_tokens->status = QHttpServerResponder::StatusCode::BadRequest;
+        m_tokens->body = R"({"error":"invalid_grant"})";
+        press();
+        QTRY_COMPARE(m_browser->opened.size(), 1);
+        m_browser->redirect("code=c1");
+        QTRY_VERIFY(!m_state->busy());
+        QVERIFY(!m_state->hasError());
+        QVERIFY(m_auth->signIns.isEmpty());
+    }
+
+    void browserDoesNotOpen()
+    {
+        QDesktopServices::setUrlHandler(u"https"_s, m_browser, "noSuchSlot");
+        press();
+        QTRY_VERIFY(!m_state->busy());
+        QCOMPARE(text("errorText"), u"Sign-in failed: Bad state: Could not open the browser for sign-in."_s);
+        QVERIFY(item("errorText")->isVisible());
+        QCOMPARE(text("signInButton"), u"Sign in with Google"_s);
+        QVERIFY(buttonEnabled());
+    }
+
+    // The router replaces the screen when the user is signed in; the attempt then ends quietly.
+    void replacedOnSignIn()
+    {
+        m_auth->onSignIn = [this] { delete m_screen; };
+        press();
+        QTRY_COMPARE(m_browser->opened.size(), 1);
+        m_browser->redirect("code=c1");
+        QTRY_VERIFY(m_identity->currentUser());
+        QVERIFY(!m_screen);
+        QTRY_VERIFY(m_browser->answered);
+    }
+};
+
+QTEST_MAIN(LoginScreenTest)
+#include "login_screen_test.moc"
