@@ -3,6 +3,7 @@
 #include "test_build_badge_state.h"
 #include "test_build_toggle_state.h"
 #include "update_banner_state.h"
+#include "snack_bar_queue.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -14,6 +15,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Tarvik_UpdateCheckerPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorel_UiPlugin)
 
 namespace {
 QQuickItem *find(QObject *root, const char *name)
@@ -28,8 +30,6 @@ const char *kShell =
     "import Tarvik.UpdateChecker\n"
     "ApplicationWindow {\n"
     "    width: 480; height: 360; visible: true\n"
-    "    property var snacks: []\n"
-    "    function showSnackBar(text, ms) { snacks = snacks.concat([text + \"|\" + ms]) }\n"
     "    ColumnLayout {\n"
     "        anchors.fill: parent\n"
     "        spacing: 0\n"
@@ -294,11 +294,16 @@ private slots:
         QCOMPARE(list->property("contentY").toDouble(), 0.0);
         auto *model = find(window, "testBuildToggle")->property("model").value<TestBuildToggleState *>();
         QVERIFY(model);
+        QStringList snacks;
+        auto snackConnection = connect(&SnackBarQueue::instance(), &SnackBarQueue::requested, this,
+                                       [&](const QString &text, int ms) { snacks << text + "|" + QString::number(ms); });
         for (int i = 0; i < 5; ++i)
             model->tap();
+        disconnect(snackConnection);
         QVERIFY(row->isVisible());
-        QCOMPARE(window->property("snacks").toStringList(),
-                 (QStringList{"2 more taps…|900", "1 more tap…|900", "Test builds option unlocked|900"}));
+        QCOMPARE(snacks, (QStringList{"2 more taps…|900", "1 more tap…|900", "Test builds option unlocked|900"}));
+        QCOMPARE(SnackBarQueue::instance().text(), QString("Test builds option unlocked"));
+        QCOMPARE(SnackBarQueue::instance().pendingCount(), 0);  // each hint replaces the one showing
         QTRY_VERIFY(list->property("contentY").toDouble() > 0);  // scrolled into view
         auto *toggleSwitch = find(window, "testBuildsSwitch");
         QVERIFY(!toggleSwitch->property("checked").toBool());

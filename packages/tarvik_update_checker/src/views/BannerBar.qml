@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Vantorel.Ui
 import Tarvik.UpdateChecker
 
 // The banner's bar for one status or error message.
@@ -19,12 +20,10 @@ Rectangle {
         anchors.rightMargin: 8
         spacing: 12
 
-        Image {
-            source: Qt.resolvedUrl(bar.model.iconSource)
-            sourceSize.width: 22
-            sourceSize.height: 22
-            Layout.preferredWidth: 22
-            Layout.preferredHeight: 22
+        Icon {
+            name: bar.model.iconName
+            color: "white"
+            size: 22
         }
         Label {
             objectName: "bannerMessage"

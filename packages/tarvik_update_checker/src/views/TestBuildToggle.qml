@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vantorel.Ui
 import Tarvik.UpdateChecker
 
 // The version line of the settings screen; after enough taps the "Receive test builds" switch.
@@ -19,18 +20,10 @@ ColumnLayout {
         onScrollIntoViewRequested: toggle._scrollPending = true
     }
 
-    // A snack-bar host is an ancestor (or the window) with showSnackBar(text, durationMs) that
-    // replaces the bar it shows; with none, no hint.
+    // The snack-bar host of the root shows SnackBars; the hint replaces the bar it shows.
     function _snack(text) {
-        for (let p = toggle.parent; p; p = p.parent) {
-            if (typeof p.showSnackBar === "function") {
-                p.showSnackBar(text, 900)
-                return
-            }
-        }
-        const w = toggle.Window.window
-        if (w && typeof w.showSnackBar === "function")
-            w.showSnackBar(text, 900)
+        SnackBars.clear()
+        SnackBars.show(text, 900)
     }
 
     function _scrollIntoView() {

@@ -85,9 +85,9 @@ QColor UpdateBannerState::barColor() const
     return isError() ? QColor(0xC6, 0x28, 0x28) : QColor(0x15, 0x65, 0xC0);
 }
 
-QString UpdateBannerState::iconSource() const
+QString UpdateBannerState::iconName() const
 {
-    return isError() ? u"icons/error_outline.svg"_s : u"icons/system_update.svg"_s;
+    return isError() ? u"error_outline"_s : u"system_update"_s;
 }
 
 QString UpdateBannerState::buttonLabel() const

@@ -16,7 +16,7 @@ class UpdateBannerState : public QObject {
     Q_PROPERTY(bool isError READ isError NOTIFY changed)
     Q_PROPERTY(QString message READ message NOTIFY changed)
     Q_PROPERTY(QColor barColor READ barColor NOTIFY changed)
-    Q_PROPERTY(QString iconSource READ iconSource NOTIFY changed)
+    Q_PROPERTY(QString iconName READ iconName NOTIFY changed)
     Q_PROPERTY(QString buttonLabel READ buttonLabel NOTIFY changed)
     Q_PROPERTY(bool downloading READ downloading NOTIFY changed)
     Q_PROPERTY(QString percentText READ percentText NOTIFY changed)
@@ -40,7 +40,7 @@ public:
     bool isError() const;
     QString message() const;
     QColor barColor() const;
-    QString iconSource() const;
+    QString iconName() const;  // of the kit's icon font
     QString buttonLabel() const;
     bool downloading() const;
     QString percentText() const;
