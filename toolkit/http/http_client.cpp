@@ -163,6 +163,11 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         throw HttpError(kind, r->errorString());
     }
 
+    // A reply whose connection failed part-way (a body cut short) is no usable reply.
+    const auto transport = r->error();
+    if (transport != QNetworkReply::NoError && transport < QNetworkReply::ContentAccessDenied)
+        throw HttpError(HttpError::Kind::connection, r->errorString());
+
     HttpResponse response;
     response.statusCode = status.toInt();
     response.reasonPhrase = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();

@@ -49,6 +49,8 @@ public:
             s->write(reply(302, "text/plain", "", "Location: /json\r\n"));
         else if (path == "/away")
             s->write(reply(302, "text/plain", "", "Location: http://127.0.0.2:1/json\r\n"));
+        else if (path == "/short")
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n\r\nonly part");
         else if (path == "/big")
             s->write(reply(200, "application/octet-stream", QByteArray(4096, 'x')));
         else
@@ -127,6 +129,16 @@ private slots:
         } catch (const HttpError &e) {
             QCOMPARE(e.kind(), HttpError::Kind::connection);
             QVERIFY(!e.message().isEmpty());
+        }
+    }
+
+    void bodyCutShortIsAnHttpError()
+    {
+        try {
+            awaitTask(m_client.send(get("/short")));
+            QFAIL("a truncated body was returned as a reply");
+        } catch (const HttpError &e) {
+            QCOMPARE(e.kind(), HttpError::Kind::connection);
         }
     }
 
