@@ -6,6 +6,7 @@ import Vantorel.Ui
 import Vantorel.Router
 import Vantorel.Routing
 import Tarvik.Design
+import Tarvik.UpdateChecker
 import Vantorel.App
 
 // The application root: the waiting screen until the sign-in state is known, then the pages
@@ -39,8 +40,20 @@ Item {
             ColumnLayout {
                 anchors.fill: parent
                 spacing: 0
-                Item { id: bannerSlot; objectName: "bannerSlot"; Layout.fillWidth: true; implicitHeight: 0 }
-                Item { id: badgeSlot; objectName: "badgeSlot"; Layout.fillWidth: true; implicitHeight: 0 }
+                Item {
+                    id: bannerSlot
+                    objectName: "bannerSlot"
+                    Layout.fillWidth: true
+                    implicitHeight: banner.implicitHeight
+                    UpdateBanner { id: banner; anchors.left: parent.left; anchors.right: parent.right }
+                }
+                Item {
+                    id: badgeSlot
+                    objectName: "badgeSlot"
+                    Layout.fillWidth: true
+                    implicitHeight: badge.implicitHeight
+                    TestBuildBadge { id: badge; margin: 0 }
+                }
                 Item {
                     id: pageSlot
                     objectName: "pageSlot"

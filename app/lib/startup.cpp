@@ -1,9 +1,11 @@
 #include "startup.h"
 
+#include "async/background.h"
 #include "build_settings/build_settings.h"
 #include "diagnostics/diagnostics.h"
 #include "errors/exception.h"
 #include "identity/identity.h"
+#include "update_service.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -62,6 +64,13 @@ QCoro::Task<> run(QQuickView *view, Identity &identity)
     }
 
     // 3.-15. The long-lived objects and their wiring are created below as they exist.
+
+    // 5. Start the update checker, not waited for; its own failures are dropped.
+    try {
+        runDetached(UpdateService::instance().init(UpdateConfig::forThisProgram()));
+    } catch (...) {
+        diagnostics::logError(QStringLiteral("UpdateService.init failed (non-fatal): "), std::current_exception());
+    }
 
     // 16. Show the root. The sign-in state becomes known once the persisted session is read.
     setRoot(view, kMainQml, {});
