@@ -171,6 +171,55 @@ private slots:
         QVERIFY(portIsFree(8000));
     }
 
+    // The stand-in insists on what Google checks: client, redirect, single use, PKCE S256.
+    void standInChecksTheExchange_data()
+    {
+        QTest::addColumn<QByteArray>("fields");  // "{code}" and "{verifier}" filled in
+        QTest::addColumn<bool>("twice");
+        QTest::addColumn<int>("status");
+        const QByteArray base = "client_id=" + QUrl::toPercentEncoding(kClientId) + "&client_secret="
+            + QUrl::toPercentEncoding(kClientSecret) + "&code={code}&grant_type=authorization_code";
+        const QByteArray redirect = "&redirect_uri=http%3A%2F%2Flocalhost%3A8000";
+        QTest::newRow("good") << base + redirect + "&code_verifier={verifier}" << false << 200;
+        QTest::newRow("no verifier") << base + redirect << false << 400;
+        QTest::newRow("wrong verifier") << base + redirect + "&code_verifier={verifier}x" << false << 400;
+        QTest::newRow("code used twice") << base + redirect + "&code_verifier={verifier}" << true << 400;
+        QTest::newRow("other redirect") << base + "&redirect_uri=http%3A%2F%2Flocalhost%3A9&code_verifier={verifier}"
+                                        << false << 400;
+    }
+    void standInChecksTheExchange()
+    {
+        QFETCH(QByteArray, fields);
+        QFETCH(bool, twice);
+        QFETCH(int, status);
+        const QByteArray verifier = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk";
+        QNetworkAccessManager network;
+        QUrl authorize(m_mock->url().toString() + u"/o/oauth2/v2/auth"_s);
+        authorize.setQuery(u"client_id="_s + QString::fromLatin1(QUrl::toPercentEncoding(kClientId))
+                           + u"&response_type=code&redirect_uri=http%3A%2F%2Flocalhost%3A8000&scope=openid&state=s1"
+                             "&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256"_s);
+        QNetworkRequest request(authorize);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+        QTRY_VERIFY(reply->isFinished());
+        const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        const QString code = QUrlQuery(location).queryItemValue(u"code"_s);
+        QVERIFY2(!code.isEmpty(), qPrintable(location.toString()));
+        fields.replace("{code}", QUrl::toPercentEncoding(code)).replace("{verifier}", verifier);
+
+        int last = 0;
+        for (int i = 0; i < (twice ? 2 : 1); ++i) {
+            QNetworkRequest post(QUrl(m_mock->url().toString() + u"/token"_s));
+            post.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+            std::unique_ptr<QNetworkReply> answer(network.post(post, fields));
+            QTRY_VERIFY(answer->isFinished());
+            last = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (twice && i == 0)
+                QCOMPARE(last, 200);
+        }
+        QCOMPARE(last, status);
+    }
+
     void signOutHasNothingToForget()
     {
         awaitTask(GoogleAuth::instance().signOut());
