@@ -38,7 +38,9 @@ QStringList FakeNotificationServer::GetCapabilities()
 uint FakeNotificationServer::Notify(const QString &appName, uint replacesId, const QString &appIcon, const QString &summary,
                                     const QString &body, const QStringList &actions, const QVariantMap &hints, int expireTimeout)
 {
-    if (failNotify) {
+    if (failNotify || failNotifyCount > 0) {
+        if (failNotifyCount > 0)
+            --failNotifyCount;
         sendErrorReply(QDBusError::Failed, QStringLiteral("refused"));
         return 0;
     }

@@ -35,6 +35,7 @@ public:
 
     QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")};
     bool failNotify = false;  // answer Notify with an error
+    int failNotifyCount = 0;  // answer the next so many Notify calls with an error
 
     QList<Notification> notifications;
     int capabilityRequests = 0;

@@ -1,0 +1,175 @@
+#include "features/follows/data/follow_controller.h"
+
+#include "core/notifications/app_notification_service.h"
+#include "diagnostics/diagnostics.h"
+#include "errors/exception.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+bool switchOf(const DefaultChannel &channel, bool live) { return live ? channel.enabled : channel.newVideoEnabled; }
+DefaultChannel withSwitch(const DefaultChannel &channel, bool live, bool value)
+{
+    return live ? channel.withEnabled(value) : channel.withNewVideoEnabled(value);
+}
+} // namespace
+
+FollowController::FollowController(AppNotificationService &notifications, LiveAlertRepository &repository, QObject *parent)
+    : QObject(parent), m_notifications(notifications), m_repository(repository)
+{
+    channels.addListener([this](const QList<DefaultChannel> &) { emit channelsChanged(); });
+    loading.addListener([this](const bool &) { emit loadingChanged(); });
+    error.addListener([this](const std::optional<QString> &) { emit errorChanged(); });
+    watched.addListener([this](const QSet<QString> &) { emit watchedChanged(); });
+}
+
+QString FollowController::_message(const QString &text)
+{
+    static const QString prefix = u"Exception: "_s;
+    return text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+}
+
+QString FollowController::_message(std::exception_ptr error) { return _message(::errorText(error)); }
+
+QCoro::Task<> FollowController::load()
+{
+    loading.set(true);
+    error.set(std::nullopt);
+    const int clears = m_clears;
+    QPointer<FollowController> self(this);
+    std::exception_ptr failure;
+    try {
+        ChannelsPage page = co_await m_repository.channels();
+        if (self && self->m_clears == clears) {
+            channels.set(page.channels);
+            watched.set(page.watched);
+            co_await _reconcileSubscriptions(page.channels);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure && m_clears == clears)
+        error.set(_message(failure));
+    loading.set(false);
+}
+
+QCoro::Task<> FollowController::refresh()
+{
+    const int clears = m_clears;
+    QPointer<FollowController> self(this);
+    try {
+        ChannelsPage page = co_await m_repository.channels();
+        if (!self || self->m_clears != clears)
+            co_return;
+        channels.set(page.channels);
+        watched.set(page.watched);
+    } catch (...) {
+        if (self && self->m_clears == clears)
+            self->error.set(_message(std::current_exception()));
+    }
+}
+
+void FollowController::clear()
+{
+    ++m_clears;
+    channels.set(QList<DefaultChannel>());
+    watched.set(QSet<QString>());
+    error.set(std::nullopt);
+}
+
+QCoro::Task<> FollowController::_reconcileSubscriptions(QList<DefaultChannel> list)
+{
+    for (const DefaultChannel &channel : std::as_const(list)) {
+        if (channel.enabled)
+            co_await m_notifications.subscribeToChannel(channel.channelId);
+    }
+}
+
+QCoro::Task<> FollowController::setEnabled(QString channelId, bool enabled)
+{
+    return applySwitch(Switch::live, std::move(channelId), enabled);
+}
+
+QCoro::Task<> FollowController::setNewVideoEnabled(QString channelId, bool enabled)
+{
+    return applySwitch(Switch::newVideo, std::move(channelId), enabled);
+}
+
+QCoro::Task<> FollowController::applySwitch(Switch which, QString channelId, bool value)
+{
+    const bool live = which == Switch::live;
+    // What this channel's switch was before; none when the channel is not in the list.
+    std::optional<bool> previous;
+    QList<DefaultChannel> next;
+    next.reserve(channels.value().size());
+    for (const DefaultChannel &channel : channels.value()) {
+        if (channel.channelId == channelId) {
+            if (!previous)
+                previous = switchOf(channel, live);
+            next.append(withSwitch(channel, live, value));
+        } else {
+            next.append(channel);
+        }
+    }
+    channels.set(next);
+
+    QPointer<FollowController> self(this);
+    std::exception_ptr failure;
+    try {
+        if (live) {
+            if (value)
+                co_await m_repository.enableChannel(channelId);
+            else
+                co_await m_repository.disableChannel(channelId);
+            co_await m_notifications.subscribeToChannel(channelId);
+        } else {
+            co_await m_repository.setNewVideoEnabled(channelId, value);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !self)
+        co_return;
+
+    // Undo this switch only, over whatever else changed meanwhile, and only where it still
+    // shows the value this call set.
+    if (previous) {
+        QList<DefaultChannel> restored;
+        restored.reserve(channels.value().size());
+        bool changed = false;
+        for (const DefaultChannel &channel : channels.value()) {
+            if (channel.channelId == channelId && switchOf(channel, live) == value && *previous != value) {
+                restored.append(withSwitch(channel, live, *previous));
+                changed = true;
+            } else {
+                restored.append(channel);
+            }
+        }
+        if (changed)
+            channels.set(restored);
+    }
+    error.set(_message(failure));
+}
+
+QCoro::Task<ChannelRequestResult> FollowController::request(QString text)
+{
+    co_return co_await m_repository.requestChannel(std::move(text));
+}
+
+QCoro::Task<> FollowController::markWatched(std::optional<QString> videoId)
+{
+    if (!videoId || videoId->isEmpty() || *videoId == QLatin1String(kTestVideoId) || watched.value().contains(*videoId))
+        co_return;
+    QSet<QString> next = watched.value();
+    next.insert(*videoId);
+    watched.set(next);
+    try {
+        co_await m_repository.markWatched(*videoId);
+    } catch (...) {
+        diagnostics::log(u"markWatched failed (non-fatal): "_s + _message(std::current_exception()));
+    }
+}

@@ -1,0 +1,219 @@
+#include "features/live/data/alert_sync_service.h"
+
+#include "async/background.h"
+#include "core/notifications/app_notification_service.h"
+#include "core/notifications/local_notifier.h"
+#include "core/notifications/notification_service.h"
+#include "features/follows/data/iso_time.h"
+#include "features/live/data/live_alert_repository.h"
+#include "settings/settings_store.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+AlertSyncService::AlertSyncService(LiveAlertRepository &repository, AppNotificationService &notifications,
+                                   const Observable<bool> &testBuildsEnabled, QObject *parent)
+    : AlertSyncService(repository, notifications, testBuildsEnabled, Options(), parent) {}
+
+AlertSyncService::AlertSyncService(LiveAlertRepository &repository, AppNotificationService &notifications,
+                                   const Observable<bool> &testBuildsEnabled, Options options, QObject *parent)
+    : QObject(parent), m_repository(repository), m_notifications(notifications), m_testBuildsEnabled(testBuildsEnabled),
+      m_options(std::move(options))
+{
+    m_timer.setSingleShot(false);
+    connect(&m_timer, &QTimer::timeout, this, [this] { runDetached(_pollOnce()); });
+}
+
+QDateTime AlertSyncService::now() const { return m_options.now ? m_options.now() : QDateTime::currentDateTimeUtc(); }
+
+QCoro::Task<> AlertSyncService::start()
+{
+    const std::optional<qint64> stored = SettingsStore::instance().getInt(QLatin1String(kCursorKey));
+    // Never backwards: a cursor that could not be stored stays ahead in memory.
+    m_cursor = std::max<std::int64_t>(m_cursor, stored.value_or(now().toMSecsSinceEpoch()));
+    m_running = true;
+    const int session = m_session;
+    QPointer<AlertSyncService> self(this);
+    co_await _register();
+    if (!self || self->m_session != session)
+        co_return;  // stopped while registering
+    runDetached(_pollOnce());
+    m_timer.start(m_options.pollInterval);
+}
+
+QCoro::Task<> AlertSyncService::stop()
+{
+    m_timer.stop();
+    m_running = false;
+    ++m_session;
+    if (!m_tokenId)
+        co_return;
+    const QString id = *m_tokenId;
+    m_tokenId.reset();
+    co_await deregister(id);
+}
+
+QCoro::Task<> AlertSyncService::deregister(QString tokenId)
+{
+    try {
+        co_await m_repository.deregisterDevice(tokenId);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> AlertSyncService::_register()
+{
+    QPointer<AlertSyncService> self(this);
+    std::optional<QString> token;
+    try {
+        token = co_await m_notifications.deviceToken();
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    const int session = m_session;
+    QString id;
+    try {
+        id = co_await m_repository.registerDevice(token.value_or(QLatin1String(kDeviceToken)), m_testBuildsEnabled.value());
+    } catch (...) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (m_session != session && !m_running) {
+        co_await deregister(id);  // stopped meanwhile: this registration must not outlive the stop
+        co_return;
+    }
+    const std::optional<QString> previous = m_tokenId;
+    m_tokenId = id;
+    if (previous && *previous != id)
+        co_await deregister(*previous);
+}
+
+QCoro::Task<> AlertSyncService::_pollOnce()
+{
+    if (m_polling)
+        co_return;
+    m_polling = true;
+    QPointer<AlertSyncService> self(this);
+    const std::int64_t since = m_cursor;
+    std::optional<AlertsPage> page;
+    try {
+        page = co_await m_repository.alerts(since);
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    if (page) {
+        for (const AlertEvent &event : std::as_const(page->events)) {
+            try {
+                AlertNotification alert;
+                alert.title = titleFor(event);
+                alert.body = _bodyFor(event, now(), m_options.zone);
+                alert.channelId = event.channelId;
+                alert.videoId = event.videoId;
+                alert.kind = event.kind;
+                alert.isTest = event.isTest;
+                co_await m_notifications.notifier().show(alert);
+            } catch (...) {
+                // This alert is skipped; the next one follows.
+            }
+            if (!self)
+                co_return;
+        }
+        if (page->cursor > m_cursor) {
+            m_cursor = page->cursor;
+            try {
+                SettingsStore::instance().setInt(QLatin1String(kCursorKey), m_cursor);
+            } catch (...) {
+                // The stored cursor stays behind the one in memory.
+            }
+        }
+    }
+    m_polling = false;
+    emit pollFinished();
+}
+
+QString AlertSyncService::titleFor(const AlertEvent &event)
+{
+    const QString name = event.channelName.value_or(u"A channel you follow"_s);
+    if (event.kind == "live"_L1)
+        return name + u" is LIVE"_s;
+    if (event.kind == "newVideo"_L1)
+        return name + u" posted a new video"_s;
+    return name + u" scheduled a live stream"_s;
+}
+
+QString AlertSyncService::_bodyFor(const AlertEvent &event, const QDateTime &now, const QTimeZone &zone)
+{
+    const bool hasTitle = event.title && !event.title->isEmpty();
+    QStringList parts;
+    if (event.kind == "live"_L1) {
+        if (const auto since = _liveSince(event.actualStartTime, now, zone))
+            parts << *since;
+        if (hasTitle)
+            parts << *event.title;
+        return parts.isEmpty() ? u"Tap to watch now"_s : parts.join(u" · "_s);
+    }
+    if (event.kind == "upcoming"_L1) {
+        if (const auto starts = _startsIn(event.scheduledStartTime, now, zone))
+            parts << *starts;
+        if (hasTitle)
+            parts << *event.title;
+        return parts.isEmpty() ? u"Tap for details"_s : parts.join(u" · "_s);
+    }
+    return event.title.value_or(u"Tap to watch"_s);
+}
+
+namespace {
+std::optional<QDateTime> parsedLocal(const std::optional<QString> &iso, const QTimeZone &zone)
+{
+    if (!iso || iso->isEmpty())
+        return std::nullopt;
+    const std::optional<QDateTime> t = parseIso8601(*iso, zone);
+    if (!t || !t->isValid())
+        return std::nullopt;
+    return t->toTimeZone(zone);
+}
+} // namespace
+
+std::optional<QString> AlertSyncService::_startsIn(const std::optional<QString> &iso, const QDateTime &now, const QTimeZone &zone)
+{
+    const std::optional<QDateTime> t = parsedLocal(iso, zone);
+    if (!t)
+        return std::nullopt;
+    const std::int64_t minutes = (t->toMSecsSinceEpoch() - now.toMSecsSinceEpoch()) / 60'000;
+    const QString lead = minutes > 0 ? u"Starts in "_s + _humanise(minutes) : u"Starting now"_s;
+    return lead + u" (at "_s + _hhmm(*t) + u")"_s;
+}
+
+std::optional<QString> AlertSyncService::_liveSince(const std::optional<QString> &iso, const QDateTime &now, const QTimeZone &zone)
+{
+    const std::optional<QDateTime> t = parsedLocal(iso, zone);
+    if (!t)
+        return std::nullopt;
+    const std::int64_t minutes = (now.toMSecsSinceEpoch() - t->toMSecsSinceEpoch()) / 60'000;
+    const QString ago = minutes > 0 ? _humanise(minutes) + u" ago"_s : u"just now"_s;
+    return u"Live since "_s + _hhmm(*t) + u" ("_s + ago + u")"_s;
+}
+
+QString AlertSyncService::_humanise(std::int64_t minutes)
+{
+    if (minutes < 60)
+        return QString::number(minutes) + u"m"_s;
+    const std::int64_t hours = minutes / 60;
+    const std::int64_t rest = minutes % 60;
+    if (rest == 0)
+        return QString::number(hours) + u"h"_s;
+    return QString::number(hours) + u"h "_s + QString::number(rest) + u"m"_s;
+}
+
+QString AlertSyncService::_hhmm(const QDateTime &localTime)
+{
+    const QTime t = localTime.time();
+    return u"%1:%2"_s.arg(t.hour(), 2, 10, QLatin1Char('0')).arg(t.minute(), 2, 10, QLatin1Char('0'));
+}

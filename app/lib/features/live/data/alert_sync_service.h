@@ -1,0 +1,90 @@
+#pragma once
+
+#include "features/live/data/alert_event.h"
+#include "observable/observable.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimeZone>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class AppNotificationService;
+class LiveAlertRepository;
+struct AlertNotification;
+
+// While a user is signed in: keeps this computer registered as a device, polls the back end for
+// alerts newer than a stored cursor (at once on start, then every 30 s) and shows each as a toast.
+//
+// Polls never overlap: a tick or a start while a poll is under way starts none, so no alert is
+// shown twice. A stop while a start waits for its registration keeps that start from polling
+// and setting up its timer; a registration that completes after a stop (with no start since) is
+// removed again. A new registration id replaces the previous one, which is then removed.
+class AlertSyncService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char *kCursorKey = "vtrl_alert_cursor";
+    static constexpr const char *kDeviceToken = "windows-tray";
+
+    struct Options {
+        std::chrono::milliseconds pollInterval{30'000};
+        std::function<QDateTime()> now;            // the current time; the system clock when empty
+        QTimeZone zone = QTimeZone::systemTimeZone();  // local time of the texts
+    };
+
+    // `testBuildsEnabled`: the "Receive test builds" flag, sent as the device's test marker.
+    AlertSyncService(LiveAlertRepository &repository, AppNotificationService &notifications,
+                     const Observable<bool> &testBuildsEnabled, QObject *parent = nullptr);
+    AlertSyncService(LiveAlertRepository &repository, AppNotificationService &notifications,
+                     const Observable<bool> &testBuildsEnabled, Options options, QObject *parent = nullptr);
+
+    // Reads the cursor (now when none is stored), registers, polls once and sets up the poll
+    // timer (replacing an earlier one). Throws when the store cannot be read or the cursor is
+    // not an integer; then nothing is registered, polled or timed.
+    QCoro::Task<> start();
+    // Ends polling and removes the device's registration (failures ignored).
+    QCoro::Task<> stop();
+
+    // Registers the device with the current test flag; never fails.
+    QCoro::Task<> _register();
+    // One poll; never fails.
+    QCoro::Task<> _pollOnce();
+
+    std::int64_t cursor() const { return m_cursor; }
+    const std::optional<QString> &tokenId() const { return m_tokenId; }
+    bool isTimerActive() const { return m_timer.isActive(); }
+    bool isPolling() const { return m_polling; }
+
+    // The texts of a toast.
+    static QString titleFor(const AlertEvent &event);
+    static QString _bodyFor(const AlertEvent &event, const QDateTime &now, const QTimeZone &zone);
+    static std::optional<QString> _startsIn(const std::optional<QString> &iso, const QDateTime &now, const QTimeZone &zone);
+    static std::optional<QString> _liveSince(const std::optional<QString> &iso, const QDateTime &now, const QTimeZone &zone);
+    static QString _humanise(std::int64_t minutes);
+    static QString _hhmm(const QDateTime &localTime);
+
+signals:
+    // After a poll has ended, shown or not (for views and tests).
+    void pollFinished();
+
+private:
+    QDateTime now() const;
+    QCoro::Task<> deregister(QString tokenId);
+
+    LiveAlertRepository &m_repository;
+    AppNotificationService &m_notifications;
+    const Observable<bool> &m_testBuildsEnabled;
+    Options m_options;
+    QTimer m_timer;
+    std::int64_t m_cursor = 0;
+    std::optional<QString> m_tokenId;
+    bool m_running = false;  // from a start until the next stop
+    int m_session = 0;       // counts stops
+    bool m_polling = false;
+};
