@@ -43,6 +43,7 @@ public:
 
     // Reads the persisted sign-in state from the auth plug-in; afterwards the state is known.
     QCoro::Task<> restore();
+    // The user's ID token (cached; renewed by the plug-in near expiry); empty when signed out.
     QCoro::Task<QString> idToken(bool forceRefresh = false);
     QCoro::Task<IdentityUser> signInWithGoogleCredential(QString idToken, QString accessToken);
     QCoro::Task<> signOut();
