@@ -309,6 +309,25 @@ private slots:
         finish(f);
     }
 
+    void installerFileName_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("absent") << QString() << "vantorel-setup.exe";
+        QTest::newRow("set") << "-setup.run" << "vantorel-setup.run";
+        QTest::newRow("a path is refused") << "/../../x" << "vantorel-setup.exe";
+        QTest::newRow("a Windows path is refused") << "\\..\\x" << "vantorel-setup.exe";
+    }
+    void installerFileName()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(QString, name);
+        BuildSettings::setInstance(QJsonObject{{"updateInstallerSuffix", suffix}});
+        UpdateConfig config;
+        config.appId = "vantorel";
+        QCOMPARE(A::installerFileName(config), name);
+    }
+
     void privateFolder()
     {
         QTemporaryDir home;

@@ -35,6 +35,7 @@ struct UpdateServiceTestAccess {
     static Local localIdentity(const UpdateService &s) { return s._localIdentity(); }
     static const std::optional<RemoteVersionInfo> &latest(const UpdateService &s) { return s._latest; }
     static const std::optional<UpdateConfig> &config(const UpdateService &s) { return s._config; }
+    static QString installerFileName(const UpdateConfig &c) { return UpdateService::_installerFileName(c); }
 };
 
 inline VersionInfo runningVersion(const QString &productVersion)
