@@ -1,5 +1,87 @@
 #pragma once
 
-// The span of observations the pattern report shows: the back end's all-time data, or the last
-// 30 days counted on the device from the events.
-enum class PatternWindow { allTime, recent30 };
+#include "pattern_clock.h"
+#include "pattern_window.h"
+#include "pattern_models.h"
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+
+namespace tarvik_yt_patterns {
+struct ReportContent;
+class PatternIndex;
+}
+
+// The full report of one channel's pattern as QML lays it out. It is given the pattern, the
+// chosen window and the callback for a change of window; every build reads the clock and the
+// UTC offset afresh (on a new pattern or window and on a change of theme, never on a resize).
+// What never changes for one pattern (event times per kind, rotated all-time histograms) is
+// kept until the next pattern so that a rebuild stays cheap.
+class PatternReport : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY darkChanged)
+    Q_PROPERTY(bool hasPattern READ hasPattern NOTIFY contentChanged)
+    // 0 = "All time", 1 = "Last 30 days".
+    Q_PROPERTY(int windowIndex READ windowIndex NOTIFY contentChanged)
+    Q_PROPERTY(QStringList windowLabels READ windowLabels CONSTANT)
+    // [{label, value}] with label upper-cased as shown.
+    Q_PROPERTY(QVariantList chips READ chips NOTIFY contentChanged)
+    // [{kind, text, detail, counts, slotClasses, overlay, rows}]; kind: heading, note, heatmap,
+    // rampLegend, overlayLegend, placeholder, timeline.
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY contentChanged)
+    Q_PROPERTY(QVariantList rampColors READ rampColors NOTIFY contentChanged)
+    Q_PROPERTY(QString rampFewerText READ rampFewerText CONSTANT)
+    Q_PROPERTY(QString rampMoreText READ rampMoreText CONSTANT)
+    // [{color, label}] for tight, defaultRate, relaxed, asleep.
+    Q_PROPERTY(QVariantList overlayKeys READ overlayKeys NOTIFY contentChanged)
+    Q_PROPERTY(int buildCount READ buildCount NOTIFY contentChanged)
+
+public:
+    explicit PatternReport(QObject *parent = nullptr);
+    ~PatternReport() override;
+
+    void setContent(std::shared_ptr<const ChannelPattern> pattern, PatternWindow window,
+                    std::function<void(PatternWindow)> onWindowChanged);
+    void setClock(tarvik_yt_patterns::PatternClock clock);
+
+    const tarvik_yt_patterns::ReportContent &content() const { return *_content; }
+    PatternWindow window() const { return _window; }
+
+    bool dark() const { return _dark; }
+    void setDark(bool dark);
+    bool hasPattern() const { return bool(_pattern); }
+    int windowIndex() const { return _window == PatternWindow::recent30 ? 1 : 0; }
+    QStringList windowLabels() const;
+    QVariantList chips() const;
+    QVariantList sections() const { return _sections; }
+    QVariantList rampColors() const;
+    QString rampFewerText() const { return QStringLiteral("Fewer"); }
+    QString rampMoreText() const { return QStringLiteral("More go-lives"); }
+    QVariantList overlayKeys() const;
+    int buildCount() const { return _buildCount; }
+
+    // The user picked a segment; picking the selected one does nothing.
+    Q_INVOKABLE void pickWindow(int index);
+    // Builds again now (reads the clock afresh).
+    Q_INVOKABLE void rebuild();
+
+signals:
+    void darkChanged();
+    void contentChanged();
+
+private:
+    std::shared_ptr<const ChannelPattern> _pattern;
+    std::unique_ptr<tarvik_yt_patterns::PatternIndex> _index;
+    PatternWindow _window = PatternWindow::allTime;
+    std::function<void(PatternWindow)> _onWindowChanged;
+    tarvik_yt_patterns::PatternClock _clock;
+    std::unique_ptr<tarvik_yt_patterns::ReportContent> _content;
+    QVariantList _sections;
+    bool _dark = false;
+    int _buildCount = 0;
+};

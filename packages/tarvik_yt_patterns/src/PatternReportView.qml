@@ -1,0 +1,352 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Tarvik.YtPatterns
+
+// Lays out a PatternReport: status chips, the window control, the sections in the order the
+// report gives them. Every text and rule comes from the report.
+ColumnLayout {
+    id: root
+    required property PatternReport report
+
+    readonly property bool dark: Material.theme === Material.Dark
+    readonly property color onSurface: dark ? "#E6E1E5" : "#1C1B1F"
+    readonly property color onSurfaceVariant: dark ? "#CAC4D0" : "#49454F"
+    readonly property color surfaceHighest: dark ? "#36343B" : "#E6E0E9"
+    readonly property color chipColor: Qt.rgba(surfaceHighest.r, surfaceHighest.g, surfaceHighest.b, 0.4)
+    readonly property color segmentSelected: dark ? "#4A4458" : "#E8DEF8"
+    readonly property color outline: dark ? "#938F99" : "#79747E"
+    readonly property string fontFamily: "Roboto"
+
+    spacing: 0
+
+    Binding { target: root.report; property: "dark"; value: root.dark }
+
+    component SmallBody: Label {
+        textFormat: Text.PlainText
+        font.family: root.fontFamily
+        font.pixelSize: 12
+        color: root.onSurfaceVariant
+        wrapMode: Text.Wrap
+    }
+
+    // Status strip.
+    Flow {
+        Layout.fillWidth: true
+        spacing: 8
+        Repeater {
+            model: root.report.chips
+            delegate: Rectangle {
+                required property var modelData
+                radius: 10
+                color: root.chipColor
+                width: chipColumn.implicitWidth + 24
+                height: chipColumn.implicitHeight + 14
+                Column {
+                    id: chipColumn
+                    anchors.centerIn: parent
+                    spacing: 2
+                    Label {
+                        text: modelData.label
+                        textFormat: Text.PlainText
+                        font.family: root.fontFamily
+                        font.pixelSize: 11
+                        font.weight: Font.Medium
+                        font.letterSpacing: 0.5
+                        color: root.onSurfaceVariant
+                    }
+                    Label {
+                        text: modelData.value
+                        textFormat: Text.PlainText
+                        font.family: root.fontFamily
+                        font.pixelSize: 14
+                        font.weight: Font.Bold
+                        color: root.onSurface
+                    }
+                }
+            }
+        }
+    }
+
+    // Window control: a two-segment single choice.
+    Row {
+        Layout.topMargin: 14
+        Layout.bottomMargin: 4
+        Repeater {
+            model: root.report.windowLabels
+            delegate: AbstractButton {
+                id: segment
+                required property int index
+                required property string modelData
+                readonly property bool selected: index === root.report.windowIndex
+                implicitWidth: segmentText.implicitWidth + 48
+                implicitHeight: 40
+                checkable: false
+                onClicked: root.report.pickWindow(index)
+                Accessible.role: Accessible.RadioButton
+                Accessible.checked: selected
+                Accessible.name: modelData
+                background: Item {
+                    Rectangle {
+                        anchors.fill: parent
+                        anchors.leftMargin: segment.index === 0 ? 0 : -1
+                        radius: 20
+                        color: segment.selected ? root.segmentSelected : "transparent"
+                        border.color: root.outline
+                        border.width: 1
+                        // Square off the inner edge so the two segments meet.
+                        Rectangle {
+                            width: parent.radius
+                            height: parent.height
+                            x: segment.index === 0 ? parent.width - width : 0
+                            color: segment.selected ? root.segmentSelected : root.Material.background
+                            border.color: root.outline
+                            border.width: 1
+                            Rectangle {
+                                width: 1
+                                height: parent.height - 2
+                                y: 1
+                                x: segment.index === 0 ? 0 : parent.width - 1
+                                color: segment.selected ? root.segmentSelected : root.Material.background
+                            }
+                        }
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 20
+                        color: root.onSurface
+                        opacity: segment.hovered ? 0.06 : 0
+                    }
+                }
+                contentItem: Label {
+                    id: segmentText
+                    text: segment.modelData
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    font.family: root.fontFamily
+                    font.pixelSize: 14
+                    font.weight: Font.Medium
+                    color: root.onSurface
+                }
+            }
+        }
+    }
+
+    Repeater {
+        model: root.report.sections
+        delegate: Loader {
+            required property var modelData
+            property var section: modelData
+            Layout.fillWidth: true
+            sourceComponent: {
+                switch (modelData.kind) {
+                case "heading": return headingComponent
+                case "note": return noteComponent
+                case "heatmap": return heatmapComponent
+                case "rampLegend": return rampComponent
+                case "overlayLegend": return overlayComponent
+                case "placeholder": return placeholderComponent
+                case "timeline": return timelineComponent
+                }
+                return null
+            }
+        }
+    }
+
+    Component {
+        id: headingComponent
+        Label {
+            topPadding: 20
+            bottomPadding: 6
+            text: section.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.family: root.fontFamily
+            font.pixelSize: 14
+            font.weight: Font.Bold
+            color: root.onSurface
+        }
+    }
+
+    Component {
+        id: noteComponent
+        SmallBody {
+            topPadding: 6
+            text: section.text
+        }
+    }
+
+    Component {
+        id: heatmapComponent
+        LiveHeatmapView {
+            counts: section.counts
+            slotClasses: section.slotClasses
+            overlay: section.overlay
+            dark: root.dark
+            labelColor: root.onSurfaceVariant
+            fontFamily: root.fontFamily
+        }
+    }
+
+    Component {
+        id: rampComponent
+        Item {
+            implicitHeight: rampRow.implicitHeight + 6
+            Row {
+                id: rampRow
+                y: 6
+                spacing: 6
+                SmallBody { text: root.report.rampFewerText; anchors.verticalCenter: parent.verticalCenter }
+                Row {
+                    spacing: 2
+                    anchors.verticalCenter: parent.verticalCenter
+                    Repeater {
+                        model: root.report.rampColors
+                        delegate: Rectangle {
+                            required property color modelData
+                            width: 16
+                            height: 10
+                            radius: 2
+                            color: modelData
+                        }
+                    }
+                }
+                SmallBody { text: root.report.rampMoreText; anchors.verticalCenter: parent.verticalCenter }
+            }
+        }
+    }
+
+    Component {
+        id: overlayComponent
+        Item {
+            implicitHeight: keys.implicitHeight + 8
+            Flow {
+                id: keys
+                y: 8
+                width: parent.width
+                spacing: 14
+                Repeater {
+                    model: root.report.overlayKeys
+                    delegate: Row {
+                        required property var modelData
+                        spacing: 6
+                        Rectangle {
+                            width: 13
+                            height: 13
+                            radius: 3
+                            color: modelData.color
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        SmallBody {
+                            text: modelData.label
+                            wrapMode: Text.NoWrap
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: placeholderComponent
+        Item {
+            implicitHeight: box.height + 20
+            Rectangle {
+                id: box
+                y: 20
+                width: parent.width
+                height: placeholderColumn.implicitHeight + 40
+                radius: 12
+                color: root.chipColor
+                Column {
+                    id: placeholderColumn
+                    anchors.centerIn: parent
+                    width: parent.width - 40
+                    spacing: 8
+                    Label {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "\ue922" // timeline
+                        font.family: "Material Icons"
+                        font.pixelSize: 32
+                        color: root.onSurfaceVariant
+                    }
+                    Label {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: section.text
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.family: root.fontFamily
+                        font.pixelSize: 14
+                        font.weight: Font.Medium
+                        color: root.onSurface
+                    }
+                    SmallBody {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: section.detail
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: timelineComponent
+        Column {
+            spacing: 0
+            Repeater {
+                model: section.rows
+                delegate: Item {
+                    required property var modelData
+                    width: parent.width
+                    implicitHeight: rowLayout.implicitHeight + 12
+                    height: implicitHeight
+                    RowLayout {
+                        id: rowLayout
+                        y: 6
+                        width: parent.width
+                        spacing: 8
+                        Label {
+                            Layout.alignment: Qt.AlignTop
+                            Layout.topMargin: 2
+                            text: modelData.glyph
+                            font.family: "Material Icons"
+                            font.pixelSize: 15
+                            color: modelData.iconColor
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            Layout.alignment: Qt.AlignTop
+                            spacing: 2
+                            Label {
+                                Layout.fillWidth: true
+                                text: modelData.text
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                font.family: root.fontFamily
+                                font.pixelSize: 14
+                                color: root.onSurface
+                            }
+                            SmallBody {
+                                Layout.fillWidth: true
+                                visible: modelData.hasDriftLine
+                                text: modelData.driftLine
+                            }
+                        }
+                        SmallBody {
+                            Layout.alignment: Qt.AlignTop
+                            Layout.topMargin: 1
+                            text: modelData.ago
+                            wrapMode: Text.NoWrap
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

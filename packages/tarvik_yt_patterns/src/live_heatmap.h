@@ -1,0 +1,132 @@
+#pragma once
+
+// The week grid of one heatmap: 7 rows (Sunday first) of 24 hour cells, a header of hours and a
+// column of day labels, drawn by one painted item with its own hit-testing. Each cell shows a
+// tooltip once the pointer has rested on it for 250 ms (one tooltip per grid, placed by QML at
+// toolTipX/toolTipY).
+
+#include "pattern_models.h"
+#include "pattern_palette.h"
+
+#include <QColor>
+#include <QList>
+#include <QQuickPaintedItem>
+#include <QTimer>
+#include <QVariant>
+
+#include <cstdint>
+#include <optional>
+
+// The painter of one cell: a rounded square, with diagonal white stripes when hatched.
+struct CellPainter {
+    QColor color;
+    bool hatched = false;
+
+    void paint(QPainter *painter, const QRectF &cell) const;
+    bool shouldRepaint(const CellPainter &old) const { return old.color != color || old.hatched != hatched; }
+};
+
+class LiveHeatmap : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    // Counts by local slot (168 expected); numbers.
+    Q_PROPERTY(QVariantList counts READ countsVariant WRITE setCountsVariant NOTIFY countsChanged)
+    // Polling classes by local slot (SlotClass values as numbers or names), or null for none.
+    Q_PROPERTY(QVariant slotClasses READ slotClassesVariant WRITE setSlotClassesVariant NOTIFY slotClassesChanged)
+    Q_PROPERTY(bool overlay READ overlay WRITE setOverlay NOTIFY overlayChanged)
+    Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY darkChanged)
+    Q_PROPERTY(QColor labelColor READ labelColor WRITE setLabelColor NOTIFY labelColorChanged)
+    Q_PROPERTY(QString labelFontFamily READ labelFontFamily WRITE setLabelFontFamily NOTIFY labelColorChanged)
+    Q_PROPERTY(qreal cellSize READ cellSize NOTIFY layoutChanged)
+    Q_PROPERTY(int hoveredSlot READ hoveredSlot NOTIFY toolTipChanged)
+    Q_PROPERTY(bool toolTipVisible READ toolTipVisible NOTIFY toolTipChanged)
+    Q_PROPERTY(QString toolTipText READ toolTipText NOTIFY toolTipChanged)
+    Q_PROPERTY(qreal toolTipX READ toolTipX NOTIFY toolTipChanged)
+    Q_PROPERTY(qreal toolTipY READ toolTipY NOTIFY toolTipChanged)
+
+public:
+    static constexpr qreal kDayLabelWidth = 30;
+    static constexpr qreal kGap = 2;
+    static constexpr qreal kLabelPixelSize = 9.5;
+    static constexpr qreal kHeaderHeight = 12;
+    static constexpr int kToolTipDelayMs = 250;
+
+    explicit LiveHeatmap(QQuickItem *parent = nullptr);
+
+    // (available width - 30) / 24, clamped to 6..22.
+    static qreal cellSizeFor(qreal availableWidth);
+    // The horizontal gap after each cell: 2, shrunk (down to 0) where the width has no room for it.
+    static qreal gapFor(qreal availableWidth);
+    // "07:00".
+    static QString _hh(int hour);
+    static QString dayLabel(int day);
+
+    void setCounts(QList<std::int64_t> counts);
+    void setSlotClasses(std::optional<QList<SlotClass>> slotClasses);
+    const QList<std::int64_t> &counts() const { return _counts; }
+
+    QVariantList countsVariant() const;
+    void setCountsVariant(const QVariantList &counts);
+    QVariant slotClassesVariant() const;
+    void setSlotClassesVariant(const QVariant &slotClasses);
+    bool overlay() const { return _overlay; }
+    void setOverlay(bool on);
+    bool dark() const { return _palette.isDark; }
+    void setDark(bool dark);
+    QColor labelColor() const { return _labelColor; }
+    void setLabelColor(const QColor &color);
+    QString labelFontFamily() const { return _fontFamily; }
+    void setLabelFontFamily(const QString &family);
+
+    qreal cellSize() const { return cellSizeFor(width()); }
+    // The cell under a point of the item, as a slot (day * 24 + hour), or -1.
+    Q_INVOKABLE int slotAt(qreal x, qreal y) const;
+    // The cell's square in item coordinates.
+    QRectF cellRect(int slot) const;
+    // The cell of day d and hour h: its fill and hatch.
+    CellPainter _cell(int day, int hour) const;
+    Q_INVOKABLE QString toolTipFor(int slot) const;
+
+    int hoveredSlot() const { return _hoveredSlot; }
+    bool toolTipVisible() const { return _toolTipVisible; }
+    QString toolTipText() const;
+    qreal toolTipX() const;
+    qreal toolTipY() const;
+    // Paints since construction (tests: cells repaint only when they change).
+    int paintCount() const { return _paintCount; }
+
+    void paint(QPainter *painter) override;
+
+signals:
+    void countsChanged();
+    void slotClassesChanged();
+    void overlayChanged();
+    void darkChanged();
+    void labelColorChanged();
+    void layoutChanged();
+    void toolTipChanged();
+
+protected:
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void hoverEnterEvent(QHoverEvent *event) override;
+    void hoverMoveEvent(QHoverEvent *event) override;
+    void hoverLeaveEvent(QHoverEvent *event) override;
+
+private:
+    void _refreshCells();
+    void _hover(int slot);
+    void _updateImplicitSize();
+    std::int64_t _max() const;
+
+    QList<std::int64_t> _counts;
+    std::optional<QList<SlotClass>> _slots;
+    bool _overlay = false;
+    PatternPalette _palette{false};
+    QColor _labelColor{0x44, 0x47, 0x4e};
+    QString _fontFamily;
+    QList<CellPainter> _cells;
+    int _hoveredSlot = -1;
+    bool _toolTipVisible = false;
+    QTimer _toolTipTimer;
+    int _paintCount = 0;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+// Colours of the pattern views for the dark and the light look, and the slot-class labels.
+
+#include "pattern_models.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class PatternPalette {
+public:
+    static constexpr int kRampSteps = 6;
+
+    explicit constexpr PatternPalette(bool isDark) : isDark(isDark) {}
+
+    // The palette of a theme: dark when its colour scheme has dark brightness. Views take the
+    // flag from the theme in force where they sit (the attached Material theme in QML).
+    static constexpr PatternPalette of(bool darkTheme) { return PatternPalette(darkTheme); }
+
+    // Heat ramp step 0..5 (clamped).
+    QColor ramp(int step) const;
+    QList<QColor> rampColors() const;
+    // The ramp step of count against the grid's largest count; none below 1.
+    static std::optional<int> rampStep(std::int64_t count, std::int64_t max);
+    // The heat colour of count; none below 1 (callers use emptyColor()).
+    std::optional<QColor> rampColor(std::int64_t count, std::int64_t max) const;
+    QColor emptyColor() const;
+    QColor slotColor(SlotClass slot) const;
+
+    bool isDark;
+};
+
+// "Tight · ~1 min", "Default · ~5 min", "Relaxed · ~30 min", "Asleep · don’t poll", "Learning…".
+QString slotClassLabel(SlotClass slot);
