@@ -7,6 +7,21 @@
 #include "identity/identity.h"
 #include "update_service.h"
 
+#include "core/api/api_client.h"
+#include "core/app_dependencies.h"
+#include "core/notifications/app_notification_service.h"
+#include "core/notifications/local_notifier.h"
+#include "core/notifications/notification_prefs.h"
+#include "core/prefs/video_range_prefs.h"
+#include "core/watch_urls/watch_urls.h"
+#include "features/follows/data/follow_controller.h"
+#include "features/live/data/alert_sync_service.h"
+#include "features/live/data/live_alert_repository.h"
+#include "platform_channel/platform_channel.h"
+#include "toast/toast_service.h"
+
+#include <QDesktopServices>
+
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -31,7 +46,42 @@ void setRoot(QQuickView *view, const QUrl &url, const QVariantMap &properties)
     for (const QQmlError &error : view->errors())
         diagnostics::log(QStringLiteral("QML: ") + error.toString());
 }
+
+// The window controller's show (also restores a minimised window), not waited for.
+QCoro::Task<> invokeShow()
+{
+    static const PlatformChannel windowControl(QStringLiteral("vantorel/window_control"));
+    co_await windowControl.invoke(QStringLiteral("show"));
+}
+
+void showWindow() { runDetached(invokeShow()); }
+
+// The sign-in state handler: signed in, load the channels, then start alert sync; signed out,
+// stop alert sync (unregistering the device), then clear the channels.
+QCoro::Task<> onUser(std::optional<IdentityUser> user, FollowController *follows, AlertSyncService *alertSync)
+{
+    if (user) {
+        co_await follows->load();
+        co_await alertSync->start();
+    } else {
+        co_await alertSync->stop();
+        follows->clear();
+    }
+}
 } // namespace
+
+void handleActivation(const AlertNotification &notification, FollowController &follows, const std::function<void()> &showWindow)
+{
+    runDetached(follows.refresh());
+    if (showWindow)
+        showWindow();
+    const std::optional<QString> &videoId = notification.videoId;
+    if (!videoId || videoId->isEmpty() || *videoId == QLatin1String(FollowController::kTestVideoId))
+        return;
+    runDetached(follows.markWatched(*videoId));
+    if (const std::optional<QString> url = watchUrlFor(videoId, notification.kind == QLatin1String("live")))
+        QDesktopServices::openUrl(QUrl(*url));
+}
 
 QVariantMap firebaseOptions()
 {
@@ -71,6 +121,66 @@ QCoro::Task<> run(QQuickView *view, Identity &identity)
     } catch (...) {
         diagnostics::logError(QStringLiteral("UpdateService.init failed (non-fatal): "), std::current_exception());
     }
+
+    // 7. The API client and the repository.
+    ApiClient::Options apiOptions;
+    apiOptions.baseUrl = BuildSettings::instance().secureUrl(QStringLiteral("apiBaseUrl"));
+    apiOptions.identity = &identity;
+    auto *apiClient = new ApiClient(apiOptions);
+    auto *repository = new LiveAlertRepository(*apiClient);
+
+    // 8. The sound setting.
+    try {
+        co_await NotificationPrefs::instance().init();
+    } catch (...) {
+        diagnostics::logError(QStringLiteral("NotificationPrefs.init failed (non-fatal): "), std::current_exception());
+    }
+
+    // 9. The video-range setting.
+    try {
+        co_await VideoRangePrefs::instance().init();
+    } catch (...) {
+        diagnostics::logError(QStringLiteral("VideoRangePrefs.init failed (non-fatal): "), std::current_exception());
+    }
+
+    // 10. The notification service around the toast facility.
+    Observable<bool> &testBuilds = UpdateService::instance().testBuildsEnabled;
+    auto *toasts = new ToastService();
+    auto *notifier = new LocalNotifier(*toasts, testBuilds);
+    auto *notifications = new AppNotificationService(*notifier);
+    try {
+        co_await notifications->init();
+    } catch (...) {
+        diagnostics::logError(QStringLiteral("NotificationService.init failed (non-fatal): "), std::current_exception());
+    }
+
+    // 11. The follow controller.
+    auto *followController = new FollowController(*notifications, *repository);
+
+    // 12. Alert sync (cursor 0, no timer, no registration yet).
+    auto *alertSync = new AlertSyncService(*repository, *notifications, testBuilds);
+
+    // 13. Toast clicks.
+    notifications->setOnTap([followController](const AlertNotification &notification) {
+        handleActivation(notification, *followController, showWindow);
+    });
+
+    // 14. Follow the sign-in state; the stream yields the current state first.
+    if (const std::optional<IdentityUser> user = identity.currentUser())
+        runDetached(onUser(user, followController, alertSync));
+    identity.subscribe([followController, alertSync](const std::optional<IdentityUser> &user) {
+        runDetached(onUser(user, followController, alertSync));
+    });
+
+    // 15. Register the device again whenever "Receive test builds" changes while signed in.
+    testBuilds.addListener([alertSync, identityPtr = &identity](const bool &) {
+        if (identityPtr->currentUser())
+            runDetached(alertSync->_register());
+    });
+
+    // The holder through which the screens reach the shared objects (the tray joins it once it exists).
+    auto *dependencies = new AppDependencies(repository, followController, alertSync, nullptr, view);
+    dependencies->installOn(view->engine());
 
     // 16. Show the root. The sign-in state becomes known once the persisted session is read.
     setRoot(view, kMainQml, {});

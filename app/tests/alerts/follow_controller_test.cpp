@@ -220,6 +220,17 @@ private slots:
             QVERIFY(follows->watched.value().contains(*id));
     }
 
+    void markedWhileRefreshingStaysMarked()
+    {
+        road->backend->addFault(fault("GET", "/channels", {{"delayMs", 100}}));
+        road->backend->addFault(fault("POST", "/watched", {{"delayMs", 200}}));  // reaches the back end after the list
+        QCoro::Task<> refreshing = follows->refresh();
+        QCoro::Task<> marking = follows->markWatched(QStringLiteral("vidR"));
+        awaitTask(std::move(refreshing));
+        QVERIFY(follows->watched.value().contains(QStringLiteral("vidR")));
+        awaitTask(std::move(marking));
+    }
+
     void markWatchedStaysWhenTheBackEndIsUnreachable()
     {
         road->backend->addFault(fault("POST", "/watched", {{"truncate", true}}));

@@ -55,6 +55,7 @@ private slots:
     {
         vantorel_app_main(); // with no engine it only logs: nothing to bind to
         BuildSettings::setInstance(QJsonObject{
+            {"apiBaseUrl", "http://127.0.0.1:9"},
             {"firebase", QJsonObject{{"apiKey", "k"}, {"appId", "a"}, {"messagingSenderId", "1"},
                                      {"projectId", "p"}, {"authDomain", "d"}, {"storageBucket", "b"}}}});
     }

@@ -38,13 +38,14 @@ QCoro::Task<> FollowController::load()
     loading.set(true);
     error.set(std::nullopt);
     const int clears = m_clears;
+    const QSet<QString> watchedBefore = watched.value();
     QPointer<FollowController> self(this);
     std::exception_ptr failure;
     try {
         ChannelsPage page = co_await m_repository.channels();
         if (self && self->m_clears == clears) {
             channels.set(page.channels);
-            watched.set(page.watched);
+            watched.set(withMarkedSince(page.watched, watchedBefore));
             co_await _reconcileSubscriptions(page.channels);
         }
     } catch (...) {
@@ -60,17 +61,27 @@ QCoro::Task<> FollowController::load()
 QCoro::Task<> FollowController::refresh()
 {
     const int clears = m_clears;
+    const QSet<QString> watchedBefore = watched.value();
     QPointer<FollowController> self(this);
     try {
         ChannelsPage page = co_await m_repository.channels();
         if (!self || self->m_clears != clears)
             co_return;
         channels.set(page.channels);
-        watched.set(page.watched);
+        watched.set(withMarkedSince(page.watched, watchedBefore));
     } catch (...) {
         if (self && self->m_clears == clears)
             self->error.set(_message(std::current_exception()));
     }
+}
+
+QSet<QString> FollowController::withMarkedSince(QSet<QString> loaded, const QSet<QString> &before) const
+{
+    // Videos marked while the fetch was under way may be missing from its reply.
+    for (const QString &id : watched.value())
+        if (!before.contains(id))
+            loaded.insert(id);
+    return loaded;
 }
 
 void FollowController::clear()

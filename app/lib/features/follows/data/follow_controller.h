@@ -19,7 +19,8 @@ class AppNotificationService;
 // two alert switches, the watched videos, whether a load is under way and the last failure.
 //
 // A failed switch undoes only its own change (when nothing changed that switch since). A load or
-// refresh that completes after clear() stores nothing.
+// refresh that completes after clear() stores nothing, and keeps the videos marked watched
+// while it was under way.
 class FollowController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool loading READ isLoading NOTIFY loadingChanged)
@@ -66,6 +67,7 @@ private:
 
     QCoro::Task<> _reconcileSubscriptions(QList<DefaultChannel> channels);
     QCoro::Task<> applySwitch(Switch which, QString channelId, bool value);
+    QSet<QString> withMarkedSince(QSet<QString> loaded, const QSet<QString> &before) const;
 
     AppNotificationService &m_notifications;
     LiveAlertRepository &m_repository;
