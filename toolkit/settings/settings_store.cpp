@@ -71,10 +71,13 @@ void SettingsStore::ensureLoaded()
 {
     if (m_loaded)
         return;
-    m_loaded = true;
     QFile file(m_path);
-    if (!file.exists())
+    if (!file.exists()) {
+        m_loaded = true;
         return;
+    }
+    // A file that cannot be opened stays unloaded: every read and write fails until it can be,
+    // so a write never replaces a file that was never read.
     if (!file.open(QIODevice::ReadOnly)) {
         diagnostics::log(QStringLiteral("SettingsStore: cannot read ") + m_path + QStringLiteral(": ") + file.errorString());
         throw Exception(QStringLiteral("cannot read settings file ") + m_path + QStringLiteral(": ") + file.errorString());
@@ -85,6 +88,7 @@ void SettingsStore::ensureLoaded()
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error == QJsonParseError::NoError && doc.isObject()) {
         m_values = doc.object();
+        m_loaded = true;
         return;
     }
     // Keep the unreadable file for the user; pick a name that exists nowhere yet.
@@ -94,6 +98,7 @@ void SettingsStore::ensureLoaded()
         aside = m_path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
     if (QFile::rename(m_path, aside)) {
         m_movedAside = aside;
+        m_loaded = true;
         diagnostics::log(QStringLiteral("SettingsStore: unreadable settings moved to ") + aside);
     } else {
         diagnostics::log(QStringLiteral("SettingsStore: unreadable settings at ") + m_path + QStringLiteral(" could not be moved aside"));

@@ -117,6 +117,18 @@ private slots:
         QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
+    void unreadableFileIsNeverReplaced()
+    {
+        // A path that exists but cannot be opened as a file (here a folder, which binds root too).
+        const QString p = path("unopenable.json");
+        QVERIFY(QDir().mkpath(p + "/inside"));
+        SettingsStore store(p);
+        QVERIFY_THROWS_EXCEPTION(Exception, store.getBool("keep"));
+        QVERIFY_THROWS_EXCEPTION(Exception, store.setBool("other", true));
+        QVERIFY_THROWS_EXCEPTION(Exception, store.contains("other"));
+        QVERIFY(QFileInfo(p + "/inside").isDir());
+    }
+
     void defaultPathIsNamedFromTheVersionBlock()
     {
         qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
