@@ -3,7 +3,7 @@
 #include "core/notifications/local_notifier.h"
 #include "core/notifications/notification_image.h"
 #include "core/notifications/notification_prefs.h"
-#include "core/notifications/private_temp_dir.h"
+#include "temp_dir/private_temp_dir.h"
 #include "errors/exception.h"
 #include "settings/settings_store.h"
 #include "support/image_host.h"
@@ -85,7 +85,7 @@ private slots:
         NotificationPrefs::resetInstance();
         images.replies.clear();
         images.requests.clear();
-        QDir(notificationTempDir()).removeRecursively();
+        QDir(privateTempDir()).removeRecursively();
     }
     void cleanup()
     {
@@ -312,8 +312,8 @@ private slots:
         QCOMPARE(path.has_value(), cached);
         QCOMPARE(images.requests.size(), cached ? 1 : 0);
         if (cached)
-            QCOMPARE(*path, notificationTempDir() + QStringLiteral("/vtrl_thumb_") + *id + QStringLiteral(".jpg"));
-        QCOMPARE(QDir(notificationTempDir()).entryList(QDir::Files).size(), cached ? 1 : 0);
+            QCOMPARE(*path, privateTempDir() + QStringLiteral("/vtrl_thumb_") + *id + QStringLiteral(".jpg"));
+        QCOMPARE(QDir(privateTempDir()).entryList(QDir::Files).size(), cached ? 1 : 0);
     }
 
     void videoIdThatCannotBeCachedStillGetsWatch()
@@ -364,19 +364,19 @@ private slots:
         images.replies.insert(QStringLiteral("bad"), {status, body});
         QCOMPARE(awaitTask(NotificationImage::localThumbPath(QStringLiteral("bad"))), std::optional<QString>());
         QVERIFY(!QFileInfo::exists(cacheFile(QStringLiteral("bad"))));
-        QCOMPARE(QDir(notificationTempDir()).entryList(QDir::Files | QDir::Hidden).size(), 0);  // no partial file
+        QCOMPARE(QDir(privateTempDir()).entryList(QDir::Files | QDir::Hidden).size(), 0);  // no partial file
     }
 
     void temporaryFolderIsPrivate()
     {
-        const QString dir = notificationTempDir();
+        const QString dir = privateTempDir();
         QVERIFY(dir.startsWith(home.filePath(QStringLiteral("cache"))));
         QVERIFY(QFileInfo(dir).absoluteFilePath() != QStringLiteral("/tmp"));
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(dir).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0700);
         ::chmod(QFile::encodeName(dir).constData(), 0755);  // loosened by someone: tightened again
-        notificationTempDir();
+        privateTempDir();
         QCOMPARE(::stat(QFile::encodeName(dir).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0700);
     }

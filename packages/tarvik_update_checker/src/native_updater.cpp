@@ -2,7 +2,7 @@
 
 #include "errors/exception.h"
 #include "http/http_client.h"
-#include "private_temp_dir.h"
+#include "temp_dir/private_temp_dir.h"
 #include "secure_fetch.h"
 
 #include <QCoreApplication>

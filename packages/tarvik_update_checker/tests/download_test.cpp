@@ -1,6 +1,6 @@
 // Installer download, signature check and hand-over, against the stand-in storage on loopback.
 #include "fixture.h"
-#include "private_temp_dir.h"
+#include "temp_dir/private_temp_dir.h"
 
 #include <QDesktopServices>
 #include <QDir>

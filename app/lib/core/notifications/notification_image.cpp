@@ -1,7 +1,7 @@
 #include "core/notifications/notification_image.h"
 
 #include "build_settings/build_settings.h"
-#include "core/notifications/private_temp_dir.h"
+#include "temp_dir/private_temp_dir.h"
 #include "http/http_client.h"
 
 #include <QDir>
@@ -47,7 +47,7 @@ bool NotificationImage::isCacheableId(const QString &videoId)
 
 QString NotificationImage::cachePathFor(const QString &videoId)
 {
-    return notificationTempDir() + QStringLiteral("/vtrl_thumb_") + videoId + QStringLiteral(".jpg");
+    return privateTempDir() + QStringLiteral("/vtrl_thumb_") + videoId + QStringLiteral(".jpg");
 }
 
 QCoro::Task<std::optional<QString>> NotificationImage::localThumbPath(std::optional<QString> videoId)

@@ -1,4 +1,4 @@
-#include "core/notifications/private_temp_dir.h"
+#include "temp_dir/private_temp_dir.h"
 
 #include "errors/exception.h"
 #include "version_info/version_info.h"
@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-QString notificationTempDir()
+QString privateTempDir()
 {
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (cache.isEmpty())
@@ -25,11 +25,12 @@ QString notificationTempDir()
         company = info.companyName;
         product = info.productName;
     } catch (...) {
-        // Without a version block the folder takes the product's default names.
+        // The folder name falls back to the product's defaults.
     }
     const QString path = QDir(cache).filePath(company + QLatin1Char('/') + product + QStringLiteral("/tmp"));
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        throw Exception(QStringLiteral("the temporary folder is unavailable: cannot create ") + QFileInfo(path).absolutePath());
+    QDir parent = QFileInfo(path).dir();
+    if (!parent.mkpath(QStringLiteral(".")))
+        throw Exception(QStringLiteral("the temporary folder is unavailable: cannot create ") + parent.path());
 #ifdef Q_OS_UNIX
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
