@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Vantorel.Ui
 import Tarvik.YtPatterns
 
 // One week grid with its single tooltip. Narrower than the grid's rows, it clips.
@@ -29,23 +30,12 @@ Item {
         labelFontFamily: root.fontFamily
     }
 
-    ToolTip {
+    KitToolTip {
         parent: heat
         visible: heat.toolTipVisible
         text: heat.toolTipText
         delay: 0
         x: Math.max(0, heat.toolTipX - width / 2)
         y: heat.toolTipY - height - 6
-        contentItem: Text {
-            text: heat.toolTipText
-            textFormat: Text.PlainText
-            color: root.dark ? "#1C1B1F" : "#F4EFF4"
-            font.pixelSize: 12
-            font.family: root.fontFamily
-        }
-        background: Rectangle {
-            radius: 4
-            color: root.dark ? "#E6E1E5" : "#313033"
-        }
     }
 }

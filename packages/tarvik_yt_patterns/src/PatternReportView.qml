@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Vantorel.Ui
 import Tarvik.YtPatterns
 
 // Lays out a PatternReport: status chips, the window control, the sections in the order the
@@ -10,14 +10,17 @@ ColumnLayout {
     id: root
     required property PatternReport report
 
-    readonly property bool dark: Material.theme === Material.Dark
-    readonly property color onSurface: dark ? "#E6E1E5" : "#1C1B1F"
-    readonly property color onSurfaceVariant: dark ? "#CAC4D0" : "#49454F"
-    readonly property color surfaceHighest: dark ? "#36343B" : "#E6E0E9"
+    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property bool dark: theme.dark
+    readonly property color onSurface: theme.onSurface
+    readonly property color onSurfaceVariant: theme.onSurfaceVariant
+    readonly property color surfaceHighest: theme.surfaceContainerHighest
     readonly property color chipColor: Qt.rgba(surfaceHighest.r, surfaceHighest.g, surfaceHighest.b, 0.4)
-    readonly property color segmentSelected: dark ? "#4A4458" : "#E8DEF8"
-    readonly property color outline: dark ? "#938F99" : "#79747E"
-    readonly property string fontFamily: "Roboto"
+    readonly property color segmentSelected: theme.segmentSelectedBackground
+    readonly property color segmentSelectedText: theme.segmentSelectedForeground
+    readonly property color outline: theme.segmentBorderColor
+    readonly property color pageColor: theme.pageBackground
+    readonly property string fontFamily: theme.fontFamily
 
     spacing: 0
 
@@ -25,8 +28,7 @@ ColumnLayout {
 
     component SmallBody: Label {
         textFormat: Text.PlainText
-        font.family: root.fontFamily
-        font.pixelSize: 12
+        font: root.theme.bodySmall
         color: root.onSurfaceVariant
         wrapMode: Text.Wrap
     }
@@ -50,17 +52,14 @@ ColumnLayout {
                     Label {
                         text: modelData.label
                         textFormat: Text.PlainText
-                        font.family: root.fontFamily
-                        font.pixelSize: 11
-                        font.weight: Font.Medium
-                        font.letterSpacing: 0.5
+                        font: root.theme.labelSmall
                         color: root.onSurfaceVariant
                     }
                     Label {
                         text: modelData.value
                         textFormat: Text.PlainText
-                        font.family: root.fontFamily
-                        font.pixelSize: 14
+                        font.family: root.theme.titleSmall.family
+                        font.pixelSize: root.theme.titleSmall.pixelSize
                         font.weight: Font.Bold
                         color: root.onSurface
                     }
@@ -100,7 +99,7 @@ ColumnLayout {
                             width: parent.radius
                             height: parent.height
                             x: segment.index === 0 ? parent.width - width : 0
-                            color: segment.selected ? root.segmentSelected : root.Material.background
+                            color: segment.selected ? root.segmentSelected : root.pageColor
                             border.color: root.outline
                             border.width: 1
                             Rectangle {
@@ -108,7 +107,7 @@ ColumnLayout {
                                 height: parent.height - 2
                                 y: 1
                                 x: segment.index === 0 ? 0 : parent.width - 1
-                                color: segment.selected ? root.segmentSelected : root.Material.background
+                                color: segment.selected ? root.segmentSelected : root.pageColor
                             }
                         }
                     }
@@ -125,10 +124,8 @@ ColumnLayout {
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
-                    font.family: root.fontFamily
-                    font.pixelSize: 14
-                    font.weight: Font.Medium
-                    color: root.onSurface
+                    font: root.theme.labelLarge
+                    color: segment.selected ? root.segmentSelectedText : root.onSurface
                 }
             }
         }
@@ -163,8 +160,8 @@ ColumnLayout {
             text: section.text
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.family: root.fontFamily
-            font.pixelSize: 14
+            font.family: root.theme.titleSmall.family
+            font.pixelSize: root.theme.titleSmall.pixelSize
             font.weight: Font.Bold
             color: root.onSurface
         }
@@ -266,11 +263,10 @@ ColumnLayout {
                     anchors.centerIn: parent
                     width: parent.width - 40
                     spacing: 8
-                    Label {
+                    Icon {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: "\ue922" // timeline
-                        font.family: "Material Icons"
-                        font.pixelSize: 32
+                        name: "timeline"
+                        size: 32
                         color: root.onSurfaceVariant
                     }
                     Label {
@@ -279,9 +275,7 @@ ColumnLayout {
                         text: section.text
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        font.family: root.fontFamily
-                        font.pixelSize: 14
-                        font.weight: Font.Medium
+                        font: root.theme.titleSmall
                         color: root.onSurface
                     }
                     SmallBody {
@@ -310,12 +304,11 @@ ColumnLayout {
                         y: 6
                         width: parent.width
                         spacing: 8
-                        Label {
+                        Icon {
                             Layout.alignment: Qt.AlignTop
                             Layout.topMargin: 2
-                            text: modelData.glyph
-                            font.family: "Material Icons"
-                            font.pixelSize: 15
+                            name: modelData.icon
+                            size: 15
                             color: modelData.iconColor
                         }
                         ColumnLayout {
@@ -328,8 +321,7 @@ ColumnLayout {
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
-                                font.family: root.fontFamily
-                                font.pixelSize: 14
+                                font: root.theme.bodyMedium
                                 color: root.onSurface
                             }
                             SmallBody {

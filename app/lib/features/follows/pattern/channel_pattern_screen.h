@@ -1,0 +1,103 @@
+#pragma once
+
+// The state of the channel pattern screen: loads one channel's pattern through the repository
+// and hands it, with the chosen window, to the pattern report. States: loading (at creation and
+// at the start of each load), report, error. The chosen window is kept across reloads; a
+// result that arrives after the screen is gone, or after a newer load started, is dropped.
+
+#include "pattern_models.h"
+#include "pattern_report.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QQmlEngine>
+#include <QQmlParserStatus>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct DefaultChannel;
+
+class ChannelPatternScreenState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(QString channelId READ channelId WRITE setChannelId NOTIFY channelChanged)
+    // The channel's name; empty for none.
+    Q_PROPERTY(QString channelName READ channelName WRITE setChannelName NOTIFY channelChanged)
+    Q_PROPERTY(QString title READ title NOTIFY channelChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY stateChanged)
+    // "loading", "report" or "error".
+    Q_PROPERTY(QString body READ body NOTIFY stateChanged)
+    Q_PROPERTY(QString errorHeadline READ errorHeadline CONSTANT)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY stateChanged)
+    Q_PROPERTY(QString retryText READ retryText CONSTANT)
+    Q_PROPERTY(PatternReport *report READ report CONSTANT)
+    Q_PROPERTY(int selectedWindow READ selectedWindowIndex NOTIFY selectedWindowChanged)
+
+public:
+    using PatternSource = std::function<QCoro::Task<ChannelPattern>(QString channelId)>;
+
+    explicit ChannelPatternScreenState(QObject *parent = nullptr);
+    ~ChannelPatternScreenState() override;
+
+    void setChannel(const DefaultChannel &channel);
+    QString channelId() const { return _channelId; }
+    void setChannelId(const QString &id);
+    QString channelName() const { return _channelName.value_or(QString()); }
+    void setChannelName(const QString &name);
+    // The channel's name, or "Channel" without one.
+    QString title() const;
+
+    // Where patterns come from; by default the repository of AppDependencies.
+    void setPatternSource(PatternSource source) { _source = std::move(source); }
+    // For tests and tools that load the QML view: the source of every screen created after
+    // this call that has none of its own (empty: back to the repository).
+    static void setDefaultPatternSource(PatternSource source);
+
+    bool isLoading() const { return _isLoading; }
+    bool hasError() const { return _errorText.has_value(); }
+    QString body() const;
+    QString errorHeadline() const { return QStringLiteral("Couldn\u2019t load the pattern."); }
+    QString errorText() const { return _errorText.value_or(QString()); }
+    // The error body's text: the headline, a line break, the error.
+    QString errorMessage() const { return errorHeadline() + QLatin1Char('\n') + errorText(); }
+    QString retryText() const { return QStringLiteral("Retry"); }
+    PatternReport *report() const { return _report; }
+    PatternWindow selectedWindow() const { return _selectedWindow; }
+    int selectedWindowIndex() const { return _selectedWindow == PatternWindow::recent30 ? 1 : 0; }
+    std::shared_ptr<const ChannelPattern> loadedPattern() const { return _loadedPattern; }
+
+    // Set-up: starts the first load without waiting for it (QML does it on completion).
+    void start();
+    // Runs _load; emits loadFinished when the outcome is on screen (pull-to-refresh, "Retry").
+    Q_INVOKABLE void load();
+    QCoro::Task<> _load();
+
+    void classBegin() override {}
+    void componentComplete() override { start(); }
+
+signals:
+    void channelChanged();
+    void stateChanged();
+    void selectedWindowChanged();
+    void loadFinished();
+
+private:
+    void _showReport();
+    QCoro::Task<ChannelPattern> _fetch(QString channelId);
+
+    QString _channelId;
+    std::optional<QString> _channelName;
+    PatternSource _source;
+    std::shared_ptr<const ChannelPattern> _loadedPattern;
+    bool _isLoading = true;
+    std::optional<QString> _errorText;
+    PatternWindow _selectedWindow = PatternWindow::allTime;
+    PatternReport *_report;
+    int _generation = 0;
+    bool _started = false;
+};
