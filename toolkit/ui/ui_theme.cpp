@@ -169,6 +169,11 @@ UiThemeData UiThemeData::onFixedSurface(const UiThemeData &base, const QColor &s
     d.error = readable(base.error, surface, QColor::fromRgba(0xFFFFB4AB), QColor::fromRgba(0xFFB3261E));
     d.fieldErrorColor = readable(base.fieldErrorColor, surface, QColor::fromRgba(0xFFFFB4AB), QColor::fromRgba(0xFFB3261E));
     d.outline = d.outlinedButtonBorderColor = d.fieldBorderColor = d.mutedText;
+    // A filled button of (nearly) the surface's colour gets an outline so that it stays visible.
+    if (contrastRatio(d.filledButtonBackground, surface) < 1.5) {
+        d.filledButtonBorderColor = d.mutedText;
+        d.filledButtonBorderWidth = qMax<qreal>(1, d.filledButtonBorderWidth);
+    }
     d.dividerColor = QColor(d.mutedText.red(), d.mutedText.green(), d.mutedText.blue(), 0x40);
     for (const StyleField &f : kStyles) {
         UiTextStyle &s = d.*(f.member);

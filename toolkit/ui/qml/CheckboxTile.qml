@@ -4,7 +4,7 @@ import Vantorel.Ui
 // A list row with a check box before its texts; clicks ask for the other value via `toggled`.
 ListTile {
     id: root
-    property bool checked: false
+    checkable: false  // `checked` is set by the owner
     signal toggled(bool value)
     Accessible.role: Accessible.CheckBox
     Accessible.checkable: true

@@ -12,6 +12,7 @@ Item {
     signal selected(int index)
     implicitHeight: 40
     implicitWidth: segRow.implicitWidth
+    width: implicitWidth
 
     Rectangle {
         anchors.fill: parent
@@ -22,7 +23,7 @@ Item {
     }
     Row {
         id: segRow
-        anchors.fill: parent
+        height: parent.height
         Repeater {
             model: root.segments
             AbstractButton {
@@ -36,9 +37,8 @@ Item {
                 readonly property real radius: height / 2
                 objectName: "segment" + index
                 height: root.height
-                width: Math.max(implicitWidth, root.width > 0 && root.implicitWidth < root.width
-                                ? root.width / root.segments.length : implicitWidth)
-                implicitWidth: segText.implicitWidth + (isSelected ? 26 : 0) + 32
+                // Room for the check mark in every segment, so selecting does not move the others.
+                width: segText.implicitWidth + 26 + 32
                 focusPolicy: Qt.StrongFocus
                 hoverEnabled: true
                 Accessible.role: Accessible.RadioButton

@@ -5,7 +5,7 @@ import Vantorel.Ui
 // other value through `toggled` (the owner stores it, so a refused change shows the old value).
 ListTile {
     id: root
-    property bool checked: false
+    checkable: false  // `checked` is set by the owner
     signal toggled(bool value)
     Accessible.role: Accessible.CheckBox
     Accessible.checkable: true
