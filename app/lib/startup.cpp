@@ -5,6 +5,7 @@
 #include "diagnostics/diagnostics.h"
 #include "errors/exception.h"
 #include "identity/identity.h"
+#include "tarvik_theme_service.h"
 #include "update_service.h"
 
 #include "core/api/api_client.h"
@@ -120,6 +121,15 @@ QCoro::Task<> run(QQuickView *view, Identity &identity)
         runDetached(UpdateService::instance().init(UpdateConfig::forThisProgram()));
     } catch (...) {
         diagnostics::logError(QStringLiteral("UpdateService.init failed (non-fatal): "), std::current_exception());
+    }
+
+    // 6. The theme mode; the first run stores dark.
+    try {
+        co_await TarvikThemeService::init();
+        if (!TarvikThemeService::hasStoredMode())
+            co_await TarvikThemeService::setMode(TarvikThemeMode::dark);
+    } catch (...) {
+        diagnostics::logError(QStringLiteral("TarvikThemeService.init failed (non-fatal): "), std::current_exception());
     }
 
     // 7. The API client and the repository.
