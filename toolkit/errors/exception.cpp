@@ -15,6 +15,7 @@ QString StateError::toString() const { return QStringLiteral("Bad state: ") + m_
 QString TypeError::toString() const { return QStringLiteral("TypeError: ") + m_message; }
 QString FormatException::toString() const { return QStringLiteral("FormatException: ") + m_message; }
 QString TimeoutException::toString() const { return QStringLiteral("TimeoutException: ") + m_message; }
+QString RangeError::toString() const { return QStringLiteral("RangeError: ") + m_message; }
 QString HttpError::toString() const { return QStringLiteral("HttpError: ") + m_message; }
 
 QString errorText(const std::exception &error)

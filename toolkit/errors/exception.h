@@ -48,6 +48,13 @@ public:
     QString toString() const override;
 };
 
+// A number or time outside the range its value may take: "RangeError: " + message.
+class RangeError : public Exception {
+public:
+    using Exception::Exception;
+    QString toString() const override;
+};
+
 // A failure of the HTTP client itself (no reply, bad body, refused redirect).
 class HttpError : public Exception {
 public:

@@ -15,6 +15,7 @@ private slots:
         QTest::newRow("state") << StateError("no").toString() << "Bad state: no";
         QTest::newRow("format") << FormatException("x").toString() << "FormatException: x";
         QTest::newRow("timeout") << TimeoutException("late").toString() << "TimeoutException: late";
+        QTest::newRow("range") << RangeError("far").toString() << "RangeError: far";
         QTest::newRow("via errorText") << errorText(StateError("s")) << "Bad state: s";
         QTest::newRow("std") << errorText(std::runtime_error("raw")) << "raw";
     }

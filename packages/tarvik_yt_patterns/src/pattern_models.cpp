@@ -7,7 +7,6 @@
 
 using namespace tarvik_yt_patterns;
 
-QString RangeError::toString() const { return QStringLiteral("RangeError: ") + m_message; }
 
 SlotClass slotClassFromText(const QString &text)
 {

@@ -27,13 +27,6 @@ using Instant = std::chrono::sys_time<std::chrono::milliseconds>;
 inline constexpr std::int64_t kMaxInstantMs = 8'640'000'000'000'000;
 } // namespace tarvik_yt_patterns
 
-// A number or time outside the range its value may take: "RangeError: " + message.
-class RangeError : public Exception {
-public:
-    using Exception::Exception;
-    QString toString() const override;
-};
-
 // Polling class of one hour slot.
 enum class SlotClass { tight, defaultRate, relaxed, asleep, unknown };
 
