@@ -1,0 +1,47 @@
+// GET /alerts and /alerts/recent replies: the body as the API client decodes it, the repository's
+// readers, and the texts and links a toast is made of.
+
+#include "fuzz_support.h"
+
+#include "core/api/api_client.h"
+#include "features/live/data/alert_sync_service.h"
+#include "features/live/data/live_alert_repository.h"
+
+#include <QDateTime>
+
+namespace {
+const QList<QTimeZone> &zoneList()
+{
+    static const QList<QTimeZone> list = fuzz::zones();
+    return list;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzz::useBuildSettings();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    HttpResponse response;
+    response.statusCode = 200;
+    response.contentType = "application/json";
+    response.body = fuzz::bytes(data, size);
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'717'243'200'000, QTimeZone::utc());  // 2024-06-01 12:00
+    fuzz::read([&] {
+        const QJsonValue body = ApiClient::decodeBody(response);
+        fuzz::read([&] {
+            const AlertsPage page = LiveAlertRepository::readAlerts(body, 1'700'000'000'000);
+            for (const AlertEvent &event : page.events) {
+                (void)event.watchUrl();
+                (void)AlertSyncService::titleFor(event);
+                for (const QTimeZone &zone : zoneList())
+                    (void)AlertSyncService::_bodyFor(event, now, zone);
+            }
+        });
+        fuzz::read([&] { (void)LiveAlertRepository::readRecentAlerts(body); });
+    });
+    return 0;
+}
