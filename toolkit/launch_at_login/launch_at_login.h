@@ -16,6 +16,7 @@ struct LaunchAtLoginEntry {
 class LaunchAtLoginBackend {
 public:
     virtual ~LaunchAtLoginBackend() = default;
+    // Whether an entry is there that starts this executable.
     virtual bool isEnabled(const LaunchAtLoginEntry &entry) = 0;
     // Both leave exactly one entry, or none; disabling a missing entry is not an error.
     virtual void enable(const LaunchAtLoginEntry &entry) = 0;

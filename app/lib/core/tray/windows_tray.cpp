@@ -1,0 +1,245 @@
+#include "core/tray/windows_tray.h"
+
+#include "async/background.h"
+#include "core/tray/windows_prefs.h"
+#include "diagnostics/diagnostics.h"
+#include "launch_at_login/launch_at_login.h"
+
+#include <engine/engine_project.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+const QString kTitle = QStringLiteral("Vantorel");
+const QString kToolTip = QStringLiteral("Vantorel — live alerts");
+
+// Whether a file is there; throws when that cannot be told.
+bool fileExists(const QString &path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(path.toStdString()), error);
+    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+        throw FileSystemException(QStringLiteral("Cannot check existence of file"), path,
+                                  QString::fromLocal8Bit(error.message().c_str()));
+    return std::filesystem::is_regular_file(status);
+}
+
+QString joined(const QStringList &parts)
+{
+    return QDir::toNativeSeparators(parts.join(QLatin1Char('/')));
+}
+
+} // namespace
+
+QString FileSystemException::toString() const
+{
+    QString text = QStringLiteral("FileSystemException: ") + m_message + QStringLiteral(", path = '") + m_path
+                   + QLatin1Char('\'');
+    if (!m_osError.isEmpty())
+        text += QStringLiteral(" (OS Error: ") + m_osError + QLatin1Char(')');
+    return text;
+}
+
+WindowsTray::WindowsTray(WindowsTrayPlatform platform) : trayIcon(platform.trayMessenger), _platform(std::move(platform)) {}
+
+WindowsTray::~WindowsTray()
+{
+    window().removeListener(this);
+}
+
+WindowController &WindowsTray::window() const
+{
+    return _platform.window ? *_platform.window : WindowController::instance();
+}
+
+LaunchAtLogin &WindowsTray::launchAtLogin() const
+{
+    return _platform.launchAtLogin ? *_platform.launchAtLogin : LaunchAtLogin::instance();
+}
+
+QCoro::Task<> WindowsTray::configureWindow()
+{
+    window().addListener(this);
+    co_await window().setPreventClose(WindowsPrefs::instance().minimiseToTray.value());
+}
+
+QCoro::Task<> WindowsTray::start(Action openAction, Action quitAction)
+{
+    if (started)
+        co_return;
+    started = true;
+    onOpen = std::move(openAction);
+    onQuit = std::move(quitAction);
+
+    const VersionInfo version = _platform.versionInfo ? _platform.versionInfo() : VersionInfo::current();
+    const QString executable = _platform.executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
+                                                                  : _platform.executablePath;
+    launchAtLogin().setup(QStringLiteral("Vantorel"), executable, version.internalName);
+    co_await _applyStartOnBoot(WindowsPrefs::instance().startOnBoot.value());
+
+    const QString iconPath = _iconPath();
+    diagnostics::log(QStringLiteral("WindowsTray: using icon ") + iconPath + QStringLiteral(" (exists: ")
+                     + (QFileInfo(iconPath).isFile() ? QStringLiteral("true") : QStringLiteral("false"))
+                     + QLatin1Char(')'));
+
+    try {
+        co_await trayIcon.initSystemTray(kTitle, kToolTip, iconPath);
+        _iconCreated = true;
+        co_await _rebuildMenu();
+        trayIcon.setEventHandler([this](const QString &event) { _onTrayEvent(event); });
+    } catch (...) {
+        diagnostics::logError(QStringLiteral("WindowsTray: initSystemTray failed: "), std::current_exception());
+    }
+}
+
+void WindowsTray::_onTrayEvent(const QString &event)
+{
+    if (event == QLatin1String("click") || event == QLatin1String("double-click")) {
+        if (onOpen)
+            onOpen();
+    } else if (event == QLatin1String("right-click")) {
+        runInBackground(trayIcon.popUpContextMenu(), QStringLiteral("WindowsTray: popUpContextMenu failed: "));
+    }
+}
+
+QString WindowsTray::_iconPath() const
+{
+    const QString executable = _platform.executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
+                                                                  : _platform.executablePath;
+    const QString folder = QFileInfo(executable).path();
+    const QString assets = engine::EngineProject::assetFolderName();
+    const QStringList candidates{
+        joined({folder, QStringLiteral("data"), assets, QStringLiteral("icon"), QStringLiteral("tray.ico")}),
+        joined({folder, QStringLiteral("data"), assets, QStringLiteral("icon"), QStringLiteral("app_icon.ico")}),
+        joined({folder, QStringLiteral("app_icon.ico")}),
+    };
+    for (const QString &candidate : candidates) {
+        if (fileExists(candidate))
+            return candidate;
+    }
+    return joined({QStringLiteral("windows"), QStringLiteral("runner"), QStringLiteral("resources"), QStringLiteral("app_icon.ico")});
+}
+
+QCoro::Task<> WindowsTray::_rebuildMenu()
+{
+    // Nothing to hand a menu to before start, or when the icon could not be made.
+    if (!started || !_iconCreated)
+        co_return;
+    WindowsPrefs &prefs = WindowsPrefs::instance();
+    QList<TrayMenuItem> items;
+    items.append({TrayMenuItem::Kind::label, QStringLiteral("Open Vantorel"), false, true, [this] {
+                      if (onOpen)
+                          onOpen();
+                  }});
+    items.append({TrayMenuItem::Kind::checkbox, QStringLiteral("Start with Windows"), prefs.startOnBoot.value(), true, [this] {
+                      runInBackground(setStartOnBoot(!WindowsPrefs::instance().startOnBoot.value()),
+                                      QStringLiteral("WindowsTray: setStartOnBoot failed: "));
+                  }});
+    items.append({TrayMenuItem::Kind::checkbox, QStringLiteral("Minimise to tray on close"), prefs.minimiseToTray.value(), true,
+                  [this] {
+                      runInBackground(setMinimiseToTray(!WindowsPrefs::instance().minimiseToTray.value()),
+                                      QStringLiteral("WindowsTray: setMinimiseToTray failed: "));
+                  }});
+    items.append({TrayMenuItem::Kind::separator, {}, false, true, {}});
+    items.append({TrayMenuItem::Kind::label, QStringLiteral("Quit"), false, true, [this] {
+                      if (onQuit)
+                          onQuit();
+                  }});
+    co_await trayIcon.setContextMenu(std::move(items));
+}
+
+QCoro::Task<> WindowsTray::setMinimiseToTray(bool value)
+{
+    WindowsPrefs &prefs = WindowsPrefs::instance();
+    // The setting's value changes even when the store cannot be written; prevent-close follows
+    // it either way, so that the two never differ.
+    std::exception_ptr storeError;
+    try {
+        co_await prefs.setMinimiseToTray(value);
+    } catch (...) {
+        storeError = std::current_exception();
+    }
+    co_await window().setPreventClose(value);
+    if (storeError)
+        std::rethrow_exception(storeError);
+    if (!value && prefs.startOnBoot.value())
+        co_await setStartOnBoot(false);
+    co_await _rebuildMenu();
+}
+
+QCoro::Task<> WindowsTray::setStartOnBoot(bool value)
+{
+    co_await WindowsPrefs::instance().setStartOnBoot(value);
+    co_await _applyStartOnBoot(value);
+    co_await _rebuildMenu();
+}
+
+QCoro::Task<> WindowsTray::_applyStartOnBoot(bool wanted)
+{
+    LaunchAtLogin &launch = launchAtLogin();
+    const bool enabled = co_await launch.isEnabled();
+    if (wanted && !enabled)
+        co_await launch.enable();
+    else if (!wanted && enabled)
+        co_await launch.disable();
+}
+
+void WindowsTray::onWindowClose()
+{
+    runInBackground(_handleClose(), QStringLiteral("WindowsTray: onWindowClose failed: "));
+}
+
+QCoro::Task<bool> WindowsTray::_canHideToTray()
+{
+    bool available = false;
+    if (!_iconCreated)
+        co_return available;
+    try {
+        available = co_await trayIcon.isAvailable();
+    } catch (...) {
+        diagnostics::logError(QStringLiteral("WindowsTray: tray availability unknown: "), std::current_exception());
+    }
+    co_return available;
+}
+
+QCoro::Task<> WindowsTray::_handleClose()
+{
+    // Hidden only where the icon can bring the window back.
+    if (WindowsPrefs::instance().minimiseToTray.value()) {
+        const bool canHide = co_await _canHideToTray();
+        if (canHide) {
+            co_await window().hide();
+            co_return;
+        }
+    }
+    if (onQuit)
+        onQuit();
+}
+
+QCoro::Task<> WindowsTray::dispose()
+{
+    window().removeListener(this);
+    _iconCreated = false;
+    co_await trayIcon.destroy();
+}
+
+QCoro::Task<> quitApplication(WindowsTray &tray, WindowController &window)
+{
+    try {
+        co_await tray.dispose();
+    } catch (...) {
+        diagnostics::logError(QStringLiteral("WindowsTray: dispose failed (quitting anyway): "), std::current_exception());
+    }
+    try {
+        co_await window.setPreventClose(false);
+    } catch (...) {
+        diagnostics::logError(QStringLiteral("WindowsTray: setPreventClose failed (quitting anyway): "), std::current_exception());
+    }
+    co_await window.close();
+}
