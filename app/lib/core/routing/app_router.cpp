@@ -12,7 +12,7 @@ QList<Route> table()
         {login, QUrl(u"qrc:/qt/qml/Vantorel/Auth/LoginScreen.qml"_s)},
         {live, QUrl(u"qrc:/qt/qml/Vantorel/Live/LiveDashboardScreen.qml"_s)},
         {follows, QUrl(u"qrc:/qt/qml/Vantorel/Follows/FollowsScreen.qml"_s)},
-        {alerts, QUrl(u"qrc:/qt/qml/Vantorel/Live/AlertsHistoryScreen.qml"_s)},
+        {alerts, QUrl(u"qrc:/qt/qml/Vantorel/Live/Alerts/AlertsHistoryScreen.qml"_s)},
         {settings, QUrl(u"qrc:/qt/qml/Vantorel/Settings/SettingsScreen.qml"_s)},
     };
 }

@@ -46,7 +46,7 @@ private slots:
         QCOMPARE(table.at(0).page, QUrl("qrc:/qt/qml/Vantorel/Auth/LoginScreen.qml"));
         QCOMPARE(table.at(1).page, QUrl("qrc:/qt/qml/Vantorel/Live/LiveDashboardScreen.qml"));
         QCOMPARE(table.at(2).page, QUrl("qrc:/qt/qml/Vantorel/Follows/FollowsScreen.qml"));
-        QCOMPARE(table.at(3).page, QUrl("qrc:/qt/qml/Vantorel/Live/AlertsHistoryScreen.qml"));
+        QCOMPARE(table.at(3).page, QUrl("qrc:/qt/qml/Vantorel/Live/Alerts/AlertsHistoryScreen.qml"));
         QCOMPARE(table.at(4).page, QUrl("qrc:/qt/qml/Vantorel/Settings/SettingsScreen.qml"));
     }
 

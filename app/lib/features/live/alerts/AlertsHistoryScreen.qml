@@ -1,0 +1,180 @@
+import QtQuick
+import QtQuick.Layouts
+import Vantorel.Ui
+import Vantorel.Routing
+import Vantorel.Live.Alerts
+
+// The recent-alerts page ("/alerts"). Every text and rule is in AlertsHistoryScreenState; the
+// body is a pull-to-refresh area over the list, the empty state or the error state, and a
+// centred progress indicator (not scrollable) while a load is under way.
+Item {
+    id: root
+    objectName: "alertsHistoryScreen"
+    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property alias screenState: screenState
+    readonly property alias flickable: flick
+    focus: true
+
+    AlertsHistoryScreenState { id: screenState }
+
+    Rectangle {
+        anchors.fill: parent
+        color: root.theme.pageBackground
+    }
+
+    AppBar {
+        id: bar
+        objectName: "appBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        title: screenState.title
+        showBack: AppRouting.router.canPop
+        onBackRequested: AppRouting.router.pop()
+        IconButton {
+            objectName: "refreshButton"
+            iconName: "refresh"
+            toolTip: screenState.refreshTip
+            color: bar.theme.appBarForeground
+            onClicked: screenState.refresh()
+        }
+    }
+
+    Item {
+        id: body
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+
+        ProgressRing {
+            objectName: "loadingIndicator"
+            anchors.centerIn: parent
+            visible: screenState.status === AlertsHistoryScreenState.Loading
+        }
+
+        Flickable {
+            id: flick
+            objectName: "alertsFlickable"
+            anchors.fill: parent
+            visible: screenState.status !== AlertsHistoryScreenState.Loading
+            interactive: visible
+            flickableDirection: Flickable.VerticalFlick
+            contentWidth: width
+            contentHeight: content.height
+
+            Loader {
+                id: content
+                width: flick.width
+                sourceComponent: screenState.status === AlertsHistoryScreenState.Failed ? errorView
+                               : screenState.status === AlertsHistoryScreenState.Empty ? emptyView
+                               : screenState.status === AlertsHistoryScreenState.Loaded ? listView : null
+            }
+        }
+
+        PullToRefresh {
+            anchors.fill: parent
+            flickable: flick
+            refreshing: screenState.refreshing
+            onRefreshRequested: screenState.pullRefresh()
+        }
+    }
+
+    Component {
+        id: errorView
+        ErrorState {
+            objectName: "errorState"
+            width: flick.width
+            availableHeight: flick.height
+            title: screenState.errorTitle
+            retryText: screenState.retryText
+            onRetryRequested: screenState.refresh()
+        }
+    }
+    Component {
+        id: emptyView
+        EmptyState {
+            objectName: "emptyState"
+            width: flick.width
+            availableHeight: flick.height
+            title: screenState.emptyTitle
+            text: screenState.emptyText
+        }
+    }
+    Component {
+        id: listView
+        Item {
+            objectName: "alertList"
+            width: flick.width
+            implicitHeight: groupsColumn.implicitHeight + 32
+            Column {
+                id: groupsColumn
+                y: 8
+                width: Math.min(parent.width - 32, 880)
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 16
+                Repeater {
+                    model: screenState.groups
+                    Column {
+                        id: group
+                        required property var modelData
+                        objectName: "dayGroup"
+                        width: groupsColumn.width
+                        spacing: 8
+                        DayHeader {
+                            width: group.width
+                            label: group.modelData.label
+                        }
+                        Repeater {
+                            model: group.modelData.cards
+                            AlertCard {
+                                required property var modelData
+                                objectName: "alertCard"
+                                width: group.width
+                                card: modelData
+                                onOpenRequested: screenState.open(modelData.index)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // Keyboard: the scroll keys move the list; a focused control is scrolled into view.
+    function scrollBy(dy) {
+        const maxY = Math.max(0, flick.contentHeight - flick.height)
+        flick.contentY = Math.max(0, Math.min(maxY, flick.contentY + dy))
+    }
+    function ensureVisible(item) {
+        let inside = false
+        for (let p = item; p; p = p.parent) {
+            if (p === flick.contentItem) { inside = true; break }
+        }
+        if (!inside)
+            return
+        const top = item.mapToItem(flick.contentItem, 0, 0).y
+        if (top < flick.contentY + 8)
+            scrollBy(top - 8 - flick.contentY)
+        else if (top + item.height > flick.contentY + flick.height - 8)
+            scrollBy(top + item.height - flick.height + 8 - flick.contentY)
+    }
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            if (root.Window.activeFocusItem)
+                root.ensureVisible(root.Window.activeFocusItem)
+        }
+    }
+    Keys.onPressed: (event) => {
+        if (!flick.visible)
+            return
+        if (event.key === Qt.Key_Down) { scrollBy(48); event.accepted = true }
+        else if (event.key === Qt.Key_Up) { scrollBy(-48); event.accepted = true }
+        else if (event.key === Qt.Key_PageDown) { scrollBy(flick.height * 0.9); event.accepted = true }
+        else if (event.key === Qt.Key_PageUp) { scrollBy(-flick.height * 0.9); event.accepted = true }
+        else if (event.key === Qt.Key_Home) { flick.contentY = 0; event.accepted = true }
+        else if (event.key === Qt.Key_End) { scrollBy(flick.contentHeight); event.accepted = true }
+    }
+}

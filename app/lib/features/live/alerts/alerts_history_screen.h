@@ -1,0 +1,136 @@
+#pragma once
+
+#include "features/live/data/alert_event.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QTimeZone>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+// The state of the recent-alerts screen ("/alerts"): the pending or finished load of the
+// back end's recent alerts, grouped under day headings, and every text of its cards.
+//
+// Loads are not serialised: each refresh starts a new load at once and only the newest one
+// changes what is shown; an older load that completes later is dropped.
+class AlertsHistoryScreenState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(Status status READ status NOTIFY changed)
+    Q_PROPERTY(QVariantList groups READ groups NOTIFY changed)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString refreshTip READ refreshTip CONSTANT)
+    Q_PROPERTY(QString errorTitle READ errorTitle CONSTANT)
+    Q_PROPERTY(QString retryText READ retryText CONSTANT)
+    Q_PROPERTY(QString emptyTitle READ emptyTitle CONSTANT)
+    Q_PROPERTY(QString emptyText READ emptyText CONSTANT)
+public:
+    enum Status { Loading, Failed, Empty, Loaded };
+    Q_ENUM(Status)
+
+    // Everything the screen reaches outside itself.
+    struct Sources {
+        std::function<QCoro::Task<QList<AlertEvent>>()> recentAlerts;  // GET /alerts/recent
+        std::function<bool()> testBuildsEnabled;                       // "Receive test builds" now
+        std::function<void(const QString &videoId)> markWatched;       // started, not waited for
+        std::function<bool(const QUrl &)> openUrl;                     // the external browser
+        std::function<QDateTime()> now;                                // empty: the system clock
+        QTimeZone zone = QTimeZone::systemTimeZone();                  // the local time zone
+    };
+
+    // For QML: the sources come from AppDependencies of the engine when the screen is built.
+    explicit AlertsHistoryScreenState(QObject *parent = nullptr);
+    // With given sources; initState() starts the first load.
+    explicit AlertsHistoryScreenState(Sources sources, QObject *parent = nullptr);
+
+    // Test seam: what a screen built by QML uses instead of AppDependencies (empty: the default).
+    using SourcesFactory = std::function<Sources(QObject *screen)>;
+    static void setSourcesFactory(SourcesFactory factory);
+    // The sources built from AppDependencies and the process's singletons.
+    static Sources defaultSources(QObject *screen);
+
+    Status status() const { return m_status; }
+    QVariantList groups() const { return m_groups; }
+    bool refreshing() const { return m_refreshing; }
+    const QList<AlertEvent> &events() const { return m_events; }
+    // How many loads have been started (each replaces the one before as the one shown).
+    int loadCount() const { return m_generation; }
+
+    QString title() const { return QStringLiteral("Recent alerts"); }
+    QString refreshTip() const { return QStringLiteral("Refresh"); }
+    QString errorTitle() const { return QStringLiteral("Couldn't load your alerts"); }
+    QString retryText() const { return QStringLiteral("Retry"); }
+    QString emptyTitle() const { return QStringLiteral("No alerts yet"); }
+    QString emptyText() const;
+
+    // Starts the first load. QML calls it once the screen is built.
+    void initState();
+    void classBegin() override {}
+    void componentComplete() override;
+
+    // The app bar's action and "Retry": a new load, not waited for.
+    Q_INVOKABLE void refresh();
+    // The pull-to-refresh gesture: like refresh(), with `refreshing` on until that load ends.
+    Q_INVOKABLE void pullRefresh();
+    // A card's button: the alert at `index` of events().
+    Q_INVOKABLE void open(int index);
+
+    // The alerts to show: the reply, without test alerts unless test builds are received.
+    QCoro::Task<QList<AlertEvent>> _load();
+    // Starts a new load, shows its progress at once, and completes when that load has ended.
+    QCoro::Task<> _refresh();
+    // The day groups of a non-empty list, in first-seen order; each a map with "label",
+    // "heading" and "cards" (see cardFor).
+    QVariantList _buildList(const QList<AlertEvent> &events) const;
+    // The day heading of a time in milliseconds since the epoch (a time outside the calendar's
+    // range gives its number).
+    QString _dayLabel(std::int64_t createdAt) const;
+    // Opens the alert's video: marks it watched, then opens its link; nothing without a link.
+    void _open(const AlertEvent &event);
+
+    // Texts of a card.
+    QString _firedAgo(std::int64_t createdAt) const;
+    QString _line(const AlertEvent &event) const;
+    std::optional<QString> _hhmm(const std::optional<QString> &iso) const;
+
+    // One card for QML: index, channelTitle, line, lineIsLive, title, hasTitle, age, avatarUrl,
+    // badgeIcon, badgeRole ("live", "primary", "tertiary"), hasVideo, thumbUrl, buttonText,
+    // buttonFilled.
+    QVariantMap cardFor(const AlertEvent &event, int index) const;
+
+    // Only https addresses of remote images are shown; anything else gives "".
+    static QString httpsOnly(const std::optional<QString> &address);
+
+signals:
+    void changed();
+    void refreshingChanged();
+
+private:
+    static QCoro::Task<> runLoad(QPointer<AlertsHistoryScreenState> self, int generation,
+                                 QCoro::Task<QList<AlertEvent>> load);
+    static QCoro::Task<> runPullRefresh(QPointer<AlertsHistoryScreenState> self);
+    void apply(int generation, const QList<AlertEvent> &events);
+    void fail(int generation);
+    QDateTime now() const;
+
+    Sources m_sources;
+    bool m_hasSources = false;
+    bool m_started = false;
+    Status m_status = Loading;
+    QList<AlertEvent> m_events;
+    QVariantList m_groups;
+    int m_generation = 0;  // the load being shown
+    bool m_refreshing = false;
+};

@@ -1,0 +1,329 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantorel.Ui
+import Vantorel.Routing
+import Tarvik.Design
+import Tarvik.UpdateChecker
+import Vantorel.Settings
+
+// The settings page ("/settings"): one scrolling list of the account, the settings, help,
+// sign-out, the about footer and the version line. Every text and rule is in SettingsScreenState.
+Item {
+    id: root
+    objectName: "settingsScreen"
+    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property alias screenState: screenState
+    readonly property alias flickable: flick
+    readonly property alias helpSheet: helpSheet
+    readonly property var texts: screenState.texts
+    focus: true
+
+    SettingsScreenState { id: screenState }
+
+    function showHelp() { helpSheet.open() }
+
+    Rectangle {
+        anchors.fill: parent
+        color: root.theme.pageBackground
+    }
+
+    AppBar {
+        id: bar
+        objectName: "appBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        title: root.texts.title
+        showBack: AppRouting.router.canPop
+        onBackRequested: AppRouting.router.pop()
+        IconButton {
+            objectName: "helpButton"
+            iconName: "help_outline"
+            toolTip: root.texts.helpTip
+            color: bar.theme.appBarForeground
+            onClicked: root.showHelp()
+        }
+    }
+
+    Flickable {
+        id: flick
+        objectName: "settingsFlickable"
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+        contentWidth: width
+        contentHeight: column.implicitHeight + 24
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            width: Math.min(flick.width, 880)
+            x: (flick.width - width) / 2
+            spacing: 0
+
+            // The account row, only while someone is signed in.
+            Item {
+                objectName: "accountRow"
+                visible: screenState.hasAccount
+                Layout.fillWidth: true
+                implicitHeight: accountLayout.implicitHeight + 24
+                Accessible.role: Accessible.StaticText
+                Accessible.name: screenState.accountName
+                Accessible.description: screenState.accountEmail
+                RowLayout {
+                    id: accountLayout
+                    x: 16
+                    width: parent.width - 32
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 16
+                    Avatar {
+                        objectName: "accountAvatar"
+                        radius: 20
+                        source: screenState.accountPhotoUrl
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Text {
+                            objectName: "accountName"
+                            Layout.fillWidth: true
+                            text: screenState.accountName
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            color: root.theme.onSurface
+                            font: root.theme.bodyLarge
+                        }
+                        Text {
+                            objectName: "accountEmail"
+                            Layout.fillWidth: true
+                            // Without an address this is an empty line.
+                            text: screenState.accountEmail
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            color: root.theme.mutedText
+                            font: root.theme.bodyMedium
+                        }
+                    }
+                }
+            }
+
+            Divider { Layout.fillWidth: true }
+            SectionTitle { Layout.fillWidth: true; text: root.texts.appearance }
+            Repeater {
+                model: screenState.themeModes
+                RadioTile {
+                    required property var modelData
+                    objectName: "themeMode" + modelData.mode
+                    Layout.fillWidth: true
+                    title: modelData.title
+                    subtitle: modelData.subtitle
+                    selected: screenState.themeMode === modelData.mode
+                    onChosen: screenState.setThemeMode(modelData.mode)
+                }
+            }
+
+            Divider { Layout.fillWidth: true }
+            SectionTitle { Layout.fillWidth: true; text: root.texts.notifications }
+            SwitchTile {
+                id: soundTile
+                objectName: "alertSoundSwitch"
+                Layout.fillWidth: true
+                title: root.texts.alertSound
+                subtitle: screenState.soundSubtitle
+                checked: screenState.soundEnabled
+                leading: Component { Icon { name: screenState.soundIcon; color: soundTile.theme.iconColor } }
+                onToggled: (value) => screenState.setSoundEnabled(value)
+            }
+
+            Divider { Layout.fillWidth: true }
+            SectionTitle { Layout.fillWidth: true; text: root.texts.videos }
+            Repeater {
+                model: screenState.videoRanges
+                RadioTile {
+                    required property var modelData
+                    objectName: "videoRange" + modelData.days
+                    Layout.fillWidth: true
+                    title: modelData.title
+                    subtitle: modelData.subtitle
+                    selected: screenState.historyDays === modelData.days
+                    onChosen: screenState.setHistoryDays(modelData.days)
+                }
+            }
+
+            Divider { Layout.fillWidth: true }
+            SectionTitle { Layout.fillWidth: true; text: root.texts.windows }
+            SwitchTile {
+                id: trayTile
+                objectName: "minimiseToTraySwitch"
+                Layout.fillWidth: true
+                title: root.texts.minimiseToTray
+                subtitle: screenState.minimiseSubtitle
+                subtitleMaxLines: 3
+                checked: screenState.minimiseToTray
+                leading: Component { Icon { name: "dock"; color: trayTile.theme.iconColor } }
+                onToggled: (value) => screenState.setMinimiseToTray(value)
+            }
+            SwitchTile {
+                id: bootTile
+                objectName: "startOnBootSwitch"
+                Layout.fillWidth: true
+                title: root.texts.startOnBoot
+                subtitle: screenState.startOnBootSubtitle
+                subtitleMaxLines: 3
+                checked: screenState.startOnBootChecked
+                enabled: screenState.startOnBootEnabled
+                leading: Component {
+                    Icon { name: "power_settings_new"; color: bootTile.theme.iconColor; opacity: bootTile.enabled ? 1 : 0.38 }
+                }
+                onToggled: (value) => screenState.setStartOnBoot(value)
+            }
+
+            Divider { Layout.fillWidth: true }
+            ListTile {
+                id: helpTile
+                objectName: "howItWorksRow"
+                Layout.fillWidth: true
+                title: root.texts.howItWorks
+                leading: Component { Icon { name: "help_outline"; color: helpTile.theme.iconColor } }
+                onClicked: root.showHelp()
+            }
+            ListTile {
+                id: signOutTile
+                objectName: "signOutRow"
+                Layout.fillWidth: true
+                title: root.texts.signOut
+                // Taps are ignored while a sign-out runs.
+                enabled: !screenState.signingOut
+                leading: Component {
+                    Icon { name: "logout"; color: signOutTile.theme.iconColor; opacity: signOutTile.enabled ? 1 : 0.38 }
+                }
+                onClicked: screenState.signOut()
+            }
+
+            TarvikAboutFooter {
+                objectName: "aboutFooter"
+                Layout.fillWidth: true
+                appName: root.texts.appName
+                supportEmail: screenState.supportEmail
+                companyName: root.texts.companyName
+                centered: false
+            }
+            TestBuildToggle {
+                objectName: "testBuildToggle"
+                tapsToUnlock: 5
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 20
+                Layout.bottomMargin: 8
+            }
+        }
+    }
+
+    DraggableSheet {
+        id: helpSheet
+        objectName: "helpSheet"
+        parent: Overlay.overlay
+        initialFraction: 0.7
+        maxFraction: 0.95
+
+        Flickable {
+            id: helpFlick
+            objectName: "helpFlickable"
+            anchors.fill: parent
+            contentWidth: width
+            contentHeight: helpColumn.implicitHeight + 24
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            focus: true
+            ScrollBar.vertical: ScrollBar {}
+            Keys.onPressed: (event) => {
+                const maxY = Math.max(0, contentHeight - height)
+                let dy = 0
+                if (event.key === Qt.Key_Down) dy = 48
+                else if (event.key === Qt.Key_Up) dy = -48
+                else if (event.key === Qt.Key_PageDown) dy = height * 0.9
+                else if (event.key === Qt.Key_PageUp) dy = -height * 0.9
+                else return
+                contentY = Math.max(0, Math.min(maxY, contentY + dy))
+                event.accepted = true
+            }
+
+            ColumnLayout {
+                id: helpColumn
+                width: helpFlick.width
+                spacing: 4
+                Text {
+                    objectName: "helpTitle"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 20
+                    Layout.rightMargin: 20
+                    Layout.bottomMargin: 8
+                    text: root.texts.helpTitle
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: helpSheet.theme.onSurface
+                    font: helpSheet.theme.titleLarge
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+                Repeater {
+                    model: screenState.helpItems
+                    HelpItem {
+                        required property var modelData
+                        objectName: "helpItem"
+                        Layout.fillWidth: true
+                        iconName: modelData.icon
+                        title: modelData.title
+                        body: modelData.body
+                    }
+                }
+                TarvikAboutFooter {
+                    objectName: "helpFooter"
+                    Layout.fillWidth: true
+                    appName: root.texts.appName
+                    supportEmail: screenState.supportEmail
+                    companyName: root.texts.companyName
+                    centered: false
+                }
+            }
+        }
+    }
+
+    // Keyboard: a focused control is scrolled into view; the scroll keys move the list.
+    function scrollBy(dy) {
+        const maxY = Math.max(0, flick.contentHeight - flick.height)
+        flick.contentY = Math.max(0, Math.min(maxY, flick.contentY + dy))
+    }
+    function ensureVisible(item) {
+        let inside = false
+        for (let p = item; p; p = p.parent) {
+            if (p === flick.contentItem) { inside = true; break }
+        }
+        if (!inside)
+            return
+        const top = item.mapToItem(flick.contentItem, 0, 0).y
+        if (top < flick.contentY)
+            scrollBy(top - flick.contentY)
+        else if (top + item.height > flick.contentY + flick.height)
+            scrollBy(top + item.height - flick.height - flick.contentY)
+    }
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() {
+            if (root.Window.activeFocusItem)
+                root.ensureVisible(root.Window.activeFocusItem)
+        }
+    }
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Down) { scrollBy(48); event.accepted = true }
+        else if (event.key === Qt.Key_Up) { scrollBy(-48); event.accepted = true }
+        else if (event.key === Qt.Key_PageDown) { scrollBy(flick.height * 0.9); event.accepted = true }
+        else if (event.key === Qt.Key_PageUp) { scrollBy(-flick.height * 0.9); event.accepted = true }
+        else if (event.key === Qt.Key_Home) { flick.contentY = 0; event.accepted = true }
+        else if (event.key === Qt.Key_End) { scrollBy(flick.contentHeight); event.accepted = true }
+    }
+}

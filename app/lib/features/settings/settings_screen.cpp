@@ -1,0 +1,361 @@
+#include "features/settings/settings_screen.h"
+
+#include "async/background.h"
+#include "build_settings/build_settings.h"
+#include "core/app_dependencies.h"
+#include "core/auth/google_auth.h"
+#include "core/notifications/notification_prefs.h"
+#include "core/prefs/video_range_prefs.h"
+#include "core/tray/windows_prefs.h"
+#include "core/tray/windows_tray.h"
+#include "diagnostics/diagnostics.h"
+#include "errors/exception.h"
+#include "features/follows/data/follow_controller.h"
+#include "features/live/data/alert_sync_service.h"
+#include "snack_bar_queue.h"
+#include "tarvik_theme_service.h"
+
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+SettingsScreenState::SourcesFactory &factorySlot()
+{
+    static SettingsScreenState::SourcesFactory factory;
+    return factory;
+}
+
+QCoro::Task<> failing(QString message)
+{
+    throw StateError(message);
+    co_return;
+}
+
+// A failed step's text without one leading "Exception: ".
+QString messageOf(std::exception_ptr error)
+{
+    static const QString prefix = u"Exception: "_s;
+    const QString text = errorText(error);
+    return text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+}
+} // namespace
+
+SettingsScreenState::SettingsScreenState(QObject *parent) : QObject(parent)
+{
+    listen();
+}
+
+SettingsScreenState::SettingsScreenState(Sources sources, QObject *parent)
+    : QObject(parent), m_sources(std::move(sources)), m_hasSources(true)
+{
+    listen();
+    readAccount();
+}
+
+SettingsScreenState::~SettingsScreenState()
+{
+    TarvikThemeService::mode().removeListener(m_themeListener);
+    m_soundPrefs->soundEnabled.removeListener(m_soundListener);
+    m_rangePrefs->historyDays.removeListener(m_rangeListener);
+    m_windowsPrefs->minimiseToTray.removeListener(m_trayListener);
+    m_windowsPrefs->startOnBoot.removeListener(m_bootListener);
+}
+
+void SettingsScreenState::listen()
+{
+    m_soundPrefs = &NotificationPrefs::instance();
+    m_rangePrefs = &VideoRangePrefs::instance();
+    m_windowsPrefs = &WindowsPrefs::instance();
+    m_themeListener = TarvikThemeService::mode().addListener([this](const TarvikThemeMode &) { emit themeModeChanged(); });
+    m_soundListener = m_soundPrefs->soundEnabled.addListener([this](const bool &) { emit soundChanged(); });
+    m_rangeListener = m_rangePrefs->historyDays.addListener([this](const int &) { emit historyDaysChanged(); });
+    m_trayListener = m_windowsPrefs->minimiseToTray.addListener([this](const bool &) { emit windowsChanged(); });
+    m_bootListener = m_windowsPrefs->startOnBoot.addListener([this](const bool &) { emit windowsChanged(); });
+}
+
+void SettingsScreenState::setSourcesFactory(SourcesFactory factory) { factorySlot() = std::move(factory); }
+
+SettingsScreenState::Sources SettingsScreenState::defaultSources(QObject *screen)
+{
+    Sources sources;
+    sources.currentUser = [] { return Identity::instance().currentUser(); };
+    sources.signOut.signOutGoogle = [] { return GoogleAuth::instance().signOut(); };
+    sources.signOut.signOutIdentity = [] { return Identity::instance().signOut(); };
+
+    AppDependencies *deps = nullptr;
+    QString missing;
+    try {
+        deps = &AppDependencies::of(screen);
+    } catch (...) {
+        missing = errorText(std::current_exception());
+        diagnostics::log(u"SettingsScreen: "_s + missing);
+    }
+    AlertSyncService *alertSync = deps ? deps->alertSync() : nullptr;
+    FollowController *follows = deps ? deps->followController() : nullptr;
+    WindowsTray *tray = deps ? deps->tray() : nullptr;
+
+    if (alertSync)
+        sources.signOut.stopAlertSync = [alertSync] { return alertSync->stop(); };
+    else
+        sources.signOut.stopAlertSync = [] { return failing(u"SettingsScreen: no alert sync"_s); };
+    if (follows)
+        sources.signOut.clearChannels = [follows] { follows->clear(); };
+    else
+        sources.signOut.clearChannels = [] { throw StateError(u"SettingsScreen: no follow controller"_s); };
+    if (tray) {
+        sources.setMinimiseToTray = [tray](bool value) { return tray->setMinimiseToTray(value); };
+        sources.setStartOnBoot = [tray](bool value) { return tray->setStartOnBoot(value); };
+    } else {
+        sources.setMinimiseToTray = [](bool) { return failing(u"SettingsScreen: no tray"_s); };
+        sources.setStartOnBoot = [](bool) { return failing(u"SettingsScreen: no tray"_s); };
+    }
+    return sources;
+}
+
+void SettingsScreenState::componentComplete()
+{
+    if (!m_hasSources) {
+        m_sources = factorySlot() ? factorySlot()(this) : defaultSources(this);
+        m_hasSources = true;
+    }
+    readAccount();
+}
+
+void SettingsScreenState::readAccount()
+{
+    m_user = m_sources.currentUser ? m_sources.currentUser() : std::nullopt;
+    emit accountChanged();
+}
+
+QString SettingsScreenState::accountName() const
+{
+    if (!m_user)
+        return {};
+    return m_user->displayName.isEmpty() ? u"Signed in"_s : m_user->displayName;
+}
+
+QString SettingsScreenState::accountEmail() const { return m_user ? m_user->email : QString(); }
+
+QString SettingsScreenState::accountPhotoUrl() const
+{
+    if (!m_user || m_user->photoUrl.isEmpty())
+        return {};
+    const QUrl url(m_user->photoUrl, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+        return {};
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QVariantList SettingsScreenState::themeModes()
+{
+    const auto row = [](TarvikThemeMode mode, const QString &title, const QString &subtitle) {
+        return QVariantMap{{u"mode"_s, int(mode)}, {u"title"_s, title}, {u"subtitle"_s, subtitle}};
+    };
+    return {
+        row(TarvikThemeMode::light, u"Light"_s, u"Clean white background"_s),
+        row(TarvikThemeMode::dark, u"Dark"_s, u"Dark background, easy on the eyes"_s),
+        row(TarvikThemeMode::classic, u"Classic"_s, u"Traditional blue Material style"_s),
+        row(TarvikThemeMode::highContrast, u"High Contrast"_s, u"Maximum contrast for accessibility"_s),
+    };
+}
+
+int SettingsScreenState::themeMode() const { return int(TarvikThemeService::mode().value()); }
+
+bool SettingsScreenState::soundEnabled() const { return m_soundPrefs->soundEnabled.value(); }
+
+QString SettingsScreenState::soundIcon() const { return soundEnabled() ? u"volume_up"_s : u"volume_off"_s; }
+
+QString SettingsScreenState::soundSubtitle() const
+{
+    return soundEnabled() ? u"Alerts play a sound"_s : u"Alerts arrive silently"_s;
+}
+
+QVariantList SettingsScreenState::videoRanges()
+{
+    const auto row = [](int days, const QString &title, const QString &subtitle) {
+        return QVariantMap{{u"days"_s, days}, {u"title"_s, title}, {u"subtitle"_s, subtitle}};
+    };
+    return {
+        row(1, u"Last 24 hours"_s, u"Show each channel's videos from today"_s),
+        row(3, u"Last 3 days"_s, u"Show the last three days of videos"_s),
+        row(7, u"Last week"_s, u"Show up to a week of videos per channel"_s),
+    };
+}
+
+int SettingsScreenState::historyDays() const { return m_rangePrefs->historyDays.value(); }
+
+bool SettingsScreenState::minimiseToTray() const { return m_windowsPrefs->minimiseToTray.value(); }
+
+QString SettingsScreenState::minimiseSubtitle() const
+{
+    return minimiseToTray()
+        ? u"Closing the window keeps Vantorel running in the system tray so alerts still reach you."_s
+        : u"Closing the window quits the app \u2014 you'll only get alerts while it's open."_s;
+}
+
+bool SettingsScreenState::startOnBootChecked() const
+{
+    return m_windowsPrefs->minimiseToTray.value() && m_windowsPrefs->startOnBoot.value();
+}
+
+bool SettingsScreenState::startOnBootEnabled() const { return minimiseToTray(); }
+
+QString SettingsScreenState::startOnBootSubtitle() const
+{
+    return minimiseToTray()
+        ? u"Launch Vantorel automatically at sign-in so it's always watching in the background."_s
+        : u"Turn on \"Minimise to tray\" first \u2014 starting on boot only makes sense with the tray helper."_s;
+}
+
+QVariantList SettingsScreenState::helpItems()
+{
+    const auto item = [](const QString &icon, const QString &title, const QString &body) {
+        return QVariantMap{{u"icon"_s, icon}, {u"title"_s, title}, {u"body"_s, body}};
+    };
+    return {
+        item(u"toggle_on"_s, u"Choose from the channel list"_s,
+             u"On \"Channels\" you'll see the channels we've added. Turn on the ones you want to be alerted about "
+             u"\u2014 they all start off. You can also switch on \"Also alert me for new videos\" per channel to "
+             u"hear about uploads, not just lives."_s),
+        item(u"playlist_add"_s, u"Request a channel"_s,
+             u"Missing a YouTuber? On \"Channels\" tap \"Request a channel\" and send us the @handle, URL or id. "
+             u"We review each request and add approved channels to the list for everyone."_s),
+        item(u"bolt"_s, u"We watch on the server"_s,
+             u"A shared server checks each channel \u2014 never your phone. It checks more often around a "
+             u"channel's usual live times and scheduled streams, and eases off when they're rarely on. So battery "
+             u"and data use stay tiny."_s),
+        item(u"notifications_active"_s, u"You get alerted"_s,
+             u"The instant a channel you've turned on goes live (or schedules a stream) you get a push "
+             u"notification \u2014 the reliable version of YouTube's own alerts. Live alerts show when the stream "
+             u"started; scheduled ones show when it's due."_s),
+        item(u"desktop_windows"_s, u"On Windows"_s,
+             u"Keep Vantorel running in the system tray so alerts pop up while your PC is on. In Settings \u2192 "
+             u"Windows you can turn \"Minimise to tray on close\" on or off, and \"Start with Windows\" so it's "
+             u"always watching from login. Your phone gets alerts even when the app is closed."_s),
+    };
+}
+
+QVariantMap SettingsScreenState::texts()
+{
+    return {
+        {u"title"_s, u"Settings"_s},
+        {u"helpTip"_s, u"Help"_s},
+        {u"appearance"_s, u"Appearance"_s},
+        {u"notifications"_s, u"Notifications"_s},
+        {u"alertSound"_s, u"Alert sound"_s},
+        {u"videos"_s, u"Videos"_s},
+        {u"windows"_s, u"Windows"_s},
+        {u"minimiseToTray"_s, u"Minimise to tray on close"_s},
+        {u"startOnBoot"_s, u"Start with Windows"_s},
+        {u"howItWorks"_s, u"How it works"_s},
+        {u"signOut"_s, u"Sign out"_s},
+        {u"helpTitle"_s, u"How Vantorel works"_s},
+        {u"appName"_s, u"Vantorel"_s},
+        {u"companyName"_s, u"Tarvik App Development"_s},
+    };
+}
+
+QString SettingsScreenState::supportEmail()
+{
+    try {
+        return BuildSettings::instance().string(u"supportEmail"_s);
+    } catch (...) {
+        diagnostics::logError(u"SettingsScreen: no support address: "_s, std::current_exception());
+        return {};
+    }
+}
+
+void SettingsScreenState::setThemeMode(int mode)
+{
+    const QList<TarvikThemeMode> modes = TarvikThemeModeX::values();
+    if (mode < 0 || mode >= modes.size())
+        return;
+    runInBackground(TarvikThemeService::setMode(modes.at(mode)), u"TarvikThemeService.setMode failed: "_s);
+}
+
+void SettingsScreenState::setSoundEnabled(bool enabled)
+{
+    runInBackground(m_soundPrefs->setSoundEnabled(enabled), u"NotificationPrefs.setSoundEnabled failed: "_s);
+}
+
+void SettingsScreenState::setHistoryDays(int days)
+{
+    runInBackground(m_rangePrefs->setHistoryDays(days), u"VideoRangePrefs.setHistoryDays failed: "_s);
+}
+
+void SettingsScreenState::setMinimiseToTray(bool value)
+{
+    if (m_sources.setMinimiseToTray)
+        runInBackground(m_sources.setMinimiseToTray(value), u"WindowsTray.setMinimiseToTray failed: "_s);
+}
+
+void SettingsScreenState::setStartOnBoot(bool value)
+{
+    // The switch is offered only while minimise-to-tray is on.
+    if (!startOnBootEnabled())
+        return;
+    if (m_sources.setStartOnBoot)
+        runInBackground(m_sources.setStartOnBoot(value), u"WindowsTray.setStartOnBoot failed: "_s);
+}
+
+QString SettingsScreenState::signOutFailedText(const QString &failure) { return u"Couldn't sign out: "_s + failure; }
+
+QCoro::Task<std::optional<QString>> SettingsScreenState::_signOut(SignOutSteps steps)
+{
+    std::optional<QString> first;
+    const auto failed = [&first](const QString &step, std::exception_ptr error) {
+        diagnostics::logError(u"SettingsScreen: sign-out step "_s + step + u" failed: "_s, error);
+        if (!first)
+            first = messageOf(error);
+    };
+    try {
+        if (!steps.stopAlertSync)
+            throw StateError(u"no alert sync"_s);
+        co_await steps.stopAlertSync();
+    } catch (...) {
+        failed(u"stop alert sync"_s, std::current_exception());
+    }
+    try {
+        if (!steps.clearChannels)
+            throw StateError(u"no follow controller"_s);
+        steps.clearChannels();
+    } catch (...) {
+        failed(u"clear channels"_s, std::current_exception());
+    }
+    try {
+        if (!steps.signOutGoogle)
+            throw StateError(u"no Google sign-in"_s);
+        co_await steps.signOutGoogle();
+    } catch (...) {
+        failed(u"Google sign-out"_s, std::current_exception());
+    }
+    try {
+        if (!steps.signOutIdentity)
+            throw StateError(u"no identity provider"_s);
+        co_await steps.signOutIdentity();
+    } catch (...) {
+        failed(u"identity provider sign-out"_s, std::current_exception());
+    }
+    co_return first;
+}
+
+QCoro::Task<> SettingsScreenState::runSignOut(QPointer<SettingsScreenState> self, SignOutSteps steps)
+{
+    const std::optional<QString> failure = co_await _signOut(std::move(steps));
+    if (failure)
+        SnackBarQueue::instance().show(signOutFailedText(*failure));
+    if (self) {
+        self->m_signingOut = false;
+        emit self->signingOutChanged();
+    }
+}
+
+void SettingsScreenState::signOut()
+{
+    if (m_signingOut)
+        return;
+    m_signingOut = true;
+    emit signingOutChanged();
+    runDetached(runSignOut(QPointer<SettingsScreenState>(this), m_sources.signOut));
+}

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "identity/identity.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+class NotificationPrefs;
+class VideoRangePrefs;
+class WindowsPrefs;
+
+// The state of the settings screen ("/settings"). It keeps no setting of its own: each control
+// shows its observable value and changes it through its owner (none of the setters is waited
+// for), so a change made elsewhere, from the tray menu for instance, shows at once.
+class SettingsScreenState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    // The account row: read once, when the screen is built.
+    Q_PROPERTY(bool hasAccount READ hasAccount NOTIFY accountChanged)
+    Q_PROPERTY(QString accountName READ accountName NOTIFY accountChanged)
+    Q_PROPERTY(QString accountEmail READ accountEmail NOTIFY accountChanged)
+    Q_PROPERTY(QString accountPhotoUrl READ accountPhotoUrl NOTIFY accountChanged)
+    // Appearance.
+    Q_PROPERTY(QVariantList themeModes READ themeModes CONSTANT)
+    Q_PROPERTY(int themeMode READ themeMode NOTIFY themeModeChanged)
+    // Notifications.
+    Q_PROPERTY(bool soundEnabled READ soundEnabled NOTIFY soundChanged)
+    Q_PROPERTY(QString soundIcon READ soundIcon NOTIFY soundChanged)
+    Q_PROPERTY(QString soundSubtitle READ soundSubtitle NOTIFY soundChanged)
+    // Videos.
+    Q_PROPERTY(QVariantList videoRanges READ videoRanges CONSTANT)
+    Q_PROPERTY(int historyDays READ historyDays NOTIFY historyDaysChanged)
+    // Windows.
+    Q_PROPERTY(bool minimiseToTray READ minimiseToTray NOTIFY windowsChanged)
+    Q_PROPERTY(QString minimiseSubtitle READ minimiseSubtitle NOTIFY windowsChanged)
+    Q_PROPERTY(bool startOnBootChecked READ startOnBootChecked NOTIFY windowsChanged)
+    Q_PROPERTY(bool startOnBootEnabled READ startOnBootEnabled NOTIFY windowsChanged)
+    Q_PROPERTY(QString startOnBootSubtitle READ startOnBootSubtitle NOTIFY windowsChanged)
+    // Help and sign-out.
+    Q_PROPERTY(QVariantList helpItems READ helpItems CONSTANT)
+    Q_PROPERTY(bool signingOut READ signingOut NOTIFY signingOutChanged)
+    // Fixed texts.
+    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    Q_PROPERTY(QString supportEmail READ supportEmail CONSTANT)
+public:
+    // The sign-out's steps, in their order.
+    struct SignOutSteps {
+        std::function<QCoro::Task<>()> stopAlertSync;   // AlertSyncService::stop
+        std::function<void()> clearChannels;            // FollowController::clear
+        std::function<QCoro::Task<>()> signOutGoogle;   // GoogleAuth::signOut
+        std::function<QCoro::Task<>()> signOutIdentity; // the identity provider's sign-out
+    };
+    // Everything the screen reaches outside the settings objects.
+    struct Sources {
+        std::function<std::optional<IdentityUser>()> currentUser;
+        std::function<QCoro::Task<>(bool)> setMinimiseToTray;  // WindowsTray::setMinimiseToTray
+        std::function<QCoro::Task<>(bool)> setStartOnBoot;     // WindowsTray::setStartOnBoot
+        SignOutSteps signOut;
+    };
+
+    // For QML: the sources come from AppDependencies of the engine when the screen is built.
+    explicit SettingsScreenState(QObject *parent = nullptr);
+    // With given sources; the account is read at once.
+    explicit SettingsScreenState(Sources sources, QObject *parent = nullptr);
+    ~SettingsScreenState() override;
+
+    // Test seam: what a screen built by QML uses instead of AppDependencies (empty: the default).
+    using SourcesFactory = std::function<Sources(QObject *screen)>;
+    static void setSourcesFactory(SourcesFactory factory);
+    // The sources built from AppDependencies, GoogleAuth and the identity provider. Without
+    // AppDependencies the steps that need it fail; the identity provider's sign-out still runs.
+    static Sources defaultSources(QObject *screen);
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    bool hasAccount() const { return m_user.has_value(); }
+    QString accountName() const;
+    QString accountEmail() const;
+    // The photo's address when it is https, else "" (the row shows a person icon).
+    QString accountPhotoUrl() const;
+
+    // Maps with "mode" (TarvikThemeMode as a number), "title", "subtitle", in order.
+    static QVariantList themeModes();
+    int themeMode() const;
+
+    bool soundEnabled() const;
+    QString soundIcon() const;
+    QString soundSubtitle() const;
+
+    // Maps with "days", "title", "subtitle", in order.
+    static QVariantList videoRanges();
+    int historyDays() const;
+
+    bool minimiseToTray() const;
+    QString minimiseSubtitle() const;
+    // On only when both settings are on; usable only while minimise-to-tray is on.
+    bool startOnBootChecked() const;
+    bool startOnBootEnabled() const;
+    QString startOnBootSubtitle() const;
+
+    // Maps with "icon", "title", "body": the help sheet's five items.
+    static QVariantList helpItems();
+    // Every other text of the screen and the help sheet, by name.
+    static QVariantMap texts();
+    static QString supportEmail();
+
+    bool signingOut() const { return m_signingOut; }
+
+    Q_INVOKABLE void setThemeMode(int mode);
+    Q_INVOKABLE void setSoundEnabled(bool enabled);
+    Q_INVOKABLE void setHistoryDays(int days);
+    Q_INVOKABLE void setMinimiseToTray(bool value);
+    Q_INVOKABLE void setStartOnBoot(bool value);
+    // The "Sign out" row: ignored while a sign-out runs. A failure is shown in a snack bar.
+    Q_INVOKABLE void signOut();
+
+    // The sign-out: every step runs, in order, even when one before it failed. Gives the first
+    // failure's text (each is also logged), none when every step succeeded.
+    static QCoro::Task<std::optional<QString>> _signOut(SignOutSteps steps);
+    // The snack bar's text for a failed sign-out.
+    static QString signOutFailedText(const QString &failure);
+
+signals:
+    void accountChanged();
+    void themeModeChanged();
+    void soundChanged();
+    void historyDaysChanged();
+    void windowsChanged();
+    void signingOutChanged();
+
+private:
+    static QCoro::Task<> runSignOut(QPointer<SettingsScreenState> self, SignOutSteps steps);
+    void listen();
+    void readAccount();
+
+    Sources m_sources;
+    bool m_hasSources = false;
+    std::optional<IdentityUser> m_user;
+    bool m_signingOut = false;
+
+    // The settings objects listened to, so that the same ones are left again.
+    NotificationPrefs *m_soundPrefs = nullptr;
+    VideoRangePrefs *m_rangePrefs = nullptr;
+    WindowsPrefs *m_windowsPrefs = nullptr;
+    int m_themeListener = 0, m_soundListener = 0, m_rangeListener = 0, m_trayListener = 0, m_bootListener = 0;
+};

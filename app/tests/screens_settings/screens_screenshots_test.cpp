@@ -1,0 +1,167 @@
+// Screenshots of the recent-alerts screen, the settings screen and the help sheet in the four
+// theme modes at 1280 x 720 on a real window (Xvfb), saved as PNG files into
+// $VANTOREL_SCREENSHOT_DIR (default: screenshots/ in the working directory).
+
+#include "harness.h"
+
+#include "build_settings/build_settings.h"
+#include "core/tray/windows_prefs.h"
+#include "errors/exception.h"
+#include "features/live/alerts/alerts_history_screen.h"
+#include "features/settings/settings_screen.h"
+#include "snack_bar_queue.h"
+#include "tarvik_about_footer_state.h"
+#include "tarvik_theme.h"
+#include "tarvik_theme_service.h"
+#include "test_build_toggle_state.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Vantorel_Live_AlertsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorel_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorel_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Tarvik_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Tarvik_UpdateCheckerPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorel_RoutingPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorel_RouterPlugin)
+
+Q_DECLARE_METATYPE(TarvikThemeMode)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString harnessPath = QStringLiteral(SCREENS_TEST_DIR "/Harness.qml");
+
+QCoro::Task<QList<AlertEvent>> reply(QList<AlertEvent> events, bool fail)
+{
+    if (fail)
+        throw Exception(u"no reply"_s);
+    co_return events;
+}
+
+QCoro::Task<> nothing() { co_return; }
+} // namespace
+
+class ScreensScreenshotsTest : public QObject {
+    Q_OBJECT
+
+    using PageWindow = screens_test::PageWindow;
+
+    QDir outDir;
+    QString alertsReply = u"list"_s;  // "list", "empty" or "error"
+
+    QImage grab(PageWindow &w)
+    {
+        w.window->requestUpdate();
+        QTest::qWait(250);
+        return w.window->grabWindow();
+    }
+    bool save(const QImage &image, const QString &name)
+    {
+        return !image.isNull() && image.size() == QSize(1280, 720) && image.save(outDir.filePath(name + u".png"_s));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        BuildSettings::setInstance(QJsonObject{
+            {u"youtubeWatchUrl"_s, u"https://www.youtube.com"_s},
+            {u"productWatchUrl"_s, u"https://watch.vantorel.example"_s},
+            {u"youtubeImageUrl"_s, u"https://127.0.0.1:1"_s},
+            {u"supportEmail"_s, u"support@vantorel.example"_s},
+        });
+        TarvikAboutFooterState::setVersionSource([]() -> QCoro::Task<VersionInfo> {
+            VersionInfo info;
+            info.version = u"1.0.5"_s;
+            info.buildNumber = u"13"_s;
+            co_return info;
+        });
+        TestBuildToggleState::setVersionSource([] {
+            VersionInfo info;
+            info.version = u"1.0.5"_s;
+            info.buildNumber = u"13"_s;
+            return info;
+        });
+        AlertsHistoryScreenState::setSourcesFactory([this](QObject *) {
+            AlertsHistoryScreenState::Sources s;
+            const QString kind = alertsReply;
+            s.recentAlerts = [kind] {
+                return reply(kind == u"list"_s ? screens_test::sampleAlerts(QDateTime::currentDateTimeUtc()) : QList<AlertEvent>{},
+                             kind == u"error"_s);
+            };
+            s.testBuildsEnabled = [] { return false; };
+            s.markWatched = [](const QString &) {};
+            s.openUrl = [](const QUrl &) { return true; };
+            return s;
+        });
+        SettingsScreenState::setSourcesFactory([](QObject *) {
+            SettingsScreenState::Sources s;
+            s.currentUser = [] {
+                return std::optional<IdentityUser>(IdentityUser{u"u1"_s, u"Ada Lovelace"_s, u"ada@example.org"_s,
+                                                                u"https://127.0.0.1:1/photo.jpg"_s});
+            };
+            s.setMinimiseToTray = [](bool) { return nothing(); };
+            s.setStartOnBoot = [](bool) { return nothing(); };
+            s.signOut.stopAlertSync = [] { return nothing(); };
+            s.signOut.clearChannels = [] {};
+            s.signOut.signOutGoogle = [] { return nothing(); };
+            s.signOut.signOutIdentity = [] { return nothing(); };
+            return s;
+        });
+        outDir = QDir(qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR", QDir::current().filePath(u"screenshots"_s)));
+        QVERIFY(outDir.mkpath(u"."_s));
+        WindowsPrefs::resetInstance();
+        WindowsPrefs::instance().minimiseToTray.set(false);  // shows the disabled start switch
+    }
+
+    void shots_data()
+    {
+        QTest::addColumn<TarvikThemeMode>("mode");
+        for (TarvikThemeMode m : TarvikThemeModeX::values())
+            QTest::newRow(qPrintable(TarvikThemeModeX::name(m))) << m;
+    }
+    void shots()
+    {
+        QFETCH(TarvikThemeMode, mode);
+        TarvikThemeService::mode().set(mode);
+        const QString name = TarvikThemeModeX::name(mode);
+        const QColor page = TarvikThemes::forMode(mode)->data().pageBackground;
+
+        for (const QString &kind : {u"list"_s, u"empty"_s, u"error"_s}) {
+            alertsReply = kind;
+            PageWindow w;
+            QString error;
+            QVERIFY2(w.open(screens_test::alertsPage, harnessPath, &error), qPrintable(error));
+            QTRY_VERIFY(w.find(u"loadingIndicator"_s) && !w.find(u"loadingIndicator"_s)->isVisible());
+            const QImage shot = grab(w);
+            QCOMPARE(QColor(shot.pixel(4, 719 - 4)).rgb(), page.rgb());
+            QVERIFY(save(shot, u"alerts_%1_%2"_s.arg(kind, name)));
+        }
+
+        PageWindow w;
+        QString error;
+        QVERIFY2(w.open(screens_test::settingsPage, harnessPath, &error), qPrintable(error));
+        QVERIFY(save(grab(w), u"settings_top_%1"_s.arg(name)));
+        QQuickItem *flick = w.find(u"settingsFlickable"_s);
+        flick->setProperty("contentY", flick->property("contentHeight").toReal() / 2 - flick->height() / 2);
+        QVERIFY(save(grab(w), u"settings_middle_%1"_s.arg(name)));
+        flick->setProperty("contentY", std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height()));
+        QVERIFY(save(grab(w), u"settings_bottom_%1"_s.arg(name)));
+
+        QMetaObject::invokeMethod(w.pageItem(), "showHelp");
+        QObject *sheet = w.pageItem()->property("helpSheet").value<QObject *>();
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QVERIFY(save(grab(w), u"help_sheet_%1"_s.arg(name)));
+        QQuickItem *helpFlick = w.find(u"helpFlickable"_s);
+        helpFlick->setProperty("contentY", std::max<qreal>(0, helpFlick->property("contentHeight").toReal() -
+                                                                  helpFlick->property("height").toReal()));
+        QVERIFY(save(grab(w), u"help_sheet_end_%1"_s.arg(name)));
+    }
+};
+
+QTEST_MAIN(ScreensScreenshotsTest)
+#include "screens_screenshots_test.moc"
