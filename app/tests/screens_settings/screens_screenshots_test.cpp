@@ -15,6 +15,7 @@
 #include "tarvik_theme_service.h"
 #include "test_build_toggle_state.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
 #include <QJsonObject>
@@ -44,6 +45,12 @@ QCoro::Task<QList<AlertEvent>> reply(QList<AlertEvent> events, bool fail)
 }
 
 QCoro::Task<> nothing() { co_return; }
+
+QCoro::Task<> refused()
+{
+    throw Exception(u"the identity provider did not answer"_s);
+    co_return;
+}
 } // namespace
 
 class ScreensScreenshotsTest : public QObject {
@@ -56,8 +63,11 @@ class ScreensScreenshotsTest : public QObject {
 
     QImage grab(PageWindow &w)
     {
+        // The pointer rests on the app bar's title, where it hovers nothing.
+        QCursor::setPos(w.window->mapToGlobal(QPoint(600, 30)));
+        QTest::mouseMove(w.window.get(), QPoint(600, 30));
         w.window->requestUpdate();
-        QTest::qWait(250);
+        QTest::qWait(150);
         return w.window->grabWindow();
     }
     bool save(const QImage &image, const QString &name)
@@ -109,7 +119,7 @@ private slots:
             s.signOut.stopAlertSync = [] { return nothing(); };
             s.signOut.clearChannels = [] {};
             s.signOut.signOutGoogle = [] { return nothing(); };
-            s.signOut.signOutIdentity = [] { return nothing(); };
+            s.signOut.signOutIdentity = [] { return refused(); };
             return s;
         });
         outDir = QDir(qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR", QDir::current().filePath(u"screenshots"_s)));
@@ -140,6 +150,12 @@ private slots:
             const QImage shot = grab(w);
             QCOMPARE(QColor(shot.pixel(4, 719 - 4)).rgb(), page.rgb());
             QVERIFY(save(shot, u"alerts_%1_%2"_s.arg(kind, name)));
+            if (kind == u"list"_s) {
+                w.pageItem()->setProperty("focus", true);
+                QQuickItem *flick = w.find(u"alertsFlickable"_s);
+                flick->setProperty("contentY", std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height()));
+                QVERIFY(save(grab(w), u"alerts_list_end_%1"_s.arg(name)));
+            }
         }
 
         PageWindow w;
@@ -151,6 +167,13 @@ private slots:
         QVERIFY(save(grab(w), u"settings_middle_%1"_s.arg(name)));
         flick->setProperty("contentY", std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height()));
         QVERIFY(save(grab(w), u"settings_bottom_%1"_s.arg(name)));
+
+        // A sign-out whose last step fails: the snack bar tells.
+        SnackBarQueue::instance().clear();
+        QMetaObject::invokeMethod(w.pageItem()->property("screenState").value<QObject *>(), "signOut");
+        QTRY_VERIFY(SnackBarQueue::instance().active());
+        QVERIFY(save(grab(w), u"settings_signout_failed_%1"_s.arg(name)));
+        SnackBarQueue::instance().clear();
 
         QMetaObject::invokeMethod(w.pageItem(), "showHelp");
         QObject *sheet = w.pageItem()->property("helpSheet").value<QObject *>();

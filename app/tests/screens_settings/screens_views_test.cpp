@@ -191,9 +191,15 @@ private slots:
         w.click(buttons.at(0));
         QCOMPARE(calls, (QStringList{"markWatched live_vid_1", "open https://watch.vantorel.example/watch?video=live_vid_1"}));
 
-        // Keyboard: focus the second button and press Space.
+        // Keyboard: Tab goes from the app bar's action to the cards' buttons; Space presses one.
         calls.clear();
-        buttons.at(1)->forceActiveFocus(Qt::TabFocusReason);
+        w.pageItem()->forceActiveFocus();
+        QTest::keyClick(w.window.get(), Qt::Key_Tab);
+        QCOMPARE(w.window->activeFocusItem()->objectName(), u"refreshButton"_s);
+        QTest::keyClick(w.window.get(), Qt::Key_Tab);
+        QCOMPARE(w.window->activeFocusItem(), buttons.at(0));
+        QTest::keyClick(w.window.get(), Qt::Key_Tab);
+        QCOMPARE(w.window->activeFocusItem(), buttons.at(1));
         QTest::keyClick(w.window.get(), Qt::Key_Space);
         QCOMPARE(calls, (QStringList{"markWatched up_vid_2", "open https://www.youtube.com/watch?v=up_vid_2"}));
 
@@ -316,6 +322,36 @@ private slots:
         QCOMPARE(calls.last(), u"identitySignOut"_s);
         QTRY_VERIFY(row->isEnabled());
         signOutGate = nullptr;
+    }
+
+    // Tab walks every control of the list in order; a control reached below the fold is scrolled in.
+    void settingsKeyboard()
+    {
+        PageWindow w;
+        QString error;
+        QVERIFY2(w.open(screens_test::settingsPage, harnessPath, &error), qPrintable(error));
+        QQuickItem *flick = w.find(u"settingsFlickable"_s);
+        w.pageItem()->forceActiveFocus();
+        QStringList reached;
+        for (int i = 0; i < 40 && !reached.contains(u"signOutRow"_s); ++i) {
+            QTest::keyClick(w.window.get(), Qt::Key_Tab);
+            if (QQuickItem *focused = w.window->activeFocusItem())
+                reached.append(focused->objectName());
+        }
+        const QStringList expected{u"helpButton"_s, u"themeMode0"_s, u"themeMode3"_s, u"alertSoundSwitch"_s,
+                                   u"videoRange1"_s, u"videoRange7"_s, u"minimiseToTraySwitch"_s,
+                                   u"startOnBootSwitch"_s, u"howItWorksRow"_s, u"signOutRow"_s};
+        qsizetype last = -1;
+        for (const QString &name : expected) {
+            const qsizetype at = reached.indexOf(name);
+            QVERIFY2(at > last, qPrintable(name + u" in "_s + reached.join(' ')));
+            last = at;
+        }
+        QQuickItem *row = w.find(u"signOutRow"_s);
+        const qreal top = row->mapToItem(flick, QPointF(0, 0)).y();
+        QVERIFY(top >= 0 && top + row->height() <= flick->height());
+        QTest::keyClick(w.window.get(), Qt::Key_Space);
+        QCOMPARE(calls.mid(0, 2), (QStringList{u"stopAlertSync"_s, u"clearChannels"_s}));
     }
 
     // The version line sits in the screen's list, under the footer.

@@ -3,11 +3,12 @@ import Vantorel.Ui
 import Vantorel.Live.Alerts
 
 // The video's small thumbnail, 72 x 40 with rounded corners. Nothing is drawn while it loads;
-// when it cannot be loaded (or there is no usable address) a play icon on a plain box.
+// when it cannot be loaded (or there is no usable address) a play icon on a plain box. The box
+// takes the page's theme, not the card's, so that the icon stays readable on it.
 Item {
     id: root
     property string source
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property var theme: Theme.current
     readonly property bool failed: source === "" || image.status === RoundedImage.Error
     implicitWidth: 72
     implicitHeight: 40
