@@ -1,0 +1,45 @@
+#!/usr/bin/python3
+"""First start, signed out -> sign in -> the dashboard shows the followed sample channels; the
+theme mode "dark" was stored at the first start."""
+from harness import CHANNELS, USER_UID, check, journey, source_has, wait_for
+
+
+@journey("e2e_first_sign_in")
+def run(s):
+    s.start_notification_server()
+    s.start_stack()
+    followed = ("harbor", "circuit", "mossy")
+    s.seed_account(enabled=[CHANNELS[k][0] for k in followed])
+    app = s.start_app()
+
+    # Signed out: the sign-in screen, and nothing reaches the back end.
+    app.ui.find(name="Sign in with Google", role="push button", timeout=30)
+    check(app.ui.exists(name="Vantorel"), "the sign-in screen shows the product name")
+    check(not s.backend.calls(), f"the back end was called while signed out: {s.backend.calls()}")
+
+    if s.feature(source_has("app/lib/startup.cpp", "TarvikThemeService"),
+                 "start-up does not load the theme mode yet"):
+        wait_for('"dark" stored as the theme mode',
+                 lambda: s.stored_settings().get("tarvik_theme_mode") == "dark", 10)
+
+    s.sign_in(app)
+    check(s.signed_in_uid() == USER_UID, f"signed in as the seeded user, not {s.signed_in_uid()}")
+    if s.feature(source_has("app/lib/startup.cpp", "FollowController"),
+                 "start-up does not load the channel list at sign-in yet"):
+        wait_for("the channel list to be loaded as the signed-in user",
+                 lambda: [c for c in s.backend.calls("GET", "/channels") if c["uid"] == USER_UID], 20)
+        check(all(c["hasAuthorization"] and c["uid"] == USER_UID for c in s.backend.calls()),
+              "every call carries the user's bearer token")
+
+    if s.feature(source_has("app/lib/features/live/LiveDashboardScreen.qml"),
+                 "the live dashboard is not built yet"):
+        app.ui.find(name="Followed channels", timeout=20)
+        for key in followed:
+            app.ui.find(contains=CHANNELS[key][1], timeout=20)
+        check(not app.ui.exists(contains=CHANNELS["kitchen"][1]),
+              "a channel without live alerts is not on the dashboard")
+    s.screenshot("signed-in")
+
+
+if __name__ == "__main__":
+    run()

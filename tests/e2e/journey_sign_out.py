@@ -1,0 +1,52 @@
+#!/usr/bin/python3
+"""Sign-out: the device is deregistered, the sign-in screen shows, the secret store holds no
+token, and no further poll reaches the back end."""
+import time
+
+from harness import CHANNELS, USER_UID, check, journey, log, require, secret_store_values, source_file, startup_has, wait_for
+
+
+@journey("e2e_sign_out")
+def run(s):
+    s.start_notification_server()
+    s.start_stack()
+    s.seed_account(enabled=[CHANNELS["harbor"][0]])
+    app = s.start_app()
+    s.sign_in(app)
+    issued = [t["value"] for t in s.tokens.values() if t["kind"].startswith("auth-emulator:")]
+    check(any(any(token in secret for token in issued) for secret in secret_store_values()),
+          "while signed in the session is kept in the secret store")
+    require(startup_has("AlertSyncService"), "start-up does not start alert sync yet")
+    require(source_file("LiveDashboardScreen.qml"), "the live dashboard (the way to the settings) is not built yet")
+    require(source_file("SettingsScreen.qml"), "the settings screen is not built yet")
+
+    registered = wait_for("the device registration", lambda: s.backend.calls("POST", "/devices"), 20)
+    wait_for("the first poll", lambda: s.polls(), 20)
+    devices = s.backend.state(USER_UID)["devices"]
+    check(len(devices) == 1, f"one device registered: {devices}")
+    (token_id,) = devices
+
+    app.ui.find(name="Followed channels", timeout=20)
+    app.ui.click(name="Settings", role="push button")
+    app.ui.click(name="Sign out", timeout=20)
+    app.ui.find(name="Sign in with Google", role="push button", timeout=20)
+    signed_out_at = time.monotonic()
+    s.screenshot("signed-out")
+
+    wait_for("DELETE of the device", lambda: s.backend.calls("DELETE", f"/devices/{token_id}"), 15)
+    check(s.backend.state(USER_UID)["devices"] == {}, "the back end holds no device of the user")
+    leftovers = [v for v in secret_store_values() if any(token in v for token in issued)]
+    check(not leftovers, "the secret store holds no token after sign-out")
+    check(not secret_store_values(), f"the secret store is empty: {len(secret_store_values())} items")
+
+    calls = len(s.backend.calls())
+    polls = len(s.polls())
+    time.sleep(max(0.0, 35 - (time.monotonic() - signed_out_at)))
+    check(len(s.polls()) == polls, f"no poll after sign-out ({len(s.polls()) - polls} more)")
+    later = s.backend.calls()[calls:]
+    check(not later, f"nothing reaches the back end after sign-out: {later}")
+    log("35 s after sign-out: no poll")
+
+
+if __name__ == "__main__":
+    run()

@@ -1,0 +1,114 @@
+#!/usr/bin/python3
+"""A stand-in notification-area host for the end-to-end tests.
+
+Owns org.kde.StatusNotifierWatcher on the session bus (with a host always registered, so that
+Qt sees a tray), keeps the items that register and drops each when its bus name goes away.
+Writes the registered items to a JSON file whenever they change.
+
+Usage: tray_host.py --record FILE [--ready FILE]
+"""
+import argparse
+import json
+import os
+import sys
+
+import dbus
+import dbus.service
+from dbus.mainloop.glib import DBusGMainLoop
+from gi.repository import GLib
+
+WATCHER = "org.kde.StatusNotifierWatcher"
+
+
+class Watcher(dbus.service.Object):
+    def __init__(self, bus, record_path):
+        super().__init__(bus, "/StatusNotifierWatcher")
+        self._bus = bus
+        self._record_path = record_path
+        self._items = []
+        self._events = []
+        self._matches = {}
+        bus.add_signal_receiver(self._owner_changed, "NameOwnerChanged", "org.freedesktop.DBus",
+                                "org.freedesktop.DBus", "/org/freedesktop/DBus")
+        self._save()
+
+    def _save(self):
+        tmp = self._record_path + ".tmp"
+        with open(tmp, "w", encoding="utf-8") as f:
+            json.dump({"items": self._items, "events": self._events}, f, indent=1)
+        os.replace(tmp, self._record_path)
+
+    def _owner_changed(self, name, old, new):
+        if new:
+            return
+        for item in list(self._items):
+            if item.split("/", 1)[0] == name:
+                self._items.remove(item)
+                self._events.append({"unregistered": item})
+                self.StatusNotifierItemUnregistered(item)
+        self._save()
+
+    @dbus.service.method(WATCHER, in_signature="s", out_signature="", sender_keyword="sender")
+    def RegisterStatusNotifierItem(self, service, sender=None):
+        service = str(service)
+        if service.startswith("/"):
+            item = str(sender) + service
+        else:
+            item = service + "/StatusNotifierItem"
+        if item not in self._items:
+            self._items.append(item)
+            self._events.append({"registered": item, "sender": str(sender)})
+            self._save()
+            self.StatusNotifierItemRegistered(item)
+
+    @dbus.service.method(WATCHER, in_signature="s", out_signature="")
+    def RegisterStatusNotifierHost(self, service):
+        pass
+
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
+    def Get(self, interface, prop):
+        return self.GetAll(interface)[str(prop)]
+
+    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="s", out_signature="a{sv}")
+    def GetAll(self, interface):
+        return {
+            "RegisteredStatusNotifierItems": dbus.Array(self._items, signature="s"),
+            "IsStatusNotifierHostRegistered": dbus.Boolean(True),
+            "ProtocolVersion": dbus.Int32(0),
+        }
+
+    @dbus.service.signal(WATCHER, signature="s")
+    def StatusNotifierItemRegistered(self, item):
+        pass
+
+    @dbus.service.signal(WATCHER, signature="s")
+    def StatusNotifierItemUnregistered(self, item):
+        pass
+
+    @dbus.service.signal(WATCHER, signature="")
+    def StatusNotifierHostRegistered(self):
+        pass
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--record", required=True)
+    parser.add_argument("--ready")
+    args = parser.parse_args()
+    DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    watcher = Watcher(bus, args.record)
+    name = dbus.service.BusName(WATCHER, bus, do_not_queue=True)
+    if args.ready:
+        with open(args.ready, "w") as f:
+            f.write(bus.get_unique_name() + "\n")
+    loop = GLib.MainLoop()
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, 15, loop.quit)
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, 2, loop.quit)
+    loop.run()
+    del name, watcher
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
