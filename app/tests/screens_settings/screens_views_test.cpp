@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -352,6 +353,34 @@ private slots:
         QVERIFY(top >= 0 && top + row->height() <= flick->height());
         QTest::keyClick(w.window.get(), Qt::Key_Space);
         QCOMPARE(calls.mid(0, 2), (QStringList{u"stopAlertSync"_s, u"clearChannels"_s}));
+    }
+
+    // Built where no AppDependencies is above: the list shows its error state, and a sign-out
+    // still tries the identity provider and tells of the failures.
+    void withoutDependencies()
+    {
+        AlertsHistoryScreenState::SourcesFactory alerts = [](QObject *screen) { return AlertsHistoryScreenState::defaultSources(screen); };
+        AlertsHistoryScreenState::setSourcesFactory(alerts);
+        {
+            PageWindow w;
+            QString error;
+            QVERIFY2(w.open(screens_test::alertsPage, harnessPath, &error), qPrintable(error));
+            QTRY_VERIFY(w.find(u"errorState"_s) && w.find(u"errorState"_s)->isVisible());
+        }
+        SettingsScreenState::setSourcesFactory([](QObject *screen) {
+            SettingsScreenState::Sources s = SettingsScreenState::defaultSources(screen);
+            s.currentUser = [] { return std::optional<IdentityUser>(); };
+            return s;
+        });
+        PageWindow w;
+        QString error;
+        QVERIFY2(w.open(screens_test::settingsPage, harnessPath, &error), qPrintable(error));
+        QSignalSpy bars(&SnackBarQueue::instance(), &SnackBarQueue::requested);
+        w.click(w.find(u"signOutRow"_s));
+        QTRY_COMPARE(bars.size(), 1);
+        QVERIFY(bars.first().first().toString().startsWith(u"Couldn't sign out: "_s));
+        QTRY_VERIFY(w.find(u"signOutRow"_s)->isEnabled());
+        initTestCase();  // the fakes again
     }
 
     // The version line sits in the screen's list, under the footer.
