@@ -1,0 +1,135 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantorel.Ui
+
+// One channel of the catalogue: avatar (with a live dot), name, the pattern button, the
+// subtitle and the live-alert switch; while live alerts are on, the new-video check-box row.
+ColumnLayout {
+    id: root
+    required property var tile
+    property string patternTooltip
+    property string newVideoTitle
+    property string newVideoSubtitle
+    readonly property var theme: Theme.of(root, Theme.current)
+    signal enabledChangeRequested(bool value)
+    signal newVideoChangeRequested(bool value)
+    signal patternRequested()
+    objectName: "channelTile_" + tile.channelId
+    spacing: 0
+
+    AbstractButton {
+        id: switchTile
+        objectName: "liveSwitch"
+        Layout.fillWidth: true
+        focusPolicy: Qt.StrongFocus
+        hoverEnabled: true
+        leftPadding: 16
+        rightPadding: 16
+        topPadding: 8
+        bottomPadding: 8
+        implicitHeight: Math.max(72, row.implicitHeight + topPadding + bottomPadding)
+        // Checkable, so that assistive technology sees a check box; the value shown is always
+        // the channel's, set again after each click.
+        checkable: true
+        checked: root.tile.enabled
+        Accessible.name: root.tile.title
+        Accessible.description: root.tile.subtitle
+        onClicked: {
+            root.enabledChangeRequested(!root.tile.enabled)
+            checked = Qt.binding(() => root.tile.enabled)
+        }
+
+        contentItem: RowLayout {
+            id: row
+            spacing: 16
+            Item {
+                implicitWidth: 40
+                implicitHeight: 40
+                Layout.alignment: Qt.AlignVCenter
+                Avatar {
+                    anchors.fill: parent
+                    radius: 20
+                    source: root.tile.avatarUrl
+                }
+                Rectangle {
+                    objectName: "liveDot"
+                    visible: root.tile.live
+                    width: 12
+                    height: 12
+                    radius: 6
+                    x: parent.width - width
+                    y: parent.height - height
+                    color: "red"
+                    border.width: 2
+                    border.color: root.theme.surface
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
+                spacing: 0
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+                    Text {
+                        objectName: "tileTitle"
+                        Layout.fillWidth: true
+                        text: root.tile.title
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: root.theme.onSurface
+                        font: root.theme.bodyLarge
+                    }
+                    IconButton {
+                        objectName: "patternButton"
+                        compact: true
+                        iconName: "insights"
+                        toolTip: root.patternTooltip
+                        Accessible.description: root.tile.title
+                        onClicked: root.patternRequested()
+                    }
+                }
+                Text {
+                    objectName: "tileSubtitle"
+                    Layout.fillWidth: true
+                    text: root.tile.subtitle
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: root.theme.mutedText
+                    font: root.theme.bodyMedium
+                }
+            }
+            KitSwitch {
+                Layout.alignment: Qt.AlignVCenter
+                checked: root.tile.enabled
+            }
+        }
+        background: Rectangle {
+            color: root.theme.onSurface
+            opacity: switchTile.pressed ? 0.12 : (switchTile.hovered || switchTile.visualFocus ? 0.06 : 0)
+            Rectangle {
+                anchors.fill: parent
+                color: "transparent"
+                border.color: root.theme.focusRing
+                border.width: 2
+                visible: switchTile.visualFocus
+            }
+        }
+    }
+
+    CheckboxTile {
+        objectName: "newVideoCheckbox"
+        Layout.fillWidth: true
+        visible: root.tile.showNewVideo
+        dense: true
+        leadingIndent: 72
+        title: root.newVideoTitle
+        subtitle: root.newVideoSubtitle
+        checked: root.tile.newVideoEnabled
+        Accessible.description: root.tile.title + ": " + root.newVideoSubtitle
+        onToggled: value => root.newVideoChangeRequested(value)
+    }
+}

@@ -1,0 +1,142 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantorel.Ui
+import Vantorel.Follows
+
+// The channels screen (page "/follows"). Every text and rule is in FollowsScreenState.
+Item {
+    id: root
+    objectName: "followsScreen"
+    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property alias screenState: screenState
+    // The request sheet on screen, if any.
+    property ChannelRequestSheet requestSheet: null
+
+    FollowsScreenState { id: screenState }
+
+    // Opens a new request sheet (its own state and text field); it is destroyed once closed.
+    function openRequestSheet() {
+        const sheet = sheetComponent.createObject(root)
+        sheet.closed.connect(function() {
+            if (root.requestSheet === sheet)
+                root.requestSheet = null
+            sheet.destroy()
+        })
+        root.requestSheet = sheet
+        sheet.open()
+        return sheet
+    }
+
+    Component { id: sheetComponent; ChannelRequestSheet {} }
+
+    Rectangle {
+        anchors.fill: parent
+        color: root.theme.pageBackground
+    }
+
+    AppBar {
+        id: appBar
+        objectName: "followsAppBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        title: screenState.title
+        showBack: true
+        onBackRequested: screenState.back()
+        IconButton {
+            objectName: "refreshAction"
+            iconName: "refresh"
+            toolTip: screenState.refreshTooltip
+            color: root.theme.appBarForeground
+            onClicked: screenState.refresh()
+        }
+    }
+
+    Item {
+        anchors.top: appBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+
+        Loader {
+            id: body
+            anchors.fill: parent
+            sourceComponent: screenState.body === FollowsScreenState.Loading ? loading
+                           : screenState.body === FollowsScreenState.Empty ? empty
+                           : list
+        }
+        PullToRefresh {
+            objectName: "pullToRefresh"
+            anchors.fill: parent
+            flickable: body.item instanceof Flickable ? body.item : null
+            refreshing: screenState.refreshing
+            onRefreshRequested: screenState.pullToRefresh()
+        }
+    }
+
+    ExtendedFab {
+        objectName: "requestChannelFab"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        iconName: "add"
+        text: screenState.requestLabel
+        onClicked: root.openRequestSheet()
+    }
+
+    Component {
+        id: loading
+        Item {
+            objectName: "loadingState"
+            ProgressRing { anchors.centerIn: parent }
+        }
+    }
+
+    Component {
+        id: empty
+        EmptyCatalogue {
+            objectName: "emptyCatalogue"
+            title: screenState.emptyTitle
+            text: screenState.emptyText
+            buttonLabel: screenState.requestLabel
+            onRequestClicked: root.openRequestSheet()
+        }
+    }
+
+    Component {
+        id: list
+        ListView {
+            id: listView
+            objectName: "channelList"
+            model: screenState.channels
+            flickableDirection: Flickable.VerticalFlick
+            // Room under the last tile for the floating button.
+            bottomMargin: 88
+            header: Text {
+                objectName: "listIntro"
+                width: listView.width
+                leftPadding: 16
+                rightPadding: 16
+                topPadding: 12
+                bottomPadding: 8
+                text: screenState.intro
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: root.theme.bodyMedium
+                color: root.theme.mutedText
+            }
+            delegate: ChannelTile {
+                required property var row
+                width: listView.width
+                tile: row
+                patternTooltip: screenState.patternTooltip
+                newVideoTitle: screenState.newVideoTitle
+                newVideoSubtitle: screenState.newVideoSubtitle
+                onEnabledChangeRequested: value => screenState.setEnabled(row.channelId, value)
+                onNewVideoChangeRequested: value => screenState.setNewVideoEnabled(row.channelId, value)
+                onPatternRequested: screenState.showPattern(row.channelId)
+            }
+        }
+    }
+}

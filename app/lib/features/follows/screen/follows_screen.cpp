@@ -1,0 +1,167 @@
+#include "follows_screen.h"
+
+#include "dashboard_cards.h"
+
+#include "async/background.h"
+#include "core/app_dependencies.h"
+#include "core/routing/app_router.h"
+#include "diagnostics/diagnostics.h"
+#include "errors/exception.h"
+#include "features/follows/data/follow_controller.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+Router *g_router = nullptr;
+
+QCoro::Task<> pullTask(QPointer<FollowsScreenState> state)
+{
+    if (state)
+        co_await state->_pullToRefresh();
+}
+} // namespace
+
+const QUrl &FollowsScreenState::patternScreenPage()
+{
+    static const QUrl page(u"qrc:/qt/qml/Vantorel/Follows/Pattern/ChannelPatternScreen.qml"_s);
+    return page;
+}
+
+void FollowsScreenState::setRouter(Router *router) { g_router = router; }
+
+FollowsScreenState::FollowsScreenState(QObject *parent) : QObject(parent), m_channels(new RowListModel(this)) {}
+
+FollowsScreenState::FollowsScreenState(FollowController &controller, QObject *parent) : FollowsScreenState(parent)
+{
+    attach(&controller);
+}
+
+void FollowsScreenState::componentComplete()
+{
+    try {
+        attach(AppDependencies::of(this).followController());
+    } catch (const Exception &error) {
+        diagnostics::logError(u"FollowsScreen: "_s, error);
+    }
+}
+
+void FollowsScreenState::attach(FollowController *controller)
+{
+    m_controller = controller;
+    if (!controller)
+        return;
+    // The screen observes the loading flag and the list only.
+    connect(controller, &FollowController::loadingChanged, this, &FollowsScreenState::rebuild);
+    connect(controller, &FollowController::channelsChanged, this, &FollowsScreenState::rebuild);
+    rebuild();
+}
+
+QString FollowsScreenState::emptyText() const
+{
+    return u"The channel list is being set up. You can request a YouTuber to be added."_s;
+}
+
+QString FollowsScreenState::_subtitle(const DefaultChannel &channel)
+{
+    switch (channel.liveStatus) {
+    case LiveStatus::live: return u"LIVE now"_s;
+    case LiveStatus::upcoming: return u"Upcoming stream"_s;
+    case LiveStatus::none: break;
+    }
+    return channel.handle && !channel.handle->isEmpty() ? *channel.handle : u"Not live"_s;
+}
+
+QVariantMap FollowsScreenState::_tile(const DefaultChannel &channel)
+{
+    return {
+        {u"channelId"_s, channel.channelId},
+        {u"title"_s, dashboard_cards::channelTitle(channel)},
+        {u"subtitle"_s, _subtitle(channel)},
+        {u"avatarUrl"_s, dashboard_cards::secureImageUrl(channel.thumbnailUrl)},
+        {u"live"_s, channel.liveStatus == LiveStatus::live},
+        {u"enabled"_s, channel.enabled},
+        {u"newVideoEnabled"_s, channel.newVideoEnabled},
+        {u"showNewVideo"_s, channel.enabled},
+    };
+}
+
+void FollowsScreenState::rebuild()
+{
+    Body body = List;
+    QVariantList rows;
+    if (m_controller) {
+        const QList<DefaultChannel> &list = m_controller->channels.value();
+        if (list.isEmpty())
+            body = m_controller->loading.value() ? Loading : Empty;
+        rows.reserve(list.size());
+        int index = 0;
+        for (const DefaultChannel &channel : list) {
+            QVariantMap tile = _tile(channel);
+            tile.insert(u"key"_s, QString::number(index++) + u':' + channel.channelId);
+            rows.append(tile);
+        }
+    } else {
+        body = Empty;
+    }
+    m_channels->setRows(std::move(rows));
+    if (body != m_body) {
+        m_body = body;
+        emit bodyChanged();
+    }
+}
+
+Router &FollowsScreenState::router() const { return g_router ? *g_router : appRouter(); }
+
+void FollowsScreenState::refresh()
+{
+    if (m_controller)
+        runInBackground(m_controller->refresh(), u"FollowsScreen: refresh failed: "_s);
+}
+
+void FollowsScreenState::pullToRefresh() { runInBackground(pullTask(QPointer(this)), u"FollowsScreen: refresh failed: "_s); }
+
+QCoro::Task<> FollowsScreenState::_pullToRefresh()
+{
+    if (!m_controller)
+        co_return;
+    QPointer<FollowsScreenState> self(this);
+    if (++m_pulls == 1)
+        emit refreshingChanged();
+    std::exception_ptr failure;
+    try {
+        co_await m_controller->refresh();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && --self->m_pulls == 0)
+        emit self->refreshingChanged();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void FollowsScreenState::setEnabled(const QString &channelId, bool value)
+{
+    if (m_controller)
+        runInBackground(m_controller->setEnabled(channelId, value), u"FollowsScreen: switch failed: "_s);
+}
+
+void FollowsScreenState::setNewVideoEnabled(const QString &channelId, bool value)
+{
+    if (m_controller)
+        runInBackground(m_controller->setNewVideoEnabled(channelId, value), u"FollowsScreen: switch failed: "_s);
+}
+
+void FollowsScreenState::showPattern(const QString &channelId)
+{
+    if (!m_controller)
+        return;
+    for (const DefaultChannel &channel : m_controller->channels.value()) {
+        if (channel.channelId != channelId)
+            continue;
+        router().pushPage(patternScreenPage(), {{u"channelId"_s, channel.channelId}, {u"channelName"_s, channel.name.value_or(QString())}});
+        return;
+    }
+    diagnostics::log(u"FollowsScreen: no channel "_s + channelId + u" for the pattern screen"_s);
+}
+
+void FollowsScreenState::back() { router().pop(); }

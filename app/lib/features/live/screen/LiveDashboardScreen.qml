@@ -1,0 +1,212 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vantorel.Ui
+import Vantorel.Live as Live
+
+// The live dashboard (page "/live"). Every text and rule is in LiveDashboardScreenState.
+Item {
+    id: root
+    objectName: "liveDashboardScreen"
+    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property alias screenState: screenState
+
+    Live.LiveDashboardScreenState { id: screenState; view: root }
+
+    Rectangle {
+        anchors.fill: parent
+        color: root.theme.pageBackground
+    }
+
+    AppBar {
+        id: appBar
+        objectName: "dashboardAppBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        title: screenState.title
+        Repeater {
+            model: screenState.actions
+            IconButton {
+                required property var modelData
+                objectName: modelData.name + "Action"
+                iconName: modelData.icon
+                toolTip: modelData.tooltip
+                color: root.theme.appBarForeground
+                onClicked: screenState.runAction(modelData.name)
+            }
+        }
+    }
+
+    Item {
+        id: bodyArea
+        anchors.top: appBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+
+        Loader {
+            id: body
+            anchors.fill: parent
+            sourceComponent: screenState.body === Live.LiveDashboardScreenState.Loading ? loading
+                           : screenState.body === Live.LiveDashboardScreenState.Error ? errorState
+                           : screenState.body === Live.LiveDashboardScreenState.NoneEnabled ? noneEnabled
+                           : content
+        }
+        PullToRefresh {
+            objectName: "pullToRefresh"
+            anchors.fill: parent
+            flickable: body.item instanceof Flickable ? body.item : null
+            refreshing: screenState.refreshing
+            onRefreshRequested: screenState.pullToRefresh()
+        }
+    }
+
+    ExtendedFab {
+        objectName: "chooseChannelsFab"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        iconName: "tune"
+        text: screenState.chooseChannelsLabel
+        onClicked: screenState.openFollows()
+    }
+
+    Component {
+        id: loading
+        Item {
+            objectName: "loadingState"
+            ProgressRing { anchors.centerIn: parent }
+        }
+    }
+
+    Component {
+        id: noneEnabled
+        Flickable {
+            objectName: "noneEnabledState"
+            contentWidth: width
+            contentHeight: Math.max(height, column.implicitHeight + 120 + 24)
+            flickableDirection: Flickable.VerticalFlick
+            ColumnLayout {
+                id: column
+                y: 120
+                width: Math.min(480, parent.width - 48)
+                x: (parent.width - width) / 2
+                spacing: 12
+                Icon {
+                    Layout.alignment: Qt.AlignHCenter
+                    name: "notifications_none"
+                    size: 64
+                    color: root.theme.onSurfaceVariant
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: screenState.noneEnabledTitle
+                    textFormat: Text.PlainText
+                    font: root.theme.titleLarge
+                    color: root.theme.titleLargeColor
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: screenState.noneEnabledText
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    font: root.theme.bodyMedium
+                    color: root.theme.onSurfaceVariant
+                }
+                FilledButton {
+                    objectName: "noneEnabledChooseButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 8
+                    iconName: "tune"
+                    text: screenState.chooseChannelsLabel
+                    onClicked: screenState.openFollows()
+                }
+            }
+        }
+    }
+
+    Component {
+        id: errorState
+        Flickable {
+            objectName: "errorState"
+            contentWidth: width
+            contentHeight: Math.max(height, column.implicitHeight + 120 + 24)
+            flickableDirection: Flickable.VerticalFlick
+            ColumnLayout {
+                id: column
+                y: 120
+                width: Math.min(480, parent.width - 48)
+                x: (parent.width - width) / 2
+                spacing: 12
+                Icon {
+                    Layout.alignment: Qt.AlignHCenter
+                    name: "error_outline"
+                    size: 64
+                    color: root.theme.error
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: screenState.errorTitle
+                    textFormat: Text.PlainText
+                    font: root.theme.titleLarge
+                    color: root.theme.titleLargeColor
+                }
+                Text {
+                    objectName: "errorMessage"
+                    Layout.fillWidth: true
+                    text: screenState.errorText
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    font: root.theme.bodyMedium
+                    color: root.theme.onSurfaceVariant
+                }
+                FilledButton {
+                    objectName: "retryButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 8
+                    iconName: "refresh"
+                    text: screenState.retryLabel
+                    onClicked: screenState.retry()
+                }
+            }
+        }
+    }
+
+    Component {
+        id: content
+        ListView {
+            id: list
+            objectName: "dashboardList"
+            model: screenState.items
+            flickableDirection: Flickable.VerticalFlick
+            topMargin: 14
+            // Room under the last row for the floating button.
+            bottomMargin: 14 + 72
+            reuseItems: false
+            delegate: Item {
+                id: slot
+                required property var row
+                width: list.width
+                height: loader.item ? loader.item.height + (row.kind === "live" || row.kind === "upcoming" ? 10 : 0) : 0
+                Loader {
+                    id: loader
+                    x: 14
+                    width: parent.width - 28
+                    sourceComponent: slot.row.kind === "header" ? header
+                                   : slot.row.kind === "gap" ? gap
+                                   : slot.row.kind === "live" ? liveCard
+                                   : slot.row.kind === "upcoming" ? upcomingCard
+                                   : idleTile
+                    Component { id: header; Live.SectionHeader { width: loader.width; label: slot.row.label } }
+                    Component { id: gap; Item { width: loader.width; height: 14 } }
+                    Component { id: liveCard; Live.LiveCard { width: loader.width; card: slot.row; screenState: root.screenState } }
+                    Component { id: upcomingCard; Live.UpcomingCard { width: loader.width; card: slot.row; screenState: root.screenState } }
+                    Component { id: idleTile; Live.IdleTile { width: loader.width; card: slot.row; screenState: root.screenState } }
+                }
+            }
+        }
+    }
+}

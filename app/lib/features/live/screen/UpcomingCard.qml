@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Layouts
+import Vantorel.Ui
+import Tarvik.Design
+import Vantorel.Live as Live
+
+// A channel with a scheduled stream: when it starts and its title, "Details", and the
+// channel's recent uploads.
+TarvikSurfaceCard {
+    id: root
+    required property var card
+    property var screenState
+    objectName: "upcomingCard_" + card.channelId
+    padding: 24
+
+    ColumnLayout {
+        width: root.width - 2 * root.padding
+        spacing: 4
+        ListTile {
+            Layout.fillWidth: true
+            clickable: false
+            leadingIndent: 0
+            rightPadding: 0
+            title: root.card.title
+            subtitle: root.card.subtitle
+            subtitleMaxLines: 3
+            leading: Component { Live.Avatar { source: root.card.avatarUrl } }
+            trailing: Component {
+                OutlinedButton {
+                    objectName: "detailsButton"
+                    text: root.card.actionLabel
+                    Accessible.description: root.card.title
+                    onClicked: if (root.screenState) root.screenState.openVideo(root.card.actionLink, root.card.actionVideoId)
+                }
+            }
+        }
+        Live.RecentVideos {
+            Layout.fillWidth: true
+            videos: root.card.videos
+            screenState: root.screenState
+        }
+    }
+}

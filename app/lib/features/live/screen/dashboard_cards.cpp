@@ -1,0 +1,278 @@
+#include "dashboard_cards.h"
+
+#include "core/prefs/video_range_prefs.h"
+#include "core/watch_urls/watch_urls.h"
+#include "features/live/data/alert_sync_service.h"
+#include "ui_theme.h"
+
+#include <QUrl>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr qint64 kMinuteMs = 60'000;
+constexpr qint64 kHourMs = 60 * kMinuteMs;
+constexpr qint64 kDayMs = 24 * kHourMs;
+
+bool hasText(const std::optional<QString> &text) { return text && !text->isEmpty(); }
+
+qint64 msBetween(const QDateTime &from, const QDateTime &to) { return to.toMSecsSinceEpoch() - from.toMSecsSinceEpoch(); }
+
+QString linkText(const std::optional<QString> &link) { return link.value_or(QString()); }
+} // namespace
+
+QList<RecentVideo> _videosWithin(const DefaultChannel &channel, int days, const DashboardTime &time)
+{
+    const QDateTime cutoff = time.now.addMSecs(-qint64(days) * kDayMs);
+    const QDateTime unknown(QDate(1970, 1, 1), QTime(0, 0), time.zone);
+    QList<RecentVideo> kept;
+    for (const RecentVideo &video : channel.recentVideos) {
+        if (video.publishedAtLocal(time.zone).value_or(unknown) > cutoff)
+            kept.append(video);
+    }
+    return kept;
+}
+
+namespace dashboard_cards {
+
+QString channelTitle(const DefaultChannel &channel) { return hasText(channel.name) ? *channel.name : channel.channelId; }
+
+QString secureImageUrl(const std::optional<QString> &url)
+{
+    if (!url)
+        return {};
+    const QUrl parsed(*url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.scheme() != "https"_L1 || parsed.host().isEmpty())
+        return {};
+    return parsed.toString(QUrl::FullyEncoded);
+}
+
+QColor readableOn(const QColor &colour, const QColor &background)
+{
+    if (contrastRatio(colour, background) >= 4.5)
+        return colour;
+    const bool darken = relativeLuminance(background) > 0.18;
+    const QColor target = darken ? QColor(Qt::black) : QColor(Qt::white);
+    QColor mixed = colour;
+    for (int step = 1; step <= 20 && contrastRatio(mixed, background) < 4.5; ++step) {
+        const qreal t = step / 20.0;
+        mixed = QColor::fromRgbF(colour.redF() + (target.redF() - colour.redF()) * t,
+                                 colour.greenF() + (target.greenF() - colour.greenF()) * t,
+                                 colour.blueF() + (target.blueF() - colour.blueF()) * t);
+    }
+    return mixed;
+}
+
+QColor toneColour(const QString &tone, const UiThemeData &scheme)
+{
+    QColor colour = scheme.primary;
+    if (tone == "live"_L1)
+        colour = QColor::fromRgba(kLiveColour);
+    else if (tone == "ended"_L1)
+        colour = QColor::fromRgba(kEndedColour);
+    else if (tone == "muted"_L1)
+        colour = scheme.onSurfaceVariant;
+    return readableOn(colour, scheme.pageBackground);
+}
+
+} // namespace dashboard_cards
+
+QString RecentVideos::_ago(const std::optional<QDateTime> &time, const QDateTime &now)
+{
+    if (!time)
+        return {};
+    const qint64 minutes = msBetween(*time, now) / kMinuteMs;
+    if (minutes < 1)
+        return u"just now"_s;
+    if (minutes < 60)
+        return QString::number(minutes) + u"m ago"_s;
+    if (minutes >= 1440)
+        return QString::number(minutes / 1440) + u"d ago"_s;
+    return QString::number(minutes / 60) + u"h ago"_s;
+}
+
+QColor RecentVideos::_colourFor(const RecentVideo &upload, const UiThemeData &scheme)
+{
+    switch (upload.liveState) {
+    case UploadLiveState::live: return QColor::fromRgba(kLiveColour);
+    case UploadLiveState::ended: return QColor::fromRgba(kEndedColour);
+    case UploadLiveState::none: break;
+    }
+    return scheme.primary;
+}
+
+QString RecentVideos::_iconFor(const RecentVideo &upload)
+{
+    return upload.liveState == UploadLiveState::none ? u"play_arrow"_s : u"sensors"_s;
+}
+
+QString RecentVideos::toneFor(const RecentVideo &upload, bool watched)
+{
+    if (watched)
+        return u"muted"_s;
+    switch (upload.liveState) {
+    case UploadLiveState::live: return u"live"_s;
+    case UploadLiveState::ended: return u"ended"_s;
+    case UploadLiveState::none: break;
+    }
+    return u"primary"_s;
+}
+
+QVariantList RecentVideos::rows(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time)
+{
+    QVariantList rows;
+    int index = 0;
+    for (const RecentVideo &upload : _videosWithin(channel, days, time)) {
+        const bool isWatched = watched.contains(upload.videoId);
+        const bool live = upload.liveState == UploadLiveState::live;
+        QVariantMap row;
+        row.insert(u"key"_s, QString::number(index++) + u':' + upload.videoId);
+        row.insert(u"videoId"_s, upload.videoId);
+        row.insert(u"title"_s, hasText(upload.title) ? *upload.title : u"New video"_s);
+        row.insert(u"icon"_s, _iconFor(upload));
+        row.insert(u"tone"_s, toneFor(upload, isWatched));
+        row.insert(u"bold"_s, live && !isWatched);
+        row.insert(u"watched"_s, isWatched);
+        if (isWatched) {
+            row.insert(u"trailing"_s, u"watched"_s);
+            row.insert(u"trailingText"_s, u"Watched"_s);
+        } else if (live) {
+            row.insert(u"trailing"_s, u"live"_s);
+            row.insert(u"trailingText"_s, u"LIVE now"_s);
+        } else {
+            row.insert(u"trailing"_s, u"age"_s);
+            row.insert(u"trailingText"_s, _ago(upload.publishedAtLocal(time.zone), time.now));
+        }
+        row.insert(u"link"_s, linkText(watchUrlFor(upload.videoId, live)));
+        rows.append(row);
+    }
+    return rows;
+}
+
+namespace {
+QVariantMap cardBase(const QString &kind, const DefaultChannel &channel, int days, const QSet<QString> &watched,
+                     const DashboardTime &time)
+{
+    QVariantMap card;
+    card.insert(u"key"_s, kind + u':' + channel.channelId);
+    card.insert(u"kind"_s, kind);
+    card.insert(u"channelId"_s, channel.channelId);
+    card.insert(u"title"_s, dashboard_cards::channelTitle(channel));
+    card.insert(u"avatarUrl"_s, dashboard_cards::secureImageUrl(channel.thumbnailUrl));
+    card.insert(u"live"_s, false);
+    card.insert(u"videos"_s, RecentVideos::rows(channel, days, watched, time));
+    return card;
+}
+
+// The action of a card's button: its link ("" for none) and the video it concerns.
+void setAction(QVariantMap &card, const QString &label, const std::optional<QString> &link, const DefaultChannel &channel)
+{
+    card.insert(u"actionLabel"_s, label);
+    card.insert(u"actionLink"_s, linkText(link));
+    card.insert(u"actionVideoId"_s, link ? channel.liveVideoId.value_or(QString()) : QString());
+}
+} // namespace
+
+QString LiveCard::subtitle(const DefaultChannel &channel)
+{
+    return hasText(channel.liveTitle) ? *channel.liveTitle : u"Live now"_s;
+}
+
+std::optional<QString> LiveCard::watchLink(const DefaultChannel &channel) { return watchUrlFor(channel.liveVideoId, true); }
+
+QVariantMap LiveCard::build(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time)
+{
+    QVariantMap card = cardBase(u"live"_s, channel, days, watched, time);
+    card.insert(u"live"_s, true);
+    card.insert(u"subtitle"_s, subtitle(channel));
+    setAction(card, u"Watch"_s, watchLink(channel), channel);
+    return card;
+}
+
+QString UpcomingCard::_relative(const QDateTime &start, const QDateTime &now)
+{
+    const qint64 d = msBetween(now, start);
+    if (d < 0)
+        return u"now"_s;
+    const qint64 m = d / kMinuteMs;
+    if (m < 60)
+        return u"in "_s + QString::number(m) + u'm';
+    if (m >= 1440) {
+        return u"on "_s + QString::number(start.date().day()) + u'/' + QString::number(start.date().month()) + u" at "_s
+            + AlertSyncService::_hhmm(start);
+    }
+    const qint64 h = m / 60, r = m % 60;
+    return r == 0 ? u"in "_s + QString::number(h) + u'h' : u"in "_s + QString::number(h) + u"h "_s + QString::number(r) + u'm';
+}
+
+QString UpcomingCard::subtitle(const DefaultChannel &channel, const DashboardTime &time)
+{
+    const std::optional<QDateTime> start = channel.scheduledStart(time.zone);
+    QString text = start ? u"Starts "_s + _relative(*start, time.now) : u"Scheduled"_s;
+    if (start && msBetween(time.now, *start) / kHourMs < 24)
+        text += u" (at "_s + AlertSyncService::_hhmm(*start) + u')';
+    text += u'\n' + channel.liveTitle.value_or(QString());
+    return text.trimmed();
+}
+
+std::optional<QString> UpcomingCard::detailsLink(const DefaultChannel &channel)
+{
+    // An empty video id is no video.
+    if (!hasText(channel.liveVideoId))
+        return std::nullopt;
+    return channel.watchUrl();
+}
+
+QVariantMap UpcomingCard::build(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time)
+{
+    QVariantMap card = cardBase(u"upcoming"_s, channel, days, watched, time);
+    card.insert(u"subtitle"_s, subtitle(channel, time));
+    setAction(card, u"Details"_s, detailsLink(channel), channel);
+    return card;
+}
+
+QString IdleTile::subtitle(const DefaultChannel &channel, int days, const DashboardTime &time)
+{
+    const qsizetype count = _videosWithin(channel, days, time).size();
+    if (count == 0)
+        return u"Not live"_s;
+    return u"Not live \u00B7 "_s + QString::number(count) + u" new in "_s + VideoRangePrefs::labelFor(days);
+}
+
+QVariantMap IdleTile::build(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time)
+{
+    QVariantMap tile = cardBase(u"idle"_s, channel, days, watched, time);
+    tile.insert(u"subtitle"_s, subtitle(channel, days, time));
+    return tile;
+}
+
+QString sectionHeaderLabel(const QString &label) { return label.toUpper(); }
+
+DashboardSections DashboardSections::of(const QList<DefaultChannel> &channels, const QTimeZone &zone)
+{
+    DashboardSections s;
+    for (const DefaultChannel &channel : channels) {
+        if (!channel.enabled)
+            continue;
+        s.enabled.append(channel);
+        switch (channel.liveStatus) {
+        case LiveStatus::live: s.live.append(channel); break;
+        case LiveStatus::upcoming: s.scheduled.append(channel); break;
+        case LiveStatus::none: s.watching.append(channel); break;
+        }
+    }
+    // A missing or unreadable start sorts as 1 January 9999, 00:00 local time; equal starts keep
+    // their list order.
+    const QDateTime last(QDate(9999, 1, 1), QTime(0, 0), zone);
+    QList<std::pair<qint64, DefaultChannel>> keyed;
+    keyed.reserve(s.scheduled.size());
+    for (const DefaultChannel &channel : std::as_const(s.scheduled))
+        keyed.append({channel.scheduledStart(zone).value_or(last).toMSecsSinceEpoch(), channel});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    s.scheduled.clear();
+    for (const auto &[key, channel] : std::as_const(keyed))
+        s.scheduled.append(channel);
+    return s;
+}

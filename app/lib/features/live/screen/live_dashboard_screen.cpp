@@ -1,0 +1,310 @@
+#include "live_dashboard_screen.h"
+
+#include "async/background.h"
+#include "core/app_dependencies.h"
+#include "core/prefs/video_range_prefs.h"
+#include "core/routing/app_router.h"
+#include "diagnostics/diagnostics.h"
+#include "errors/exception.h"
+#include "features/follows/data/follow_controller.h"
+#include "ui_theme.h"
+
+#include <QDesktopServices>
+#include <QQuickWindow>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+LiveDashboardScreenState::Clock &clockSlot()
+{
+    static LiveDashboardScreenState::Clock clock;
+    return clock;
+}
+std::optional<QTimeZone> &zoneSlot()
+{
+    static std::optional<QTimeZone> zone;
+    return zone;
+}
+Router *g_router = nullptr;
+
+std::optional<QString> orNone(const QString &text) { return text.isEmpty() ? std::nullopt : std::optional<QString>(text); }
+
+QVariantMap action(const QString &name, const QString &tooltip, const QString &icon)
+{
+    return {{u"name"_s, name}, {u"tooltip"_s, tooltip}, {u"icon"_s, icon}};
+}
+
+QCoro::Task<> openVideoTask(QPointer<LiveDashboardScreenState> state, std::optional<QString> link, std::optional<QString> videoId)
+{
+    if (state)
+        co_await state->_openVideo(std::move(link), std::move(videoId));
+}
+
+QCoro::Task<> pullTask(QPointer<LiveDashboardScreenState> state)
+{
+    if (state)
+        co_await state->_pullToRefresh();
+}
+} // namespace
+
+void LiveDashboardScreenState::setTimeSource(Clock now, const QTimeZone &zone)
+{
+    clockSlot() = std::move(now);
+    zoneSlot() = zone;
+}
+
+void LiveDashboardScreenState::resetTimeSource()
+{
+    clockSlot() = {};
+    zoneSlot().reset();
+}
+
+void LiveDashboardScreenState::setRouter(Router *router) { g_router = router; }
+
+LiveDashboardScreenState::LiveDashboardScreenState(QObject *parent) : QObject(parent), m_items(new RowListModel(this)) {}
+
+LiveDashboardScreenState::LiveDashboardScreenState(FollowController &controller, QObject *parent)
+    : LiveDashboardScreenState(parent)
+{
+    attach(&controller);
+    initState();
+}
+
+LiveDashboardScreenState::~LiveDashboardScreenState()
+{
+    // Leaving the page stack ends the periodic refresh.
+    if (m_refreshTimer)
+        m_refreshTimer->stop();
+    if (m_rangeListener)
+        VideoRangePrefs::instance().historyDays.removeListener(m_rangeListener);
+}
+
+void LiveDashboardScreenState::setView(QQuickItem *view)
+{
+    if (view == m_view)
+        return;
+    m_view = view;
+    emit viewChanged();
+}
+
+void LiveDashboardScreenState::componentComplete()
+{
+    try {
+        attach(AppDependencies::of(this).followController());
+    } catch (const Exception &error) {
+        diagnostics::logError(u"LiveDashboardScreen: "_s, error);
+        setBody(Error, error.toString());
+        return;
+    }
+    initState();
+}
+
+void LiveDashboardScreenState::attach(FollowController *controller)
+{
+    m_controller = controller;
+    if (!controller) {
+        setBody(Error, StateError(u"no follow controller"_s).toString());
+        return;
+    }
+    for (auto signal : {&FollowController::loadingChanged, &FollowController::errorChanged,
+                        &FollowController::channelsChanged, &FollowController::watchedChanged})
+        connect(controller, signal, this, &LiveDashboardScreenState::rebuild);
+    m_rangeListener = VideoRangePrefs::instance().historyDays.addListener([this](const int &) { rebuild(); });
+    rebuild();
+}
+
+void LiveDashboardScreenState::initState()
+{
+    if (m_initialised || !m_controller)
+        return;
+    m_initialised = true;
+    // 1. The first load once the first frame has been shown.
+    whenFirstFrameEnds();
+    // 2. The periodic silent refresh; its first tick comes a full interval after set-up.
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setObjectName(u"_refreshTimer"_s);
+    m_refreshTimer->setInterval(kRefreshIntervalMs);
+    connect(m_refreshTimer, &QTimer::timeout, this, &LiveDashboardScreenState::refresh);
+    m_refreshTimer->start();
+}
+
+void LiveDashboardScreenState::whenFirstFrameEnds()
+{
+    if (m_loadScheduled)
+        return;
+    if (!m_view) {
+        m_loadScheduled = true;
+        QTimer::singleShot(0, this, &LiveDashboardScreenState::afterFirstFrame);
+        return;
+    }
+    QQuickWindow *window = m_view->window();
+    if (!window) {
+        connect(m_view, &QQuickItem::windowChanged, this, &LiveDashboardScreenState::whenFirstFrameEnds,
+                Qt::SingleShotConnection);
+        return;
+    }
+    m_loadScheduled = true;
+    connect(window, &QQuickWindow::frameSwapped, this, &LiveDashboardScreenState::afterFirstFrame,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    window->update();
+}
+
+void LiveDashboardScreenState::afterFirstFrame()
+{
+    if (m_controller)
+        runInBackground(m_controller->load(), u"LiveDashboardScreen: load failed: "_s);
+}
+
+DashboardTime LiveDashboardScreenState::currentTime() const
+{
+    const QTimeZone zone = zoneSlot().value_or(QTimeZone::systemTimeZone());
+    const QDateTime now = clockSlot() ? clockSlot()() : QDateTime::currentDateTime();
+    return {now.toTimeZone(zone), zone};
+}
+
+void LiveDashboardScreenState::setBody(Body body, const QString &errorText)
+{
+    if (body == m_body && errorText == m_errorText)
+        return;
+    m_body = body;
+    m_errorText = errorText;
+    emit bodyChanged();
+}
+
+void LiveDashboardScreenState::rebuild()
+{
+    if (!m_controller)
+        return;
+    const QList<DefaultChannel> &channels = m_controller->channels.value();
+    if (m_controller->loading.value() && channels.isEmpty()) {
+        m_items->setRows({});
+        setBody(Loading, {});
+        return;
+    }
+    if (m_controller->error.value() && channels.isEmpty()) {
+        m_items->setRows({});
+        setBody(Error, *m_controller->error.value());
+        return;
+    }
+    const DashboardTime time = currentTime();
+    const DashboardSections sections = DashboardSections::of(channels, time.zone);
+    if (sections.enabled.isEmpty()) {
+        m_items->setRows({});
+        setBody(NoneEnabled, {});
+        return;
+    }
+    const int days = VideoRangePrefs::instance().historyDays.value();
+    const QSet<QString> &watched = m_controller->watched.value();
+    QVariantList rows;
+    auto header = [&rows](const QString &id, const QString &label) {
+        rows.append(QVariantMap{{u"key"_s, u"header:"_s + id}, {u"kind"_s, u"header"_s}, {u"label"_s, sectionHeaderLabel(label)}});
+    };
+    auto gap = [&rows](const QString &id) { rows.append(QVariantMap{{u"key"_s, u"gap:"_s + id}, {u"kind"_s, u"gap"_s}}); };
+    if (!sections.live.isEmpty()) {
+        header(u"live"_s, u"Live now"_s);
+        for (const DefaultChannel &channel : sections.live)
+            rows.append(LiveCard::build(channel, days, watched, time));
+        gap(u"live"_s);
+    }
+    if (!sections.scheduled.isEmpty()) {
+        header(u"scheduled"_s, u"Scheduled"_s);
+        for (const DefaultChannel &channel : sections.scheduled)
+            rows.append(UpcomingCard::build(channel, days, watched, time));
+        gap(u"scheduled"_s);
+    }
+    header(u"watching"_s, u"Watching"_s);
+    for (const DefaultChannel &channel : sections.watching)
+        rows.append(IdleTile::build(channel, days, watched, time));
+    m_items->setRows(std::move(rows));
+    setBody(Content, {});
+}
+
+QVariantList LiveDashboardScreenState::actions() const
+{
+    return {action(u"refresh"_s, u"Refresh"_s, u"refresh"_s), action(u"alerts"_s, u"Recent alerts"_s, u"history"_s),
+            action(u"follows"_s, u"Channels"_s, u"subscriptions"_s), action(u"settings"_s, u"Settings"_s, u"settings"_s)};
+}
+
+QString LiveDashboardScreenState::noneEnabledText() const
+{
+    return u"Choose the YouTubers you want live alerts for, and they'll show here when they go live."_s;
+}
+
+void LiveDashboardScreenState::runAction(const QString &name)
+{
+    if (name == "refresh"_L1)
+        refresh();
+    else if (name == "alerts"_L1)
+        push(app_routes::alerts);
+    else if (name == "follows"_L1)
+        openFollows();
+    else if (name == "settings"_L1)
+        push(app_routes::settings);
+    else
+        diagnostics::log(u"LiveDashboardScreen: unknown action "_s + name);
+}
+
+void LiveDashboardScreenState::refresh()
+{
+    if (m_controller)
+        runInBackground(m_controller->refresh(), u"LiveDashboardScreen: refresh failed: "_s);
+}
+
+void LiveDashboardScreenState::pullToRefresh() { runInBackground(pullTask(QPointer(this)), u"LiveDashboardScreen: refresh failed: "_s); }
+
+QCoro::Task<> LiveDashboardScreenState::_pullToRefresh()
+{
+    if (!m_controller)
+        co_return;
+    QPointer<LiveDashboardScreenState> self(this);
+    if (++m_pulls == 1)
+        emit refreshingChanged();
+    std::exception_ptr failure;
+    try {
+        co_await m_controller->refresh();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && --self->m_pulls == 0)
+        emit self->refreshingChanged();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void LiveDashboardScreenState::retry()
+{
+    if (m_controller)
+        runInBackground(m_controller->load(), u"LiveDashboardScreen: load failed: "_s);
+}
+
+void LiveDashboardScreenState::openFollows() { push(app_routes::follows); }
+
+void LiveDashboardScreenState::push(const QString &location)
+{
+    Router &router = g_router ? *g_router : appRouter();
+    router.push(location);
+}
+
+void LiveDashboardScreenState::openVideo(const QString &link, const QString &videoId)
+{
+    runInBackground(openVideoTask(QPointer(this), orNone(link), orNone(videoId)), u"LiveDashboardScreen: open failed: "_s);
+}
+
+QCoro::Task<> LiveDashboardScreenState::_openVideo(std::optional<QString> link, std::optional<QString> videoId)
+{
+    if (!link || link->isEmpty())
+        co_return;
+    if (videoId && m_controller)
+        runInBackground(m_controller->markWatched(videoId), u"LiveDashboardScreen: markWatched failed: "_s);
+    const QUrl url(*link);
+    // A failure to open the browser is not shown.
+    if (!url.isValid() || !QDesktopServices::openUrl(url))
+        diagnostics::log(u"LiveDashboardScreen: could not open "_s + url.toDisplayString());
+    co_return;
+}
+
+QColor LiveDashboardScreenState::toneColour(const QString &tone, UiTheme *theme) const
+{
+    return dashboard_cards::toneColour(tone, theme ? theme->data() : UiThemeData::fallback());
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "dashboard_cards.h"
+#include "row_list_model.h"
+#include "features/follows/data/follow_controller.h"
+#include "ui_theme.h"
+
+#include <QCoroTask>
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQmlParserStatus>
+#include <QQuickItem>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+class Router;
+
+// The state of the live dashboard (page "/live"): the enabled channels in three sections
+// (live now, scheduled, watching) from the follow controller, refreshed every 60 seconds while
+// the page lives. LiveDashboardScreen.qml creates one and lays out `items`.
+class LiveDashboardScreenState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    // The page item; the first load waits for the end of its first frame.
+    Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged)
+    Q_PROPERTY(Body body READ body NOTIFY bodyChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY bodyChanged)
+    Q_PROPERTY(RowListModel *items READ items CONSTANT)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QVariantList actions READ actions CONSTANT)
+    Q_PROPERTY(QString chooseChannelsLabel READ chooseChannelsLabel CONSTANT)
+    Q_PROPERTY(QString noneEnabledTitle READ noneEnabledTitle CONSTANT)
+    Q_PROPERTY(QString noneEnabledText READ noneEnabledText CONSTANT)
+    Q_PROPERTY(QString errorTitle READ errorTitle CONSTANT)
+    Q_PROPERTY(QString retryLabel READ retryLabel CONSTANT)
+public:
+    enum Body { Loading, Error, NoneEnabled, Content };
+    Q_ENUM(Body)
+
+    static constexpr int kRefreshIntervalMs = 60'000;
+
+    using Clock = std::function<QDateTime()>;
+    // Test seams: the clock and the zone of local times (default: the system's), the router
+    // that pages are pushed on (nullptr: the application's).
+    static void setTimeSource(Clock now, const QTimeZone &zone);
+    static void resetTimeSource();
+    static void setRouter(Router *router);
+
+    // As QML creates it: reaches the follow controller through AppDependencies when complete.
+    explicit LiveDashboardScreenState(QObject *parent = nullptr);
+    // Over a given follow controller, set up at once (the first load comes on the next turn of
+    // the event loop when there is no view).
+    explicit LiveDashboardScreenState(FollowController &controller, QObject *parent = nullptr);
+    ~LiveDashboardScreenState() override;
+
+    QQuickItem *view() const { return m_view; }
+    void setView(QQuickItem *view);
+    Body body() const { return m_body; }
+    QString errorText() const { return m_errorText; }
+    RowListModel *items() const { return m_items; }
+    bool refreshing() const { return m_pulls > 0; }
+
+    QString title() const { return QStringLiteral("Followed channels"); }
+    // The app bar's actions in order: maps with "name", "tooltip", "icon".
+    QVariantList actions() const;
+    QString chooseChannelsLabel() const { return QStringLiteral("Choose channels"); }
+    QString noneEnabledTitle() const { return QStringLiteral("No channels switched on"); }
+    QString noneEnabledText() const;
+    QString errorTitle() const { return QStringLiteral("Something went wrong"); }
+    QString retryLabel() const { return QStringLiteral("Retry"); }
+
+    // The app bar's actions by name: "refresh", "alerts", "follows", "settings".
+    Q_INVOKABLE void runAction(const QString &name);
+    // The follow controller's refresh, not awaited.
+    Q_INVOKABLE void refresh();
+    // Pull-to-refresh: `refreshing` stays on until the refresh completes.
+    Q_INVOKABLE void pullToRefresh();
+    // "Retry" of the error state: the follow controller's load.
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void openFollows();
+    // The open action of every card, tile and row; "" is no link / no video.
+    Q_INVOKABLE void openVideo(const QString &link, const QString &videoId);
+    // The colour of an upload row's tone in `theme` (see dashboard_cards::toneColour).
+    Q_INVOKABLE QColor toneColour(const QString &tone, UiTheme *theme) const;
+
+    // Marks the video watched (not awaited) and opens the link in the browser; nothing at all
+    // without a link.
+    QCoro::Task<> _openVideo(std::optional<QString> link, std::optional<QString> videoId = std::nullopt);
+    QCoro::Task<> _pullToRefresh();
+
+    FollowController *_controller() const { return m_controller; }
+    const QTimer *_refreshTimer() const { return m_refreshTimer; }
+    DashboardTime currentTime() const;
+    // Rebuilds the body from the observed values (also at every change of one).
+    void rebuild();
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void viewChanged();
+    void bodyChanged();
+    void refreshingChanged();
+
+private:
+    void initState();
+    void attach(FollowController *controller);
+    void afterFirstFrame();
+    void whenFirstFrameEnds();
+    void push(const QString &location);
+    void setBody(Body body, const QString &errorText);
+
+    QPointer<QQuickItem> m_view;
+    QPointer<FollowController> m_controller;
+    QTimer *m_refreshTimer = nullptr;
+    RowListModel *m_items = nullptr;
+    Body m_body = NoneEnabled;
+    QString m_errorText;
+    int m_pulls = 0;
+    int m_rangeListener = 0;
+    bool m_loadScheduled = false;
+    bool m_initialised = false;
+};

@@ -1,0 +1,408 @@
+// The live dashboard's state over the real follow controller and the stand-in back end, and
+// its view loaded offscreen.
+
+#include "support.h"
+
+#include "live_dashboard_screen.h"
+
+#include "core/prefs/video_range_prefs.h"
+#include "testing/await.h"
+
+#include <QAccessible>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Vantorel_LivePlugin)
+Q_IMPORT_QML_PLUGIN(Vantorel_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Tarvik_DesignPlugin)
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+const QTimeZone kZone("Europe/Berlin");
+
+DefaultChannel channel(const QString &id, LiveStatus status = LiveStatus::none, bool enabled = true)
+{
+    DefaultChannel c;
+    c.channelId = id;
+    c.name = QStringLiteral("Name of ") + id;
+    c.enabled = enabled;
+    c.liveStatus = status;
+    return c;
+}
+
+QStringList keysOf(const RowListModel *model)
+{
+    QStringList keys;
+    for (const QVariant &row : model->rows())
+        keys << row.toMap().value("key").toString();
+    return keys;
+}
+
+QVariantMap rowWithKey(const RowListModel *model, const QString &key)
+{
+    for (const QVariant &row : model->rows())
+        if (row.toMap().value("key").toString() == key)
+            return row.toMap();
+    return {};
+}
+} // namespace
+
+class DashboardTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScreenFixture> f;
+    int round = 0;
+    QDateTime now;
+
+    // Switches on live alerts of the first sample channel at the back end.
+    void enableSample() { awaitTask(f->road.repository->enableChannel(QStringLiteral("UCdevHarborLights00000001"))); }
+
+private slots:
+    void initTestCase() { useTestWatchPages(); }
+
+    void init()
+    {
+        VideoRangePrefs::resetInstance();
+        f = std::make_unique<ScreenFixture>(QStringLiteral("dash%1").arg(++round));
+        QVERIFY(f->isReady());
+        now = f->road.now().toTimeZone(kZone);
+        LiveDashboardScreenState::setTimeSource([this] { return now; }, kZone);
+        LiveDashboardScreenState::setRouter(&f->router);
+    }
+    void cleanup()
+    {
+        LiveDashboardScreenState::setRouter(nullptr);
+        LiveDashboardScreenState::resetTimeSource();
+        f.reset();
+    }
+
+    void bodyFollowsLoadingErrorAndChannels_data()
+    {
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<std::optional<QString>>("error");
+        QTest::addColumn<QList<DefaultChannel>>("channels");
+        QTest::addColumn<int>("body");
+        QTest::addColumn<QString>("errorText");
+        const QList<DefaultChannel> none;
+        const QList<DefaultChannel> some{channel("UCa")};
+        DefaultChannel newVideoOnly = channel("UCn", LiveStatus::live, false);
+        newVideoOnly.newVideoEnabled = true;
+        using S = LiveDashboardScreenState;
+        QTest::newRow("loading, empty: progress") << true << std::optional<QString>() << none << int(S::Loading) << "";
+        QTest::newRow("loading, channels: sections") << true << std::optional<QString>() << some << int(S::Content) << "";
+        QTest::newRow("loading with an error, empty: progress") << true << std::optional<QString>("x") << none << int(S::Loading) << "";
+        QTest::newRow("error, empty: error state") << false << std::optional<QString>("ApiException(500): Database down") << none
+                                                   << int(S::Error) << "ApiException(500): Database down";
+        QTest::newRow("error, channels: sections, no error") << false << std::optional<QString>("x") << some << int(S::Content) << "";
+        QTest::newRow("idle, empty: none enabled") << false << std::optional<QString>() << none << int(S::NoneEnabled) << "";
+        QTest::newRow("only new-video alerts: none enabled")
+            << false << std::optional<QString>() << QList<DefaultChannel>{newVideoOnly} << int(S::NoneEnabled) << "";
+        QTest::newRow("only disabled channels: none enabled")
+            << false << std::optional<QString>() << QList<DefaultChannel>{channel("UCoff", LiveStatus::none, false)}
+            << int(S::NoneEnabled) << "";
+    }
+    void bodyFollowsLoadingErrorAndChannels()
+    {
+        QFETCH(bool, loading);
+        QFETCH(std::optional<QString>, error);
+        QFETCH(QList<DefaultChannel>, channels);
+        LiveDashboardScreenState state(*f->follows);
+        f->follows->loading.set(loading);
+        f->follows->error.set(error);
+        f->follows->channels.set(channels);
+        QTEST(int(state.body()), "body");
+        QTEST(state.errorText(), "errorText");
+        QCOMPARE(state.items()->count() > 0, state.body() == LiveDashboardScreenState::Content);
+    }
+
+    void sectionsOfTheContent_data()
+    {
+        QTest::addColumn<QList<DefaultChannel>>("channels");
+        QTest::addColumn<QStringList>("keys");
+        const QDateTime base = QDateTime::currentDateTimeUtc();
+        DefaultChannel soon = channel("UCs", LiveStatus::upcoming);
+        soon.scheduledStartTime = base.addSecs(3600).toString(Qt::ISODate);
+        DefaultChannel later = channel("UCl", LiveStatus::upcoming);
+        later.scheduledStartTime = base.addSecs(7200).toString(Qt::ISODate);
+        DefaultChannel unknown = channel("UCu", LiveStatus::upcoming);
+        QTest::newRow("only idle: no live or scheduled header")
+            << QList<DefaultChannel>{channel("UCi1"), channel("UCi2")} << QStringList{"header:watching", "idle:UCi1", "idle:UCi2"};
+        QTest::newRow("only live: watching header stands alone")
+            << QList<DefaultChannel>{channel("UCx", LiveStatus::live)}
+            << QStringList{"header:live", "live:UCx", "gap:live", "header:watching"};
+        QTest::newRow("all three, scheduled sorted")
+            << QList<DefaultChannel>{unknown, channel("UCi"), later, channel("UCx", LiveStatus::live), soon,
+                                     channel("UCoff", LiveStatus::live, false)}
+            << QStringList{"header:live", "live:UCx", "gap:live", "header:scheduled", "upcoming:UCs", "upcoming:UCl",
+                           "upcoming:UCu", "gap:scheduled", "header:watching", "idle:UCi"};
+    }
+    void sectionsOfTheContent()
+    {
+        QFETCH(QList<DefaultChannel>, channels);
+        LiveDashboardScreenState state(*f->follows);
+        f->follows->channels.set(channels);
+        QCOMPARE(state.body(), LiveDashboardScreenState::Content);
+        QTEST(keysOf(state.items()), "keys");
+        QCOMPARE(rowWithKey(state.items(), "header:watching").value("label").toString(), QString("WATCHING"));
+        if (!rowWithKey(state.items(), "header:live").isEmpty())
+            QCOMPARE(rowWithKey(state.items(), "header:live").value("label").toString(), QString("LIVE NOW"));
+        if (!rowWithKey(state.items(), "header:scheduled").isEmpty())
+            QCOMPARE(rowWithKey(state.items(), "header:scheduled").value("label").toString(), QString("SCHEDULED"));
+    }
+
+    void rangeAndWatchedChangesRebuildInPlace()
+    {
+        DefaultChannel c = channel("UCi");
+        RecentVideo recent{QStringLiteral("v1"), QStringLiteral("Fresh"), now.addSecs(-3600).toUTC().toString(Qt::ISODate), UploadLiveState::none};
+        RecentVideo older{QStringLiteral("v2"), QStringLiteral("Older"), now.addDays(-2).toUTC().toString(Qt::ISODate), UploadLiveState::none};
+        c.recentVideos = {recent, older};
+        LiveDashboardScreenState state(*f->follows);
+        f->follows->channels.set({c});
+        QSignalSpy resets(state.items(), &QAbstractItemModel::modelReset);
+        QSignalSpy changes(state.items(), &QAbstractItemModel::dataChanged);
+        QCOMPARE(rowWithKey(state.items(), "idle:UCi").value("subtitle").toString(), QString("Not live \u00B7 1 new in 24h"));
+
+        VideoRangePrefs::instance().historyDays.set(3);
+        QCOMPARE(rowWithKey(state.items(), "idle:UCi").value("subtitle").toString(), QString("Not live \u00B7 2 new in 3 days"));
+        QCOMPARE(rowWithKey(state.items(), "idle:UCi").value("videos").toList().size(), 2);
+
+        f->follows->watched.set({QStringLiteral("v2")});
+        const QVariantList rows = rowWithKey(state.items(), "idle:UCi").value("videos").toList();
+        QCOMPARE(rows.at(0).toMap().value("tone").toString(), QString("primary"));
+        QCOMPARE(rows.at(1).toMap().value("tone").toString(), QString("muted"));
+        QCOMPARE(rows.at(1).toMap().value("trailingText").toString(), QString("Watched"));
+        // Same rows, other contents: the view keeps its delegates and scroll position.
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(changes.size(), 2);
+    }
+
+    void firstLoadAfterSetUpAndTimerEveryMinute()
+    {
+        enableSample();
+        auto state = std::make_unique<LiveDashboardScreenState>(*f->follows);
+        QCOMPARE(f->calls("GET", "/channels"), 0);  // not during set-up
+        const QTimer *timer = state->_refreshTimer();
+        QVERIFY(timer);
+        QVERIFY(timer->isActive());
+        QVERIFY(!timer->isSingleShot());
+        QCOMPARE(timer->interval(), 60'000);
+        QTRY_COMPARE(state->body(), LiveDashboardScreenState::Content);  // the first load
+        QCOMPARE(f->calls("GET", "/channels"), 1);
+        QVERIFY(timer->remainingTime() > 30'000);  // the first tick is a full interval away
+
+        // The tick refreshes silently: no progress, the list stays.
+        QSignalSpy loading(f->follows.get(), &FollowController::loadingChanged);
+        const_cast<QTimer *>(timer)->setInterval(1);
+        QTRY_VERIFY(f->calls("GET", "/channels") >= 2);
+        QCOMPARE(loading.size(), 0);
+        const_cast<QTimer *>(timer)->setInterval(60'000);
+
+        // Gone with the screen (sign-out disposes the page).
+        QPointer<const QTimer> held(timer);
+        state.reset();
+        QVERIFY(held.isNull());
+    }
+
+    void openVideo_data()
+    {
+        QTest::addColumn<std::optional<QString>>("link");
+        QTest::addColumn<std::optional<QString>>("videoId");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("marked");
+        const std::optional<QString> link("https://yt.example.invalid/watch?v=v1");
+        QTest::newRow("no link: nothing at all") << std::optional<QString>() << std::optional<QString>("v1") << false << false;
+        QTest::newRow("empty link: nothing at all") << std::optional<QString>("") << std::optional<QString>("v1") << false << false;
+        QTest::newRow("link and id: marked and opened") << link << std::optional<QString>("v1") << true << true;
+        QTest::newRow("link without id") << link << std::optional<QString>() << true << false;
+        QTest::newRow("link with empty id") << link << std::optional<QString>("") << true << false;
+        QTest::newRow("link with the test video") << link << std::optional<QString>("TEST_SPOOF_VIDEO") << true << false;
+    }
+    void openVideo()
+    {
+        QFETCH(std::optional<QString>, link);
+        QFETCH(std::optional<QString>, videoId);
+        QFETCH(bool, opened);
+        QFETCH(bool, marked);
+        UrlRecorder browser;
+        LiveDashboardScreenState state(*f->follows);
+        QCoro::Task<> opening = state._openVideo(link, videoId);
+        // The watched set holds the id at once, before the report is answered.
+        QCOMPARE(f->follows->watched.value().contains(videoId.value_or(QString())), marked);
+        awaitTask(std::move(opening));
+        QCOMPARE(browser.opened, opened ? QList<QUrl>{QUrl(*link)} : QList<QUrl>{});
+        if (marked) {
+            QTRY_COMPARE(f->calls("POST", "/watched"), 1);
+            QCOMPARE(f->lastCall("POST", "/watched").value("body").toObject().value("videoId").toString(), *videoId);
+        }
+        QTest::qWait(20);
+        QCOMPARE(f->calls("POST", "/watched"), marked ? 1 : 0);
+    }
+
+    void failedReportStillShowsWatched()
+    {
+        UrlRecorder browser;
+        LiveDashboardScreenState state(*f->follows);
+        QTRY_COMPARE(f->calls("GET", "/channels"), 1);  // the first load, which replaces the watched set
+        QTRY_VERIFY(!f->follows->loading.value());
+        f->fault("POST", "/watched", {{"status", 500}});
+        awaitTask(state._openVideo(QStringLiteral("https://yt.example.invalid/watch?v=v9"), QStringLiteral("v9")));
+        QTRY_COMPARE(f->calls("POST", "/watched"), 1);
+        QTest::qWait(20);
+        QVERIFY(f->follows->watched.value().contains("v9"));
+        QCOMPARE(browser.opened.size(), 1);
+    }
+
+    void actionsPushPagesAndRefresh()
+    {
+        LiveDashboardScreenState state(*f->follows);
+        QStringList names;
+        for (const QVariant &a : state.actions())
+            names << a.toMap().value("name").toString() + "=" + a.toMap().value("tooltip").toString() + "/" + a.toMap().value("icon").toString();
+        QCOMPARE(names, (QStringList{"refresh=Refresh/refresh", "alerts=Recent alerts/history", "follows=Channels/subscriptions",
+                                     "settings=Settings/settings"}));
+        const QList<std::pair<QString, QString>> pushes{{"alerts", "/alerts"}, {"follows", "/follows"}, {"settings", "/settings"}};
+        for (const auto &[name, location] : pushes) {
+            state.runAction(name);
+            QCOMPARE(f->router.location(), location);
+            QCOMPARE(f->router.depth(), 2);
+            f->router.pop();
+        }
+        state.openFollows();  // "Choose channels", in the bar and in the empty state
+        QCOMPARE(f->router.location(), QString("/follows"));
+        f->router.pop();
+
+        QTest::qWait(0);  // the first load
+        QTRY_COMPARE(f->calls("GET", "/channels"), 1);
+        QSignalSpy loading(f->follows.get(), &FollowController::loadingChanged);
+        state.runAction("refresh");
+        QTRY_COMPARE(f->calls("GET", "/channels"), 2);
+        QCOMPARE(loading.size(), 0);  // silent
+    }
+
+    void pullToRefreshShowsItsIndicatorUntilDone()
+    {
+        enableSample();
+        LiveDashboardScreenState state(*f->follows);
+        QTRY_COMPARE(state.body(), LiveDashboardScreenState::Content);
+        const int before = int(state.items()->count());
+        f->fault("GET", "/channels", {{"delayMs", 150}, {"status", 503}, {"message", "Busy"}});
+        QSignalSpy refreshing(&state, &LiveDashboardScreenState::refreshingChanged);
+        state.pullToRefresh();
+        QVERIFY(state.refreshing());
+        QTRY_VERIFY(!state.refreshing());
+        QCOMPARE(refreshing.size(), 2);
+        // A failed refresh leaves the list on screen and shows no error.
+        QCOMPARE(f->follows->error.value(), std::optional<QString>("ApiException(503): Busy"));
+        QCOMPARE(state.body(), LiveDashboardScreenState::Content);
+        QCOMPARE(int(state.items()->count()), before);
+    }
+
+    void retryLoadsWithTheProgressIndicator()
+    {
+        enableSample();
+        f->fault("GET", "/channels", {{"status", 500}, {"message", "Database down"}});
+        LiveDashboardScreenState state(*f->follows);
+        QTRY_COMPARE(state.body(), LiveDashboardScreenState::Error);
+        QCOMPARE(state.errorText(), QString("ApiException(500): Database down"));
+        f->fault("GET", "/channels", {{"delayMs", 100}});
+        state.retry();
+        QCOMPARE(state.body(), LiveDashboardScreenState::Loading);
+        QTRY_COMPARE(state.body(), LiveDashboardScreenState::Content);
+    }
+
+    void withoutDependenciesTheScreenSaysSo()
+    {
+        UrlRecorder browser;
+        QQmlEngine engine;  // no AppDependencies installed
+        QQmlComponent c(&engine);
+        c.setData("import Vantorel.Live\nLiveDashboardScreenState {}", QUrl("qrc:/test/none.qml"));
+        std::unique_ptr<QObject> object(c.create());
+        QVERIFY2(object, qPrintable(c.errorString()));
+        auto *state = qobject_cast<LiveDashboardScreenState *>(object.get());
+        QCOMPARE(state->body(), LiveDashboardScreenState::Error);
+        QVERIFY(state->errorText().startsWith("Bad state: "));
+        state->retry();
+        state->refresh();
+        state->openVideo("https://yt.example.invalid/watch?v=a", "a");  // opens, marks nothing, no crash
+        QTRY_COMPARE(browser.opened.size(), 1);
+    }
+
+    void viewOffscreen()
+    {
+        UrlRecorder browser;
+        QQmlEngine engine;
+        engine.addImportPath("qrc:/qt/qml");
+        LocalImagesFactory images;
+        engine.setNetworkAccessManagerFactory(&images);
+        f->dependencies->installOn(&engine);
+        QQmlComponent component(&engine, QUrl("qrc:/qt/qml/Vantorel/Live/LiveDashboardScreen.qml"));
+        QQuickWindow window;
+        window.resize(1000, 700);
+        std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(screen, qPrintable(component.errorString()));
+        screen->setParentItem(window.contentItem());
+        screen->setSize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *state = screen->property("screenState").value<LiveDashboardScreenState *>();
+        QVERIFY(state);
+        // The first load comes after the first frame; sample channels are all switched off.
+        QTRY_COMPARE(f->calls("GET", "/channels"), 1);
+        QTRY_COMPARE(state->body(), LiveDashboardScreenState::NoneEnabled);
+        QVERIFY(findItem(screen, "noneEnabledState"));
+
+        awaitTask(f->follows->setEnabled(QStringLiteral("UCdevHarborLights00000001"), true));
+        awaitTask(f->follows->setEnabled(QStringLiteral("UCdevQuietCircuit00000002"), true));
+        awaitTask(f->follows->setEnabled(QStringLiteral("UCdevMossyPeakGames000003"), true));
+        QTRY_VERIFY(findItem(screen, "liveCard_UCdevHarborLights00000001"));
+        QTRY_VERIFY(findItem(screen, "upcomingCard_UCdevQuietCircuit00000002"));
+        QTRY_VERIFY(findItem(screen, "idleTile_UCdevMossyPeakGames000003"));
+
+        // Controls have names for assistive technology and take the keyboard focus.
+        for (const char *name : {"refreshAction", "alertsAction", "followsAction", "settingsAction", "chooseChannelsFab"}) {
+            auto *control = findItem(screen, name);
+            QVERIFY2(control, name);
+            QVERIFY2(control->activeFocusOnTab() || control->property("focusPolicy").toInt() & Qt::TabFocus, name);
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(control);
+            QVERIFY2(a && !a->text(QAccessible::Name).isEmpty(), name);
+        }
+        QAccessibleInterface *fab = QAccessible::queryAccessibleInterface(findItem(screen, "chooseChannelsFab"));
+        QCOMPARE(fab->text(QAccessible::Name), QString("Choose channels"));
+
+        // The live card's "Watch" opens the product's page and marks the live video watched.
+        auto *card = findItem(screen, "liveCard_UCdevHarborLights00000001");
+        auto *watch = findItem(card, "watchButton");
+        QVERIFY(watch);
+        QMetaObject::invokeMethod(watch, "clicked");
+        QTRY_COMPARE(browser.opened.size(), 1);
+        QCOMPARE(browser.opened.first(), QUrl("https://watch.example.invalid/watch?video=devLive0001"));
+        QVERIFY(f->follows->watched.value().contains("devLive0001"));
+
+        // An upload row opens its YouTube page.
+        auto *row = findItem(card, "upload_devVid000");
+        QVERIFY(row);
+        QMetaObject::invokeMethod(row, "clicked");
+        QTRY_COMPARE(browser.opened.size(), 2);
+        QCOMPARE(browser.opened.last(), QUrl("https://yt.example.invalid/watch?v=devVid000"));
+        QTRY_VERIFY(f->follows->watched.value().contains("devVid000"));
+        // The row is built again, with the Watched badge in place of its age.
+        auto ageShown = [&] {
+            QQuickItem *trailing = findItem(findItem(screen, "upload_devVid000"), "uploadTrailing");
+            return !trailing || trailing->isVisible();
+        };
+        QTRY_VERIFY(!ageShown());
+
+        // The fab pushes the channels page.
+        QMetaObject::invokeMethod(findItem(screen, "chooseChannelsFab"), "clicked");
+        QCOMPARE(f->router.location(), QString("/follows"));
+    }
+};
+
+QTEST_MAIN(DashboardTest)
+#include "dashboard_test.moc"

@@ -1,0 +1,222 @@
+// Screenshots of the dashboard, the channels screen and the request sheet in the four theme
+// modes at 1280×720 on a real window (Xvfb), with the stand-in back end's sample catalogue.
+// Saved as PNG files into $VANTOREL_SCREENSHOT_DIR.
+
+#include "support.h"
+
+#include "channel_request_sheet.h"
+#include "follows_screen.h"
+#include "live_dashboard_screen.h"
+
+#include "core/prefs/video_range_prefs.h"
+#include "snack_bar_queue.h"
+#include "tarvik_theme.h"
+#include "testing/await.h"
+#include "ui_theme.h"
+
+#include <QBuffer>
+#include <QCursor>
+#include <QScreen>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlNetworkAccessManagerFactory>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Vantorel_FollowsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorel_LivePlugin)
+Q_IMPORT_QML_PLUGIN(Vantorel_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Tarvik_DesignPlugin)
+
+Q_DECLARE_METATYPE(TarvikThemeMode)
+
+namespace {
+const char *kHarness = R"(
+import QtQuick
+import Vantorel.Ui
+Item {
+    property alias page: holder
+    Item { id: holder; anchors.fill: parent }
+    SnackBarHost {}
+}
+)";
+} // namespace
+
+class ScreenshotsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScreenFixture> f;
+    LocalImagesFactory images;
+    QQmlEngine *engine = nullptr;
+    QQuickWindow *window = nullptr;
+    QQuickItem *harness = nullptr;
+    QDir outDir;
+
+    QImage grab()
+    {
+        // No hover highlight: the pointer rests outside the window.
+        QCursor::setPos(window->screen(), QPoint(1590, 990));
+        window->requestUpdate();
+        QTest::qWait(400);
+        return window->grabWindow();
+    }
+
+    std::unique_ptr<QQuickItem> show(const QString &url)
+    {
+        QQmlComponent component(engine, QUrl(url));
+        std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem *>(component.create()));
+        if (!screen) {
+            qWarning() << component.errorString();
+            return {};
+        }
+        auto *holder = harness->property("page").value<QQuickItem *>();
+        screen->setParentItem(holder);
+        screen->setSize(holder->size());
+        return screen;
+    }
+
+    void save(const QImage &shot, const QString &name)
+    {
+        QVERIFY(!shot.isNull());
+        QCOMPARE(shot.size() / window->devicePixelRatio(), QSize(1280, 720));
+        QVERIFY(shot.save(outDir.filePath(name + ".png")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        useTestWatchPages();
+        outDir = QDir(qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR", QDir::current().filePath("screenshots")));
+        QVERIFY(outDir.mkpath("."));
+        f = std::make_unique<ScreenFixture>(QStringLiteral("shots"));
+        QVERIFY(f->isReady());
+        LiveDashboardScreenState::setRouter(&f->router);
+        FollowsScreenState::setRouter(&f->router);
+        LiveDashboardScreenState::setTimeSource([this] { return f->road.now().toLocalTime(); }, QTimeZone::systemTimeZone());
+        VideoRangePrefs::instance().historyDays.set(3);
+
+        // Sample data: the live, the scheduled and three idle channels switched on, one with
+        // new-video alerts too, and two uploads watched.
+        for (const char *id : {"UCdevHarborLights00000001", "UCdevQuietCircuit00000002", "UCdevMossyPeakGames000003",
+                               "UCdevTidewaterKitchen0004", "UCdevNorthwindChess000005"})
+            awaitTask(f->road.repository->enableChannel(QString::fromLatin1(id)));
+        awaitTask(f->road.repository->setNewVideoEnabled(QStringLiteral("UCdevMossyPeakGames000003"), true));
+        awaitTask(f->road.repository->markWatched(QStringLiteral("devVid001")));
+        awaitTask(f->road.repository->markWatched(QStringLiteral("devVid030")));
+
+        engine = new QQmlEngine(this);
+        engine->addImportPath("qrc:/qt/qml");
+        engine->setNetworkAccessManagerFactory(&images);
+        f->dependencies->installOn(engine);
+        QQmlComponent c(engine);
+        c.setData(kHarness, QUrl("qrc:/test/harness.qml"));
+        window = new QQuickWindow;
+        window->resize(1280, 720);
+        harness = qobject_cast<QQuickItem *>(c.create());
+        QVERIFY2(harness, qPrintable(c.errorString()));
+        harness->setParentItem(window->contentItem());
+        harness->setSize(QSizeF(1280, 720));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    void cleanupTestCase()
+    {
+        delete harness;
+        delete window;
+        LiveDashboardScreenState::setRouter(nullptr);
+        LiveDashboardScreenState::resetTimeSource();
+        FollowsScreenState::setRouter(nullptr);
+        f.reset();
+    }
+
+    void shots_data()
+    {
+        QTest::addColumn<TarvikThemeMode>("mode");
+        for (TarvikThemeMode m : TarvikThemeModeX::values())
+            QTest::newRow(qPrintable(TarvikThemeModeX::name(m))) << m;
+    }
+    void shots()
+    {
+        QFETCH(TarvikThemeMode, mode);
+        auto *holder = engine->singletonInstance<ThemeHolder *>(qmlTypeId("Vantorel.Ui", 1, 0, "Theme"));
+        QVERIFY(holder);
+        UiTheme *theme = TarvikThemes::forMode(mode);
+        holder->setCurrent(theme);
+        const QString name = TarvikThemeModeX::name(mode);
+        SnackBarQueue::instance().clear();
+
+        {
+            std::unique_ptr<QQuickItem> dashboard = show("qrc:/qt/qml/Vantorel/Live/LiveDashboardScreen.qml");
+            QVERIFY(dashboard);
+            auto *state = dashboard->property("screenState").value<LiveDashboardScreenState *>();
+            QTRY_COMPARE(state->body(), LiveDashboardScreenState::Content);
+            QTRY_VERIFY(findItem(dashboard, "idleTile_UCdevMossyPeakGames000003"));
+            const QImage shot = grab();
+            QCOMPARE(QColor(shot.pixel(4, shot.height() / 2)).rgb(), theme->data().pageBackground.rgb());
+            save(shot, "dashboard_" + name);
+
+            // The end of the list: the idle channels' uploads on the page background.
+            QQuickItem *list = findItem(dashboard, "dashboardList");
+            QVERIFY(list);
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+            list->setProperty("contentY", list->property("contentY").toReal() + list->property("bottomMargin").toReal());
+            save(grab(), "dashboard_end_" + name);
+
+            // With nothing to show: the error state, then no channel switched on.
+            const QList<DefaultChannel> channels = f->follows->channels.value();
+            f->follows->channels.set({});
+            f->follows->error.set(QStringLiteral("ApiException(503): The service is busy, please try again in a few minutes"));
+            QTRY_COMPARE(state->body(), LiveDashboardScreenState::Error);
+            save(grab(), "dashboard_error_" + name);
+            f->follows->error.set(std::nullopt);
+            QTRY_COMPARE(state->body(), LiveDashboardScreenState::NoneEnabled);
+            save(grab(), "dashboard_none_" + name);
+            f->follows->channels.set(channels);
+        }
+        {
+            std::unique_ptr<QQuickItem> follows = show("qrc:/qt/qml/Vantorel/Follows/FollowsScreen.qml");
+            QVERIFY(follows);
+            QTRY_VERIFY(findItem(follows, "channelTile_UCdevMossyPeakGames000003"));
+            save(grab(), "follows_" + name);
+            {
+                const QList<DefaultChannel> channels = f->follows->channels.value();
+                f->follows->channels.set({});
+                QTRY_VERIFY(findItem(follows, "emptyCatalogue"));
+                save(grab(), "follows_empty_" + name);
+                f->follows->channels.set(channels);
+                QTRY_VERIFY(findItem(follows, "channelList"));
+            }
+
+            // The sheet after a refused request, the entered text kept.
+            f->fault("POST", "/requests", {{"status", 404}, {"message", "Exception: No channel matches that handle"}});
+            QVERIFY(QMetaObject::invokeMethod(follows.get(), "openRequestSheet"));
+            QObject *sheet = follows->property("requestSheet").value<QObject *>();
+            QVERIFY(sheet);
+            QTRY_VERIFY(sheet->property("opened").toBool());
+            typeText(window, "@someone-not-listed");
+            QTest::keyClick(window, Qt::Key_Return);
+            auto *sheetState = sheet->property("sheetState").value<ChannelRequestSheetState *>();
+            QTRY_VERIFY(!sheetState->errorText().isEmpty());
+            save(grab(), "request_sheet_" + name);
+
+            // A request under way.
+            f->fault("POST", "/requests", {{"delayMs", 3000}});
+            sheetState->send(QStringLiteral("@quietcircuit"));
+            save(grab(), "request_sheet_sending_" + name);
+            QTRY_VERIFY_WITH_TIMEOUT(!follows->property("requestSheet").value<QObject *>(), 5000);
+            QTRY_VERIFY(SnackBarQueue::instance().active());
+            save(grab(), "follows_requested_" + name);
+            SnackBarQueue::instance().clear();
+        }
+    }
+};
+
+QTEST_MAIN(ScreenshotsTest)
+#include "screenshots_test.moc"

@@ -1,0 +1,160 @@
+#pragma once
+
+// Shared pieces of the screens' tests: the follow controller over the stand-in back end on
+// 127.0.0.1 (the whole alert road of app/tests/alerts), the AppDependencies the screens reach it
+// through, a router whose pushes are only recorded, and a recorder of opened addresses.
+
+#include "support/alert_road.h"
+
+#include "build_settings/build_settings.h"
+#include "core/app_dependencies.h"
+#include "features/follows/data/follow_controller.h"
+#include "router.h"
+
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QPainter>
+#include <QQmlNetworkAccessManagerFactory>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QTest>
+#include <QWindow>
+#include <QUrl>
+
+#include <memory>
+
+// Takes the place of the browser: every http(s) address opened is recorded.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    UrlRecorder()
+    {
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+    }
+    ~UrlRecorder() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// The item named `name` under `root` in the visual tree (delegates of views included).
+inline QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+template <typename Owner>
+QQuickItem *findItem(const std::unique_ptr<Owner> &root, const QString &name)
+{
+    return findItem(root.get(), name);
+}
+
+// Types `text` into the window's focused item, one key at a time.
+inline void typeText(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+inline void useTestWatchPages()
+{
+    BuildSettings::setInstance(QJsonObject{{"youtubeWatchUrl", "https://yt.example.invalid"},
+                                           {"productWatchUrl", "https://watch.example.invalid"}});
+}
+
+// The sample catalogue's avatar host is answered in-process with a drawn picture; every other
+// address goes to a closed port on 127.0.0.1, so nothing leaves the machine.
+class LocalImages : public QNetworkAccessManager {
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
+    {
+        QNetworkRequest local = request;
+        if (request.url().host() == QLatin1String("images.devstack.invalid"))
+            local.setUrl(QUrl(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(picture(request.url().path()).toBase64())));
+        else
+            local.setUrl(QUrl(QStringLiteral("http://127.0.0.1:9/")));
+        return QNetworkAccessManager::createRequest(op, local, data);
+    }
+
+private:
+    static QByteArray picture(const QString &path)
+    {
+        QImage image(88, 88, QImage::Format_ARGB32);
+        const uint hash = qHash(path);
+        image.fill(QColor::fromHsv(int(hash % 360), 140, 200));
+        QPainter p(&image);
+        p.setPen(Qt::white);
+        QFont font;
+        font.setPixelSize(40);
+        font.setBold(true);
+        p.setFont(font);
+        const QString name = path.section(u'/', -1).mid(5, 1);
+        p.drawText(image.rect(), Qt::AlignCenter, name);
+        p.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }
+};
+
+class LocalImagesFactory : public QQmlNetworkAccessManagerFactory {
+public:
+    QNetworkAccessManager *create(QObject *parent) override { return new LocalImages(parent); }
+};
+
+struct ScreenFixture {
+    AlertRoad road;
+    std::unique_ptr<FollowController> follows;
+    std::unique_ptr<AppDependencies> dependencies;
+    Router router{{{QStringLiteral("/live"), QUrl(QStringLiteral("qrc:/test/live.qml"))},
+                   {QStringLiteral("/follows"), QUrl(QStringLiteral("qrc:/test/follows.qml"))},
+                   {QStringLiteral("/alerts"), QUrl(QStringLiteral("qrc:/test/alerts.qml"))},
+                   {QStringLiteral("/settings"), QUrl(QStringLiteral("qrc:/test/settings.qml"))}},
+                  QStringLiteral("/live")};
+
+    explicit ScreenFixture(const QString &name) : road(name)
+    {
+        if (!road.isReady())
+            return;
+        follows = std::make_unique<FollowController>(*road.notifications, *road.repository);
+        dependencies = std::make_unique<AppDependencies>(road.repository.get(), follows.get(), nullptr, nullptr);
+        router.start();
+    }
+    bool isReady() const { return bool(follows); }
+
+    // The back end's calls of a method on paths starting with `path`.
+    qsizetype calls(const char *method, const QString &path) const { return road.calls(QLatin1String(method), path).size(); }
+    QJsonObject lastCall(const char *method, const QString &path) const
+    {
+        const QJsonArray list = road.calls(QLatin1String(method), path);
+        return list.isEmpty() ? QJsonObject() : list.last().toObject();
+    }
+    void fault(const char *method, const QString &path, QJsonObject spec)
+    {
+        spec.insert(QStringLiteral("method"), QLatin1String(method));
+        spec.insert(QStringLiteral("path"), path);
+        road.backend->addFault(spec);
+    }
+};
