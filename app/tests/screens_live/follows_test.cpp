@@ -311,6 +311,49 @@ private slots:
         QCOMPARE(snacks.size(), succeeds ? 2 : 0);
     }
 
+    void keyboardReachesEveryTileAndScrollsItIntoView()
+    {
+        QQmlEngine engine;
+        engine.addImportPath("qrc:/qt/qml");
+        LocalImagesFactory images;
+        engine.setNetworkAccessManagerFactory(&images);
+        f->dependencies->installOn(&engine);
+        awaitTask(f->follows->load());
+        QQmlComponent component(&engine, QUrl("qrc:/qt/qml/Vantorel/Follows/FollowsScreen.qml"));
+        QQuickWindow window;
+        window.resize(800, 360);
+        std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(screen, qPrintable(component.errorString()));
+        screen->setParentItem(window.contentItem());
+        screen->setSize(window.size());
+        window.show();
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(findItem(screen, "channelList"));
+        QQuickItem *list = findItem(screen, "channelList");
+        auto *content = list->property("contentItem").value<QQuickItem *>();
+
+        QSet<QString> reached;
+        for (int i = 0; i < 60 && reached.size() < 8; ++i) {
+            QTest::keyClick(&window, Qt::Key_Tab);
+            QQuickItem *focus = window.activeFocusItem();
+            QVERIFY(focus);
+            if (focus->objectName() != "liveSwitch")
+                continue;
+            reached << focus->parentItem()->objectName();
+            // In view, below the app bar.
+            const qreal top = focus->mapToItem(list, QPointF(0, 0)).y();
+            QVERIFY2(top >= 0 && top + focus->height() <= list->height(), qPrintable(focus->parentItem()->objectName()));
+            QVERIFY(content->isAncestorOf(focus));
+        }
+        QCOMPARE(reached.size(), 8);
+        QVERIFY(list->property("contentY").toReal() > 0);
+
+        // Space on a focused tile asks for the other value.
+        QTest::keyClick(&window, Qt::Key_Space);
+        QTRY_COMPARE(f->calls("POST", "/channels/"), 1);
+    }
+
     void viewOffscreen()
     {
         QQmlEngine engine;

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vantorel.Ui
 import Vantorel.Follows
+import Vantorel.Live as Live
 
 // The channels screen (page "/follows"). Every text and rule is in FollowsScreenState.
 Item {
@@ -113,6 +114,9 @@ Item {
             flickableDirection: Flickable.VerticalFlick
             // Room under the last tile for the floating button.
             bottomMargin: 88
+            // Tiles a few screens ahead exist, so that Tab can reach them.
+            cacheBuffer: 2000
+            Live.FocusReveal { flickable: listView }
             header: Text {
                 objectName: "listIntro"
                 width: listView.width

@@ -186,6 +186,9 @@ Item {
             // Room under the last row for the floating button.
             bottomMargin: 14 + 72
             reuseItems: false
+            // Rows a few screens ahead exist, so that Tab can reach them.
+            cacheBuffer: 2000
+            Live.FocusReveal { flickable: list }
             delegate: Item {
                 id: slot
                 required property var row
