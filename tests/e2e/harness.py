@@ -513,6 +513,8 @@ class TrayItem:
 # ---------------------------------------------------------------------------------------------
 # Accessibility.
 
+SWITCH_ROLES = ("check box", "toggle button", "switch", "push button")
+
 _atspi = None
 
 
@@ -664,7 +666,7 @@ def _matches(node, name, role, id, contains):
     try:
         if id is not None and node.id != id:
             return False
-        if role is not None and node.role != role:
+        if role is not None and node.role not in ((role,) if isinstance(role, str) else role):
             return False
         if name is not None and node.name != name:
             return False

@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 """Channels screen: switching a channel's live alerts on reaches the back end; when the back end
 answers 500 the switch goes back to where it was and the back end keeps its state."""
-from harness import CHANNELS, USER_UID, check, journey, require, source_file, startup_has, wait_for
+from harness import CHANNELS, SWITCH_ROLES, USER_UID, check, journey, require, source_file, startup_has, wait_for
 
 
 def tile(app, name):
-    return app.ui.find(name=name, role="check box", timeout=20)
+    return app.ui.find(name=name, role=SWITCH_ROLES, timeout=20)
 
 
 @journey("e2e_channel_switch")

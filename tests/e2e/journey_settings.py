@@ -2,13 +2,13 @@
 """Settings: the theme mode and the alert sound survive a restart; with the sound off an alert's
 notification is silent; five taps on the version line reveal "Receive test builds", and switching
 it on registers the device again with "isTest" true."""
-from harness import CHANNELS, USER_UID, check, journey, log, require, source_file, startup_has, wait_for
+from harness import CHANNELS, SWITCH_ROLES, USER_UID, check, journey, log, require, source_file, startup_has, wait_for
 
 
 def open_settings(app):
     app.ui.find(name="Followed channels", timeout=30)
     app.ui.click(name="Settings", role="push button")
-    app.ui.find(name="Alert sound", role="check box", timeout=20)
+    app.ui.find(name="Alert sound", role=SWITCH_ROLES, timeout=20)
 
 
 @journey("e2e_settings")
@@ -26,10 +26,10 @@ def run(s):
     check(app.ui.find(name="Dark", role="radio button").checked, '"Dark" is the mode of a first start')
     app.ui.click(name="Light", role="radio button")
     wait_for('"light" stored', lambda: s.stored_settings().get("tarvik_theme_mode") == "light", 10)
-    sound = app.ui.find(name="Alert sound", role="check box")
+    sound = app.ui.find(name="Alert sound", role=SWITCH_ROLES)
     check(sound.checked, "the alert sound is on by default")
     sound.click(within=app.ui.frame())
-    wait_for("the sound switch to go off", lambda: not app.ui.find(name="Alert sound", role="check box").checked, 10)
+    wait_for("the sound switch to go off", lambda: not app.ui.find(name="Alert sound", role=SWITCH_ROLES).checked, 10)
     wait_for("the sound setting stored", lambda: s.stored_settings().get("vtrl_notif_sound") is False, 10)
     s.screenshot("settings-changed")
 
@@ -41,7 +41,7 @@ def run(s):
     open_settings(app)
     check(app.ui.find(name="Light", role="radio button").checked, '"Light" survives the restart')
     check(not app.ui.find(name="Dark", role="radio button").checked, '"Dark" is no longer chosen')
-    check(not app.ui.find(name="Alert sound", role="check box").checked, "the sound stays off after the restart")
+    check(not app.ui.find(name="Alert sound", role=SWITCH_ROLES).checked, "the sound stays off after the restart")
     s.screenshot("settings-after-restart")
 
     if s.feature(startup_has("AlertSyncService"), "start-up does not start alert sync yet"):
