@@ -152,6 +152,7 @@ void DevBackend::reset()
     m_faults.clear();
     m_log = QJsonArray();
     m_catalogue = sampleCatalogue(now());
+    m_patterns.clear();
     m_scheduleTurn = 0;
 }
 
@@ -442,7 +443,8 @@ DevBackend::Reply DevBackend::route(const QString &method, const QStringList &se
                 return notAllowed;
             if (!c)
                 return error(404, u"Channel not found"_s);
-            return json(200, samplePattern(*c, now()));
+            const auto set = m_patterns.constFind(c->channelId);
+            return json(200, set != m_patterns.cend() ? *set : samplePattern(*c, now()));
         }
         if (!needs("POST"))
             return notAllowed;
@@ -585,6 +587,14 @@ QJsonObject DevBackend::setLive(const QJsonObject &spec)
     return result;
 }
 
+bool DevBackend::setPattern(const QString &channelId, const QJsonObject &pattern)
+{
+    if (!channel(channelId))
+        return false;
+    m_patterns.insert(channelId, pattern);
+    return true;
+}
+
 DevBackend::Reply DevBackend::control(const QString &method, const QString &path, const QUrlQuery &query, const QByteArray &body)
 {
     const QString what = path.mid(QStringLiteral("/_control/").size());
@@ -616,6 +626,20 @@ DevBackend::Reply DevBackend::control(const QString &method, const QString &path
     if (what == "live"_L1 && method == "POST"_L1) {
         const QJsonObject result = setLive(spec);
         return result.contains(u"message"_s) ? json(404, result) : json(200, result);
+    }
+    if (what == "pattern"_L1) {
+        // POST {channelId, pattern}: serve that object; DELETE: the synthetic ones again.
+        if (method == "DELETE"_L1) {
+            clearPatterns();
+            return ok;
+        }
+        if (method == "POST"_L1) {
+            if (!spec.value(u"channelId"_s).isString() || !spec.value(u"pattern"_s).isObject())
+                return error(400, u"'channelId' (text) and 'pattern' (object) are required"_s);
+            if (!setPattern(spec.value(u"channelId"_s).toString(), spec.value(u"pattern"_s).toObject()))
+                return error(404, u"Channel not found"_s);
+            return ok;
+        }
     }
     if (what == "fail"_L1) {
         if (method == "DELETE"_L1) {

@@ -21,8 +21,8 @@ class QTcpSocket;
 
 // The local stand-in for the product's back end: every REST endpoint the application calls,
 // per-user state in memory, bearer tokens checked as the Firebase Auth emulator issues them, and
-// a control interface under /_control/ for tests (emit alerts, set a channel live, inject faults,
-// read the call log, reset). Listens on 127.0.0.1 only.
+// a control interface under /_control/ for tests (emit alerts, set a channel live, set a channel's
+// pattern, inject faults, read the call log, reset). Listens on 127.0.0.1 only.
 class DevBackend : public QAbstractHttpServer {
     Q_OBJECT
 public:
@@ -47,6 +47,10 @@ public:
     // Control operations (also reachable over HTTP under /_control/).
     QJsonObject emitAlert(const QJsonObject &spec);
     QJsonObject setLive(const QJsonObject &spec);
+    // The pattern object served for a catalogue channel in place of the synthetic one, as given;
+    // false for a channel outside the catalogue. clearPatterns() goes back to the synthetic ones.
+    bool setPattern(const QString &channelId, const QJsonObject &pattern);
+    void clearPatterns() { m_patterns.clear(); }
     void addFault(const QJsonObject &spec);
     void clearFaults();
     QJsonArray log() const { return m_log; }
@@ -104,6 +108,7 @@ private:
     Options m_options;
     quint16 m_port = 0;
     QList<SampleChannel> m_catalogue;
+    QHash<QString, QJsonObject> m_patterns;  // by channel id
     QHash<QString, UserState> m_users;
     QList<Fault> m_faults;
     QJsonArray m_log;

@@ -1,0 +1,331 @@
+// Screenshots of the channel pattern screen, dark and light, on a real window (Xvfb), with
+// patterns served by the stand-in back end on 127.0.0.1 and fetched through the repository.
+// PNG files go to $VANTOREL_SCREENSHOT_DIR (default: screenshots/ in the working directory).
+// Each shot is also checked for text that runs past the report's edges or is cut short, and for
+// heatmaps wider than their place.
+#include "backend_fixture.h"
+
+#include "channel_pattern_screen.h"
+#include "core/api/api_client.h"
+#include "core/app_dependencies.h"
+#include "features/live/data/live_alert_repository.h"
+#include "live_heatmap.h"
+#include "pattern_report.h"
+#include "tarvik_theme.h"
+#include "ui_theme.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QJsonArray>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+Q_IMPORT_QML_PLUGIN(Vantorel_Follows_PatternPlugin)
+Q_IMPORT_QML_PLUGIN(Tarvik_YtPatternsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorel_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Tarvik_DesignPlugin)
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr qint64 kMinute = 60'000, kHour = 60 * kMinute, kDay = 24 * kHour;
+const QString kBusy = u"UCdevHarborLights00000001"_s;     // a full report
+const QString kRecent = u"UCdevQuietCircuit00000002"_s;   // two recent go-lives only
+const QString kLearning = u"UCdevMossyPeakGames000003"_s; // two go-lives in all
+
+QJsonObject event(qint64 now, const char *kind, qint64 ago, const char *title, std::optional<qint64> driftMs = std::nullopt)
+{
+    QJsonObject e;
+    e.insert(u"kind"_s, QString::fromLatin1(kind));
+    e.insert(u"at"_s, now - ago);
+    if (title)
+        e.insert(u"title"_s, QString::fromUtf8(title));
+    if (driftMs) {
+        e.insert(u"driftMs"_s, *driftMs);
+        const QDateTime actual = QDateTime::fromMSecsSinceEpoch(now - ago, QTimeZone::utc());
+        e.insert(u"actualStartTime"_s, actual.toString(Qt::ISODate));
+        e.insert(u"scheduledStartTime"_s, actual.addMSecs(-*driftMs).toString(Qt::ISODate));
+    }
+    return e;
+}
+
+// A channel that streams on Tuesday, Thursday and Saturday evenings (UTC).
+QJsonObject busyPattern(qint64 now)
+{
+    QJsonArray live, scheduled, cadence;
+    for (int slot = 0; slot < 168; ++slot) {
+        const int day = slot / 24, hour = slot % 24;
+        int n = 0;
+        if (day == 2 || day == 4)
+            n = hour == 19 ? 9 : hour == 20 ? 6 : hour == 18 ? 2 : 0;
+        if (day == 6)
+            n = hour == 16 ? 4 : hour == 17 ? 7 : hour == 15 ? 1 : 0;
+        if (day == 0 && hour == 13)
+            n = 1;
+        live.append(n);
+        scheduled.append(hour == 12 && (day == 2 || day == 4 || day == 6) ? 5 : hour == 13 && day == 4 ? 2 : 0);
+        const char *c = n >= 4 ? "tight" : n >= 1 ? "default" : (hour >= 3 && hour < 11) ? "asleep" : "relaxed";
+        cadence.append(QString::fromLatin1(day == 1 && hour == 9 ? "unknown" : c));
+    }
+    const QJsonArray events{
+        event(now, "live", 25 * kMinute, "Thursday night build stream \u2014 part 3", 7 * kMinute),
+        event(now, "scheduled", 7 * kHour, "Thursday night build stream \u2014 part 3"),
+        event(now, "upload", 2 * kDay, "Highlights: the week in ten minutes"),
+        event(now, "live", 2 * kDay + 3 * kHour, nullptr, -12 * kMinute),
+        event(now, "live", 5 * kDay, "Saturday Q&A with a very long title that goes on and on and on until it has to be cut short somewhere", 75 * kMinute),
+        event(now, "scheduled", 6 * kDay, nullptr),
+        event(now, "live", 9 * kDay, "Tuesday stream", 2 * kMinute),
+        event(now, "premiere", 12 * kDay, nullptr),
+    };
+    QJsonObject o;
+    o.insert(u"channelId"_s, kBusy);
+    o.insert(u"liveHistogram"_s, live);
+    o.insert(u"scheduledHistogram"_s, scheduled);
+    o.insert(u"liveObservations"_s, 64);
+    o.insert(u"scheduledObservations"_s, 17);
+    o.insert(u"driftSummary"_s, QJsonObject{{u"medianDriftMs"_s, 7 * kMinute}, {u"sampleCount"_s, 23}});
+    o.insert(u"slotCadence"_s, cadence);
+    o.insert(u"liveStatus"_s, u"live"_s);
+    o.insert(u"adminOverrideMs"_s, kMinute);
+    o.insert(u"effectiveBaseMs"_s, 75 * kMinute);
+    o.insert(u"lastEdgeAt"_s, now - 25 * kMinute);
+    o.insert(u"allowQuietHours"_s, false);
+    o.insert(u"events"_s, events);
+    return o;
+}
+
+// The same history, of which only two go-lives fall in the last 30 days.
+QJsonObject recentPattern(qint64 now)
+{
+    QJsonObject o = busyPattern(now);
+    o.insert(u"channelId"_s, kRecent);
+    o.insert(u"liveStatus"_s, u"none"_s);
+    o.insert(u"adminOverrideMs"_s, QJsonValue());
+    o.insert(u"effectiveBaseMs"_s, 5 * kMinute);
+    o.insert(u"events"_s, QJsonArray{event(now, "live", 3 * kDay, "Evening stream", -3 * kMinute),
+                                     event(now, "live", 20 * kDay, "Evening stream"),
+                                     event(now, "live", 45 * kDay, "Evening stream")});
+    return o;
+}
+
+QJsonObject learningPattern(qint64 now)
+{
+    QJsonObject o;
+    o.insert(u"channelId"_s, kLearning);
+    o.insert(u"liveObservations"_s, 2);
+    o.insert(u"liveHistogram"_s, QJsonArray{0, 0, 1, 1});
+    o.insert(u"effectiveBaseMs"_s, 30 * kMinute);
+    o.insert(u"lastEdgeAt"_s, now - 26 * kHour);
+    o.insert(u"events"_s, QJsonArray{event(now, "live", 26 * kHour, "First stream on the new channel"),
+                                     event(now, "upload", 3 * kDay, nullptr),
+                                     event(now, "live", 8 * kDay, nullptr)});
+    return o;
+}
+
+template<typename T>
+QList<T *> itemsOf(QQuickItem *item)
+{
+    QList<T *> out;
+    if (auto *t = qobject_cast<T *>(item))
+        out << t;
+    for (QQuickItem *child : item->childItems())
+        out << itemsOf<T>(child);
+    return out;
+}
+
+void visibleTexts(QQuickItem *item, QList<QQuickItem *> &out)
+{
+    if (!item->isVisible() || item->opacity() == 0)
+        return;
+    if (item->inherits("QQuickText"))
+        out << item;
+    for (QQuickItem *child : item->childItems())
+        visibleTexts(child, out);
+}
+
+// Text of the report that runs past its left or right edge, or is cut without an ellipsis;
+// heatmap grids wider than their item.
+QStringList layoutFaults(QQuickItem *report)
+{
+    QStringList faults;
+    QList<QQuickItem *> texts;
+    visibleTexts(report, texts);
+    for (QQuickItem *t : texts) {
+        const QString text = t->property("text").toString();
+        if (text.isEmpty())
+            continue;
+        const qreal used = std::max(t->width(), t->property("contentWidth").toReal());
+        const QRectF r = t->mapRectToItem(report, QRectF(0, 0, used, t->height()));
+        if (r.left() < -0.5 || r.right() > report->width() + 0.5)
+            faults << u"past the edge (%1..%2 of %3): %4"_s.arg(r.left()).arg(r.right()).arg(report->width()).arg(text);
+        const bool elides = t->property("elide").toInt() != 0;
+        if (!elides && t->property("truncated").toBool())
+            faults << u"cut: "_s + text;
+        if (t->property("contentHeight").toReal() > t->height() + 0.5 && t->property("clip").toBool())
+            faults << u"clipped below: "_s + text;
+    }
+    for (LiveHeatmap *h : itemsOf<LiveHeatmap>(report)) {
+        const QRectF last = h->cellRect(167);
+        if (last.right() > h->width() + 0.5)
+            faults << u"heatmap grid %1 wide in %2"_s.arg(last.right()).arg(h->width());
+    }
+    return faults;
+}
+
+} // namespace
+
+class PatternScreenshotsTest : public QObject {
+    Q_OBJECT
+
+    QDir m_out;
+    std::unique_ptr<DevBackend> m_backend;
+    std::unique_ptr<FakeIdentity> m_identity;
+    std::unique_ptr<Control> m_control;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<LiveAlertRepository> m_repo;
+    std::unique_ptr<AppDependencies> m_dependencies;
+
+private slots:
+    void initTestCase()
+    {
+        m_out = QDir(qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR", u"screenshots"_s));
+        QVERIFY(m_out.mkpath(u"."_s));
+        m_backend = std::make_unique<DevBackend>();
+        QVERIFY(m_backend->start() != 0);
+        m_identity = std::make_unique<FakeIdentity>();
+        m_identity->signIn(u"alice"_s);
+        m_control = std::make_unique<Control>(*m_backend);
+        ApiClient::Options options;
+        options.baseUrl = QUrl(m_backend->baseUrl());
+        options.receiveTimeout = 3s;
+        options.identity = &m_identity->identity();
+        m_api = std::make_unique<ApiClient>(options);
+        m_repo = std::make_unique<LiveAlertRepository>(*m_api);
+        m_dependencies = std::make_unique<AppDependencies>(m_repo.get(), nullptr, nullptr, nullptr);
+
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (const QJsonObject &p : {busyPattern(now), recentPattern(now), learningPattern(now)}) {
+            const QJsonObject reply = m_control->call(
+                "POST", u"/_control/pattern"_s, QJsonObject{{u"channelId"_s, p.value(u"channelId"_s)}, {u"pattern"_s, p}});
+            QVERIFY(reply.value(u"ok"_s).toBool());
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        m_dependencies.reset();
+        m_repo.reset();
+        m_api.reset();
+        m_control.reset();
+        m_identity.reset();
+        m_backend.reset();
+    }
+
+    void shot_data()
+    {
+        QTest::addColumn<QString>("channelId");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("last30Days");
+        QTest::addColumn<QString>("scroll"); // "top" or "end"
+        QTest::addColumn<int>("hoverSlot");  // a cell of the last heatmap to rest on, -1 for none
+
+        const int thursday20 = 4 * 24 + 20, saturday23 = 6 * 24 + 23;
+        QTest::newRow("pattern-dark") << kBusy << true << 1000 << false << u"top"_s << thursday20;
+        QTest::newRow("pattern-light") << kBusy << false << 1000 << false << u"top"_s << thursday20;
+        QTest::newRow("pattern-dark-bottom") << kBusy << true << 1000 << false << u"end"_s << -1;
+        QTest::newRow("pattern-light-bottom") << kBusy << false << 1000 << false << u"end"_s << -1;
+        QTest::newRow("pattern-dark-30-days") << kBusy << true << 1000 << true << u"top"_s << -1;
+        QTest::newRow("pattern-light-fallback") << kRecent << false << 1000 << true << u"top"_s << -1;
+        QTest::newRow("pattern-dark-learning") << kLearning << true << 1000 << false << u"top"_s << -1;
+        QTest::newRow("pattern-light-learning") << kLearning << false << 1000 << false << u"top"_s << -1;
+        QTest::newRow("pattern-light-narrow") << kBusy << false << 420 << false << u"top"_s << saturday23;
+        QTest::newRow("pattern-dark-narrow-bottom") << kBusy << true << 360 << false << u"end"_s << -1;
+    }
+
+    void shot()
+    {
+        QFETCH(QString, channelId);
+        QFETCH(bool, dark);
+        QFETCH(int, width);
+        QFETCH(bool, last30Days);
+        QFETCH(QString, scroll);
+        QFETCH(int, hoverSlot);
+        const int height = 1000;
+
+        QQmlEngine engine;
+        engine.addImportPath(u"qrc:/qt/qml"_s);
+        m_dependencies->installOn(&engine);
+        engine.rootContext()->setContextProperty(u"shotTheme"_s, dark ? TarvikThemes::dark() : TarvikThemes::light());
+        QQmlComponent component(&engine);
+        component.setData(QStringLiteral(R"(
+            import QtQuick
+            import Vantorel.Ui
+            import Vantorel.Follows.Pattern
+            Window {
+                width: %1; height: %2; visible: true
+                property alias screen: screen
+                Binding { target: Theme; property: "current"; value: shotTheme }
+                ChannelPatternScreen { id: screen; anchors.fill: parent; channelId: "%3"; channelName: "Night Owls Studio" }
+            })").arg(width).arg(height).arg(channelId).toUtf8(), QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *screen = root->property("screen").value<QQuickItem *>();
+        auto *state = screen->property("state_").value<ChannelPatternScreenState *>();
+        QTRY_COMPARE(state->body(), u"report"_s);
+        if (last30Days)
+            state->report()->pickWindow(1);
+
+        auto *view = screen->findChild<QQuickItem *>(u"reportView"_s);
+        QVERIFY(view);
+        QTest::qWait(200); // layout settles
+        if (scroll == "end"_L1)
+            view->setProperty("contentY", std::max(0.0, view->property("contentHeight").toReal() - view->height()));
+
+        // The pointer rests on the app bar's title unless a cell is to show its tooltip.
+        QTest::mouseMove(window, QPoint(width / 2, 30));
+        if (hoverSlot >= 0) {
+            const QList<LiveHeatmap *> maps = itemsOf<LiveHeatmap>(screen);
+            QVERIFY(!maps.isEmpty());
+            LiveHeatmap *map = maps.last();
+            QTest::mouseMove(window, map->mapToScene(map->cellRect(hoverSlot).center()).toPoint());
+            QTRY_VERIFY(map->property("toolTipVisible").toBool());
+            QTest::qWait(700); // the tooltip's fade-in
+        } else {
+            QTest::qWait(200);
+        }
+
+        QQuickItem *column = nullptr;
+        for (QQuickItem *child : view->property("contentItem").value<QQuickItem *>()->childItems())
+            if (child->property("report").value<PatternReport *>())
+                column = child;
+        QVERIFY(column);
+        const QStringList faults = layoutFaults(column);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+
+        const QImage image = window->grabWindow();
+        QCOMPARE(image.size(), QSize(width, height));
+        // Something was drawn: more than the page colour.
+        const QRgb page = image.pixel(width - 2, height - 2);
+        int other = 0;
+        for (int y = 0; y < image.height(); y += 7)
+            for (int x = 0; x < image.width(); x += 7)
+                other += image.pixel(x, y) != page;
+        QVERIFY(other > 200);
+        const QString file = m_out.filePath(QString::fromLatin1(QTest::currentDataTag()) + u".png"_s);
+        QVERIFY(image.save(file));
+        qInfo().noquote() << file;
+    }
+};
+
+QTEST_MAIN(PatternScreenshotsTest)
+#include "pattern_screenshots_test.moc"
