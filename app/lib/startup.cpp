@@ -14,6 +14,8 @@
 #include "core/notifications/local_notifier.h"
 #include "core/notifications/notification_prefs.h"
 #include "core/prefs/video_range_prefs.h"
+#include "core/tray/windows_prefs.h"
+#include "core/tray/windows_tray.h"
 #include "core/watch_urls/watch_urls.h"
 #include "features/follows/data/follow_controller.h"
 #include "features/live/data/alert_sync_service.h"
@@ -114,7 +116,18 @@ QCoro::Task<> run(QQuickView *view, Identity &identity)
         co_return;
     }
 
-    // 3.-15. The long-lived objects and their wiring are created below as they exist.
+    // 3. The tray controller (not started yet); its icon hears the tray plug-in from here on.
+    auto *tray = new WindowsTray();
+
+    // 4. The window settings, window control, and the tray as the listener for close requests
+    //    (prevent-close follows the minimise-to-tray setting).
+    try {
+        co_await WindowsPrefs::instance().init();
+        co_await WindowController::instance().initialize();
+        co_await tray->configureWindow();
+    } catch (...) {
+        diagnostics::logError(QStringLiteral("Windows window/tray init failed (non-fatal): "), std::current_exception());
+    }
 
     // 5. Start the update checker, not waited for; its own failures are dropped.
     try {
@@ -188,12 +201,29 @@ QCoro::Task<> run(QQuickView *view, Identity &identity)
             runDetached(alertSync->_register());
     });
 
-    // The holder through which the screens reach the shared objects (the tray joins it once it exists).
-    auto *dependencies = new AppDependencies(repository, followController, alertSync, nullptr, view);
+    // The holder through which the screens reach the shared objects.
+    auto *dependencies = new AppDependencies(repository, followController, alertSync, tray, view);
     dependencies->installOn(view->engine());
 
     // 16. Show the root. The sign-in state becomes known once the persisted session is read.
     setRoot(view, kMainQml, {});
+
+    // 17. After the root's first frame: start at log-on and the tray icon with its menu. Open shows
+    //     the window; quit removes the icon and closes the window, and the host then ends.
+    auto *firstFrame = new QObject(view);
+    QObject::connect(view, &QQuickWindow::frameSwapped, firstFrame, [firstFrame, tray] {
+        if (firstFrame->property("done").toBool())
+            return;
+        firstFrame->setProperty("done", true);
+        firstFrame->deleteLater();
+        runInBackground(tray->start(showWindow,
+                                    [tray] {
+                                        runInBackground(quitApplication(*tray, WindowController::instance()),
+                                                        QStringLiteral("Quit failed: "));
+                                    }),
+                        QStringLiteral("WindowsTray.start failed: "));
+    }, Qt::QueuedConnection);
+
     try {
         co_await identity.restore();
     } catch (...) {
