@@ -39,6 +39,8 @@ ModalBottomSheet {
             Layout.fillWidth: true
             text: sheetState.intro
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             wrapMode: Text.WordWrap
             font: root.theme.bodyMedium
             color: root.theme.mutedText

@@ -30,6 +30,8 @@ Flickable {
             Layout.alignment: Qt.AlignHCenter
             text: root.title
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font: root.theme.titleLarge
             color: root.theme.titleLargeColor
         }
@@ -37,6 +39,8 @@ Flickable {
             Layout.fillWidth: true
             text: root.text
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             font: root.theme.bodyMedium

@@ -126,6 +126,8 @@ Item {
                 bottomPadding: 8
                 text: screenState.intro
                 textFormat: Text.PlainText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 wrapMode: Text.Wrap
                 font: root.theme.bodyMedium
                 color: root.theme.mutedText

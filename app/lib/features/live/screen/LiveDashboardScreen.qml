@@ -103,6 +103,8 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     text: screenState.noneEnabledTitle
                     textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font: root.theme.titleLarge
                     color: root.theme.titleLargeColor
                 }
@@ -110,6 +112,8 @@ Item {
                     Layout.fillWidth: true
                     text: screenState.noneEnabledText
                     textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     font: root.theme.bodyMedium
@@ -150,6 +154,8 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     text: screenState.errorTitle
                     textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     font: root.theme.titleLarge
                     color: root.theme.titleLargeColor
                 }
@@ -158,6 +164,8 @@ Item {
                     Layout.fillWidth: true
                     text: screenState.errorText
                     textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     font: root.theme.bodyMedium
