@@ -297,8 +297,15 @@ private slots:
             const QList<LiveHeatmap *> maps = itemsOf<LiveHeatmap>(screen);
             QVERIFY(!maps.isEmpty());
             LiveHeatmap *map = maps.last();
-            QTest::mouseMove(window, map->mapToScene(map->cellRect(hoverSlot).center()).toPoint());
-            QTRY_VERIFY(map->property("toolTipVisible").toBool());
+            // Under load the layout may still move: keep resting on the cell (nudging the pointer by a
+            // pixel so that every move is a hover event) until its tooltip shows.
+            int nudge = 0;
+            const auto hoverCell = [&] {
+                const QPoint at = map->mapToScene(map->cellRect(hoverSlot).center()).toPoint() + QPoint(nudge ^= 1, 0);
+                QTest::mouseMove(window, at);
+                return map->property("toolTipVisible").toBool();
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(hoverCell(), 15000);
             QTest::qWait(700); // the tooltip's fade-in
         } else {
             QTest::qWait(200);
