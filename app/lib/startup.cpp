@@ -15,6 +15,7 @@
 #include "core/notifications/notification_prefs.h"
 #include "core/prefs/video_range_prefs.h"
 #include "core/tray/windows_prefs.h"
+#include "core/sign_in/sign_in_follower.h"
 #include "core/tray/windows_tray.h"
 #include "core/watch_urls/watch_urls.h"
 #include "features/follows/data/follow_controller.h"
@@ -59,18 +60,6 @@ QCoro::Task<> invokeShow()
 
 void showWindow() { runDetached(invokeShow()); }
 
-// The sign-in state handler: signed in, load the channels, then start alert sync; signed out,
-// stop alert sync (unregistering the device), then clear the channels.
-QCoro::Task<> onUser(std::optional<IdentityUser> user, FollowController *follows, AlertSyncService *alertSync)
-{
-    if (user) {
-        co_await follows->load();
-        co_await alertSync->start();
-    } else {
-        co_await alertSync->stop();
-        follows->clear();
-    }
-}
 } // namespace
 
 void handleActivation(const AlertNotification &notification, FollowController &follows, const std::function<void()> &showWindow)
@@ -100,136 +89,232 @@ void showStartupError(QQuickView *view, const QString &message)
     setRoot(view, kStartupErrorQml, {{QStringLiteral("message"), message}});
 }
 
-QCoro::Task<> run(QQuickView *view, Identity &identity)
+namespace {
+
+template <typename Step>
+QCoro::Task<> guarded(const QString &text, Step step)
 {
-    // 1. The UI toolkit is bound: `view` belongs to the engine that loaded us.
-
-    // 2. Initialise the default identity-provider app unless one exists.
     try {
-        const QVariantList apps = co_await identity.apps();
-        if (apps.isEmpty())
-            co_await identity.initializeDefaultApp(firebaseOptions());
+        co_await step();
     } catch (...) {
-        const QString text = errorText(std::current_exception());
-        diagnostics::log(QStringLiteral("Firebase.initializeApp failed: ") + text + QStringLiteral("\n(no stack trace)"));
-        showStartupError(view, QStringLiteral("Could not initialise Firebase.\n\n") + text);
-        co_return;
+        diagnostics::logError(text, std::current_exception());
+    }
+}
+
+// The real steps: they create the long-lived objects, which live until the process ends.
+class RealSteps : public Steps {
+public:
+    RealSteps(QQuickView *view, Identity &identity) : m_view(view), m_identity(identity) {}
+
+    QCoro::Task<QVariantList> firebaseApps() override { return m_identity.apps(); }
+    QCoro::Task<> initializeFirebase() override { return m_identity.initializeDefaultApp(firebaseOptions()); }
+    void showStartupError(const QString &message) override { startup::showStartupError(m_view, message); }
+
+    void createTray() override { m_tray = new WindowsTray(); }
+    QCoro::Task<> initWindowsPrefs() override { return WindowsPrefs::instance().init(); }
+    QCoro::Task<> initWindowControl() override { return WindowController::instance().initialize(); }
+    QCoro::Task<> configureTrayWindow() override { return m_tray->configureWindow(); }
+
+    void startUpdateService() override { runDetached(UpdateService::instance().init(UpdateConfig::forThisProgram())); }
+
+    QCoro::Task<> initTheme() override { return TarvikThemeService::init(); }
+    bool hasStoredThemeMode() override { return TarvikThemeService::hasStoredMode(); }
+    QCoro::Task<> storeDarkTheme() override { return TarvikThemeService::setMode(TarvikThemeMode::dark); }
+
+    void createApiAndRepository() override
+    {
+        ApiClient::Options options;
+        options.baseUrl = BuildSettings::instance().secureUrl(QStringLiteral("apiBaseUrl"));
+        options.identity = &m_identity;
+        m_api = new ApiClient(options);
+        m_repository = new LiveAlertRepository(*m_api);
     }
 
-    // 3. The tray controller (not started yet); its icon hears the tray plug-in from here on.
-    auto *tray = new WindowsTray();
+    QCoro::Task<> initNotificationPrefs() override { return NotificationPrefs::instance().init(); }
+    QCoro::Task<> initVideoRangePrefs() override { return VideoRangePrefs::instance().init(); }
 
-    // 4. The window settings, window control, and the tray as the listener for close requests
-    //    (prevent-close follows the minimise-to-tray setting).
-    try {
-        co_await WindowsPrefs::instance().init();
-        co_await WindowController::instance().initialize();
-        co_await tray->configureWindow();
-    } catch (...) {
-        diagnostics::logError(QStringLiteral("Windows window/tray init failed (non-fatal): "), std::current_exception());
+    void createNotificationService() override
+    {
+        auto *toasts = new ToastService();
+        auto *notifier = new LocalNotifier(*toasts, UpdateService::instance().testBuildsEnabled);
+        m_notifications = new AppNotificationService(*notifier);
+    }
+    QCoro::Task<> initNotificationService() override { return m_notifications->init(); }
+
+    void createFollowController() override { m_follows = new FollowController(*m_notifications, *m_repository); }
+    void createAlertSync() override
+    {
+        m_alertSync = new AlertSyncService(*m_repository, *m_notifications, UpdateService::instance().testBuildsEnabled);
+    }
+    void installActivationHandler() override
+    {
+        m_notifications->setOnTap([follows = m_follows](const AlertNotification &notification) {
+            handleActivation(notification, *follows, showWindow);
+        });
     }
 
-    // 5. Start the update checker, not waited for; its own failures are dropped.
-    try {
-        runDetached(UpdateService::instance().init(UpdateConfig::forThisProgram()));
-    } catch (...) {
-        diagnostics::logError(QStringLiteral("UpdateService.init failed (non-fatal): "), std::current_exception());
+    std::optional<IdentityUser> currentUser() override { return m_identity.currentUser(); }
+    void subscribeToSignIn(std::function<void(const std::optional<IdentityUser> &)> listener) override
+    {
+        m_identity.subscribe(std::move(listener));
+    }
+    QCoro::Task<> loadChannels() override { return m_follows->load(); }
+    QCoro::Task<> startAlertSync() override { return m_alertSync->start(); }
+    QCoro::Task<> stopAlertSync() override { return m_alertSync->stop(); }
+    void clearChannels() override { m_follows->clear(); }
+
+    void listenToTestBuildsFlag() override
+    {
+        UpdateService::instance().testBuildsEnabled.addListener([alertSync = m_alertSync, identity = &m_identity](const bool &) {
+            if (identity->currentUser())
+                runDetached(alertSync->_register());
+        });
     }
 
-    // 6. The theme mode; the first run stores dark.
-    try {
-        co_await TarvikThemeService::init();
-        if (!TarvikThemeService::hasStoredMode())
-            co_await TarvikThemeService::setMode(TarvikThemeMode::dark);
-    } catch (...) {
-        diagnostics::logError(QStringLiteral("TarvikThemeService.init failed (non-fatal): "), std::current_exception());
+    void showRoot() override
+    {
+        // The holder through which the screens reach the shared objects, then the root.
+        auto *dependencies = new AppDependencies(m_repository, m_follows, m_alertSync, m_tray, m_view);
+        dependencies->installOn(m_view->engine());
+        setRoot(m_view, kMainQml, {});
     }
 
-    // 7. The API client and the repository.
-    ApiClient::Options apiOptions;
-    apiOptions.baseUrl = BuildSettings::instance().secureUrl(QStringLiteral("apiBaseUrl"));
-    apiOptions.identity = &identity;
-    auto *apiClient = new ApiClient(apiOptions);
-    auto *repository = new LiveAlertRepository(*apiClient);
-
-    // 8. The sound setting.
-    try {
-        co_await NotificationPrefs::instance().init();
-    } catch (...) {
-        diagnostics::logError(QStringLiteral("NotificationPrefs.init failed (non-fatal): "), std::current_exception());
+    void afterFirstFrame(std::function<void()> callback) override
+    {
+        auto *once = new QObject(m_view);
+        QObject::connect(m_view, &QQuickWindow::frameSwapped, once, [once, callback] {
+            if (once->property("done").toBool())
+                return;
+            once->setProperty("done", true);
+            once->deleteLater();
+            callback();
+        }, Qt::QueuedConnection);
     }
 
-    // 9. The video-range setting.
-    try {
-        co_await VideoRangePrefs::instance().init();
-    } catch (...) {
-        diagnostics::logError(QStringLiteral("VideoRangePrefs.init failed (non-fatal): "), std::current_exception());
-    }
-
-    // 10. The notification service around the toast facility.
-    Observable<bool> &testBuilds = UpdateService::instance().testBuildsEnabled;
-    auto *toasts = new ToastService();
-    auto *notifier = new LocalNotifier(*toasts, testBuilds);
-    auto *notifications = new AppNotificationService(*notifier);
-    try {
-        co_await notifications->init();
-    } catch (...) {
-        diagnostics::logError(QStringLiteral("NotificationService.init failed (non-fatal): "), std::current_exception());
-    }
-
-    // 11. The follow controller.
-    auto *followController = new FollowController(*notifications, *repository);
-
-    // 12. Alert sync (cursor 0, no timer, no registration yet).
-    auto *alertSync = new AlertSyncService(*repository, *notifications, testBuilds);
-
-    // 13. Toast clicks.
-    notifications->setOnTap([followController](const AlertNotification &notification) {
-        handleActivation(notification, *followController, showWindow);
-    });
-
-    // 14. Follow the sign-in state; the stream yields the current state first.
-    if (const std::optional<IdentityUser> user = identity.currentUser())
-        runDetached(onUser(user, followController, alertSync));
-    identity.subscribe([followController, alertSync](const std::optional<IdentityUser> &user) {
-        runDetached(onUser(user, followController, alertSync));
-    });
-
-    // 15. Register the device again whenever "Receive test builds" changes while signed in.
-    testBuilds.addListener([alertSync, identityPtr = &identity](const bool &) {
-        if (identityPtr->currentUser())
-            runDetached(alertSync->_register());
-    });
-
-    // The holder through which the screens reach the shared objects.
-    auto *dependencies = new AppDependencies(repository, followController, alertSync, tray, view);
-    dependencies->installOn(view->engine());
-
-    // 16. Show the root. The sign-in state becomes known once the persisted session is read.
-    setRoot(view, kMainQml, {});
-
-    // 17. After the root's first frame: start at log-on and the tray icon with its menu. Open shows
-    //     the window; quit removes the icon and closes the window, and the host then ends.
-    auto *firstFrame = new QObject(view);
-    QObject::connect(view, &QQuickWindow::frameSwapped, firstFrame, [firstFrame, tray] {
-        if (firstFrame->property("done").toBool())
-            return;
-        firstFrame->setProperty("done", true);
-        firstFrame->deleteLater();
+    void startTray() override
+    {
+        WindowsTray *tray = m_tray;
         runInBackground(tray->start(showWindow,
                                     [tray] {
                                         runInBackground(quitApplication(*tray, WindowController::instance()),
                                                         QStringLiteral("Quit failed: "));
                                     }),
                         QStringLiteral("WindowsTray.start failed: "));
-    }, Qt::QueuedConnection);
-
-    try {
-        co_await identity.restore();
-    } catch (...) {
-        diagnostics::logError(QStringLiteral("Identity restore failed (non-fatal): "), std::current_exception());
-        identity.setState(std::nullopt);
     }
+
+    QCoro::Task<> restoreSignIn() override
+    {
+        try {
+            co_await m_identity.restore();
+        } catch (...) {
+            diagnostics::logError(QStringLiteral("Identity restore failed (non-fatal): "), std::current_exception());
+            m_identity.setState(std::nullopt);
+        }
+    }
+
+private:
+    QQuickView *m_view;
+    Identity &m_identity;
+    WindowsTray *m_tray = nullptr;
+    ApiClient *m_api = nullptr;
+    LiveAlertRepository *m_repository = nullptr;
+    AppNotificationService *m_notifications = nullptr;
+    FollowController *m_follows = nullptr;
+    AlertSyncService *m_alertSync = nullptr;
+};
+
+} // namespace
+
+QCoro::Task<> runSteps(Steps &steps)
+{
+    // 1. The UI toolkit is bound: the steps act on the view of the engine that loaded us.
+
+    // 2. Initialise the default identity-provider app unless one exists; on failure only the
+    //    start-up error screen shows.
+    try {
+        const QVariantList apps = co_await steps.firebaseApps();
+        if (apps.isEmpty())
+            co_await steps.initializeFirebase();
+    } catch (...) {
+        const QString text = errorText(std::current_exception());
+        diagnostics::log(QStringLiteral("Firebase.initializeApp failed: ") + text + QStringLiteral("\n(no stack trace)"));
+        steps.showStartupError(QStringLiteral("Could not initialise Firebase.\n\n") + text);
+        co_return;
+    }
+
+    // 3. The tray controller (not started yet).
+    steps.createTray();
+
+    // 4. The window settings, window control, and the tray as the listener for close requests
+    //    (prevent-close follows the minimise-to-tray setting). A failure skips the rest.
+    co_await guarded(QStringLiteral("Windows window/tray init failed (non-fatal): "), [&steps]() -> QCoro::Task<> {
+        co_await steps.initWindowsPrefs();
+        co_await steps.initWindowControl();
+        co_await steps.configureTrayWindow();
+    });
+
+    // 5. Start the update checker, not waited for; its own failures are dropped.
+    try {
+        steps.startUpdateService();
+    } catch (...) {
+        diagnostics::logError(QStringLiteral("UpdateService.init failed (non-fatal): "), std::current_exception());
+    }
+
+    // 6. The theme mode; the first run stores dark.
+    co_await guarded(QStringLiteral("TarvikThemeService.init failed (non-fatal): "), [&steps]() -> QCoro::Task<> {
+        co_await steps.initTheme();
+        if (!steps.hasStoredThemeMode())
+            co_await steps.storeDarkTheme();
+    });
+
+    // 7. The API client and the repository.
+    steps.createApiAndRepository();
+
+    // 8. The sound setting; 9. the video-range setting.
+    co_await guarded(QStringLiteral("NotificationPrefs.init failed (non-fatal): "), [&steps] { return steps.initNotificationPrefs(); });
+    co_await guarded(QStringLiteral("VideoRangePrefs.init failed (non-fatal): "), [&steps] { return steps.initVideoRangePrefs(); });
+
+    // 10. The notification service around the toast facility.
+    steps.createNotificationService();
+    co_await guarded(QStringLiteral("NotificationService.init failed (non-fatal): "), [&steps] { return steps.initNotificationService(); });
+
+    // 11. The follow controller; 12. alert sync (cursor 0, no timer, no registration yet);
+    // 13. toast clicks.
+    steps.createFollowController();
+    steps.createAlertSync();
+    steps.installActivationHandler();
+
+    // 14. Follow the sign-in state; the stream yields the current state first. Runs of the
+    //     handler are serialised and the latest state wins.
+    steps.signInFollower = std::make_unique<SignInFollower>([&steps](std::optional<IdentityUser> user) -> QCoro::Task<> {
+        if (user) {
+            co_await steps.loadChannels();
+            co_await steps.startAlertSync();
+        } else {
+            co_await steps.stopAlertSync();
+            steps.clearChannels();
+        }
+    });
+    SignInFollower *follower = steps.signInFollower.get();
+    if (const std::optional<IdentityUser> user = steps.currentUser())
+        follower->follow(user);
+    steps.subscribeToSignIn([follower](const std::optional<IdentityUser> &user) { follower->follow(user); });
+
+    // 15. Register the device again whenever "Receive test builds" changes while signed in.
+    steps.listenToTestBuildsFlag();
+
+    // 16. Show the root; 17. after its first frame, start the tray.
+    steps.showRoot();
+    steps.afterFirstFrame([&steps] { steps.startTray(); });
+
+    co_await steps.restoreSignIn();
+}
+
+QCoro::Task<> run(QQuickView *view, Identity &identity)
+{
+    // The steps live as long as the objects they made: for the rest of the process.
+    auto *steps = new RealSteps(view, identity);
+    co_await runSteps(*steps);
 }
 
 } // namespace startup

@@ -1,24 +1,87 @@
 #pragma once
 
+#include "core/sign_in/sign_in_follower.h"
+#include "identity/identity.h"
+
 #include <QCoroTask>
 #include <QString>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QQuickView;
-class Identity;
 class FollowController;
 struct AlertNotification;
 
 // The application's start-up sequence, run once by the entry point.
 namespace startup {
 
+// What each start-up step does. `runSteps` owns the order, what is awaited and which steps are
+// guarded; the real steps create the long-lived objects, tests record the calls.
+class Steps {
+public:
+    virtual ~Steps() = default;
+
+    // 2. The identity provider's initialised apps, and initialising the default one.
+    virtual QCoro::Task<QVariantList> firebaseApps() = 0;
+    virtual QCoro::Task<> initializeFirebase() = 0;
+    virtual void showStartupError(const QString &message) = 0;
+    // 3.
+    virtual void createTray() = 0;
+    // 4. (guarded together)
+    virtual QCoro::Task<> initWindowsPrefs() = 0;
+    virtual QCoro::Task<> initWindowControl() = 0;
+    virtual QCoro::Task<> configureTrayWindow() = 0;
+    // 5. Not awaited; throws only when the call itself fails.
+    virtual void startUpdateService() = 0;
+    // 6.
+    virtual QCoro::Task<> initTheme() = 0;
+    virtual bool hasStoredThemeMode() = 0;
+    virtual QCoro::Task<> storeDarkTheme() = 0;
+    // 7.
+    virtual void createApiAndRepository() = 0;
+    // 8., 9.
+    virtual QCoro::Task<> initNotificationPrefs() = 0;
+    virtual QCoro::Task<> initVideoRangePrefs() = 0;
+    // 10.
+    virtual void createNotificationService() = 0;
+    virtual QCoro::Task<> initNotificationService() = 0;
+    // 11., 12., 13.
+    virtual void createFollowController() = 0;
+    virtual void createAlertSync() = 0;
+    virtual void installActivationHandler() = 0;
+    // 14. The sign-in state and what a state change does.
+    virtual std::optional<IdentityUser> currentUser() = 0;
+    virtual void subscribeToSignIn(std::function<void(const std::optional<IdentityUser> &)> listener) = 0;
+    virtual QCoro::Task<> loadChannels() = 0;
+    virtual QCoro::Task<> startAlertSync() = 0;
+    virtual QCoro::Task<> stopAlertSync() = 0;
+    virtual void clearChannels() = 0;
+    // 15.
+    virtual void listenToTestBuildsFlag() = 0;
+    // 16., 17.
+    virtual void showRoot() = 0;
+    virtual void afterFirstFrame(std::function<void()> callback) = 0;
+    virtual void startTray() = 0;
+    // After the root shows: read the persisted sign-in, which makes the sign-in state known.
+    virtual QCoro::Task<> restoreSignIn() = 0;
+
+    // Made by runSteps; lives as long as the steps.
+    std::unique_ptr<SignInFollower> signInFollower;
+};
+
+// Runs start-up in order through `steps`. Completes once the root (or the start-up error screen)
+// is shown and the persisted sign-in has been read.
+QCoro::Task<> runSteps(Steps &steps);
+
+// Runs start-up into `view` with the real steps.
+QCoro::Task<> run(QQuickView *view, Identity &identity);
+
 // The Firebase options from the settings of the build.
 QVariantMap firebaseOptions();
-
-// Runs start-up into `view`. Completes once the root (or the start-up error screen) is shown.
-QCoro::Task<> run(QQuickView *view, Identity &identity);
 
 // The start-up error screen with the given message, as the view's only content.
 void showStartupError(QQuickView *view, const QString &message);
