@@ -24,7 +24,8 @@ Page {
         showBack: true
         onBackRequested: {
             root.backRequested()
-            if (root.StackView.view)
+            // The router keeps the page stack; a stack of its own (as in tests) pops directly.
+            if (!screenState.popFromRouter() && root.StackView.view)
                 root.StackView.view.pop()
         }
     }

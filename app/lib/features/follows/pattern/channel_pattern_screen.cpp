@@ -1,5 +1,7 @@
 #include "channel_pattern_screen.h"
 
+#include "app_router.h"
+
 #include "async/background.h"
 #include "core/app_dependencies.h"
 #include "errors/exception.h"
@@ -124,4 +126,14 @@ void ChannelPatternScreenState::_showReport()
         emit selectedWindowChanged();
         _showReport();
     });
+}
+
+bool ChannelPatternScreenState::popFromRouter()
+{
+    Router &router = appRouter();
+    // Only a page this screen's push put on the router's stack: one without a path.
+    const QVariantList entries = router.stackEntries();
+    if (entries.size() < 2 || !entries.last().toMap().value(QStringLiteral("location")).toString().isEmpty())
+        return false;
+    return router.pop();
 }

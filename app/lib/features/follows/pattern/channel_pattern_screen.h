@@ -75,6 +75,9 @@ public:
     void start();
     // Runs _load; emits loadFinished when the outcome is on screen (pull-to-refresh, "Retry").
     Q_INVOKABLE void load();
+    // Leaves the screen through the application's router; false when the router's stack does not
+    // hold it (the screen was pushed onto a stack of its own).
+    Q_INVOKABLE bool popFromRouter();
     QCoro::Task<> _load();
 
     void classBegin() override {}
