@@ -1,3 +1,4 @@
+#include "testing/stderr_capture.h"
 #include "support/alert_road.h"
 
 #include "features/follows/data/follow_controller.h"
@@ -15,38 +16,6 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 namespace {
 const QString kChannel1 = QStringLiteral("UCdevHarborLights00000001");
 const QString kChannel2 = QStringLiteral("UCdevQuietCircuit00000002");
-
-// Collects what is written to standard error while it lives.
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        m_file.open();
-        std::fflush(stderr);
-        m_saved = ::dup(2);
-        ::dup2(m_file.handle(), 2);
-    }
-    ~StderrCapture() { restore(); }
-    QString text()
-    {
-        restore();
-        m_file.seek(0);
-        return QString::fromUtf8(m_file.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, 2);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 const DefaultChannel *find(const QList<DefaultChannel> &list, const QString &id)
 {

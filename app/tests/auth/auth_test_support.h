@@ -3,6 +3,7 @@
 // Shared pieces of the sign-in tests: a raw HTTP client for the loopback listener, a token
 // endpoint on loopback, and a capture of the diagnostics written to standard error.
 
+#include "testing/stderr_capture.h"
 #include <QByteArray>
 #include <QCoroAbstractSocket>
 #include <QCoroSignal>
@@ -86,39 +87,6 @@ public:
 
 private:
     QHttpServer m_server;
-};
-
-// Copies what is written to standard error while it lives (stderr still gets nothing else).
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        m_file.open();
-        std::fflush(stderr);
-        m_saved = dup(fileno(stderr));
-        dup2(m_file.handle(), fileno(stderr));
-    }
-    ~StderrCapture() { restore(); }
-    QString text()
-    {
-        restore();
-        QFile in(m_file.fileName());
-        in.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(in.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        dup2(m_saved, fileno(stderr));
-        close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
 };
 
 } // namespace auth_test

@@ -1,3 +1,4 @@
+#include "testing/stderr_capture.h"
 #include "errors/exception.h"
 #include "startup.h"
 #include "testing/await.h"
@@ -13,38 +14,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// Standard error into a file for the life of the object, so that diagnostics can be read back.
-class CapturedStderr {
-public:
-    CapturedStderr()
-    {
-        m_file.open();
-        std::fflush(stderr);
-        m_saved = ::dup(2);
-        ::dup2(m_file.handle(), 2);
-    }
-    ~CapturedStderr() { restore(); }
-    QString text()
-    {
-        restore();
-        m_file.seek(0);
-        return QString::fromUtf8(m_file.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, 2);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 QCoro::Task<> pause(std::chrono::milliseconds ms)
 {
@@ -231,7 +200,7 @@ private slots:
         QFETCH(QStringList, skipped);
         RecordingSteps steps;
         steps.failing = {failing};
-        CapturedStderr err;
+        StderrCapture err;
         awaitTask(startup::runSteps(steps));
         const QString log = err.text();
         QVERIFY2(log.split('\n').contains(logLine), qPrintable(log));
@@ -245,7 +214,7 @@ private slots:
     {
         RecordingSteps steps;
         steps.failing = {"initializeFirebase"};
-        CapturedStderr err;
+        StderrCapture err;
         awaitTask(startup::runSteps(steps));
         QVERIFY(err.text().startsWith("Firebase.initializeApp failed: Exception: initializeFirebase failed\n"));
         QCOMPARE(steps.calls, (QStringList{"firebaseApps", "initializeFirebase",

@@ -1,3 +1,4 @@
+#include "testing/stderr_capture.h"
 #include "core/tray/windows_prefs.h"
 #include "core/tray/windows_tray.h"
 
@@ -138,38 +139,6 @@ struct FakeLogOnStore : LaunchAtLoginBackend {
             throw Exception(QStringLiteral("log-on store refused"));
         enabled = false;
     }
-};
-
-// Copies what is written to standard error while it lives.
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        m_file.open();
-        std::fflush(stderr);
-        m_saved = ::dup(2);
-        ::dup2(m_file.handle(), 2);
-    }
-    ~StderrCapture() { restore(); }
-    QString text()
-    {
-        std::fflush(stderr);
-        QFile read(m_file.fileName());
-        return read.open(QIODevice::ReadOnly) ? QString::fromUtf8(read.readAll()) : QString();
-    }
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, 2);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
 };
 
 bool touch(const QString &path)

@@ -1,5 +1,6 @@
 // Without a secret store (no session bus at all) a sign-in works and lasts for the run only;
 // one diagnostic line says so.
+#include "testing/stderr_capture.h"
 #include "auth_host.h"
 
 #include <QTemporaryFile>
@@ -11,38 +12,6 @@ using namespace auth_host;
 using namespace Qt::StringLiterals;
 
 namespace {
-// Copies standard error into a file while it lives.
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        m_file.open();
-        std::fflush(stderr);
-        m_saved = dup(fileno(stderr));
-        dup2(m_file.handle(), fileno(stderr));
-    }
-    ~StderrCapture() { restore(); }
-    QString text()
-    {
-        restore();
-        QFile in(m_file.fileName());
-        in.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(in.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        dup2(m_saved, fileno(stderr));
-        close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 } // namespace
 
 class FirebaseAuthNoStoreTest : public QObject {
