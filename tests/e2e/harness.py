@@ -711,6 +711,24 @@ class Ui:
                          lambda: self.find_all(name, role, id, contains, showing_only), timeout)
         return found[0]
 
+    def scroll_to(self, name=None, role=None, id=None, contains=None, timeout=15, scrolls=30, down=True):
+        """Finds an object that may lie below (or above) the visible part of a scrolling page,
+        turning the mouse wheel over the window until it shows."""
+        what = name or contains or id or role
+        wait_for(f"{what!r} in the page", lambda: self.find_all(name, role, id, contains, showing_only=False), timeout)
+        for _ in range(scrolls):
+            found = self.find_all(name, role, id, contains)
+            if found:
+                x, y, w, h = found[0].extents()
+                fx, fy, fw, fh = self.frame().extents()
+                if fy <= y and y + h <= fy + fh:
+                    return found[0]
+            fx, fy, fw, fh = self.frame().extents()
+            subprocess.run(["xdotool", "mousemove", str(fx + fw // 2), str(fy + fh // 2),
+                            "click", "5" if down else "4"], check=True)
+            time.sleep(0.15)
+        raise Failure(f"{what!r} did not scroll into view")
+
     def exists(self, name=None, role=None, id=None, contains=None):
         try:
             return bool(self.find_all(name, role, id, contains))
@@ -720,6 +738,17 @@ class Ui:
     def wait_gone(self, name=None, role=None, id=None, contains=None, timeout=15):
         what = name or id or contains or role
         wait_for(f"{what!r} to disappear", lambda: not self.find_all(name, role, id, contains), timeout)
+
+    def following(self, anchor, role, **anchor_match):
+        """The first showing object of `role` after the showing object `anchor` names, in tree order
+        (for a control whose label is a separate object)."""
+        nodes = self.find_all()
+        for i, node in enumerate(nodes):
+            if _matches(node, anchor, None, None, None):
+                for later in nodes[i + 1:]:
+                    if later.role == role:
+                        return later
+        raise Failure(f"no {role} follows {anchor!r}")
 
     def frame(self):
         return self.find(role="frame", timeout=20)
@@ -1073,15 +1102,35 @@ class Session:
 
     def sign_in(self, app):
         """Signs in from the sign-in screen through the browser stand-in and the two sign-in peers."""
-        wait_for(f"port {SIGN_IN_PORT} to be free", lambda: port_is_free(SIGN_IN_PORT), 90, 0.5)
-        button = app.ui.find(name="Sign in with Google", role="push button", timeout=30)
-        self.screenshot("sign-in-screen")
-        button.press()
+        for attempt in range(1, 4):
+            wait_for(f"port {SIGN_IN_PORT} to be free", lambda: port_is_free(SIGN_IN_PORT), 90, 0.5)
+            opened = self.browser_opened()
+            button = app.ui.find(name="Sign in with Google", role="push button", timeout=30)
+            if attempt == 1:
+                self.screenshot("sign-in-screen")
+            button.press()
+            try:
+                wait_for("the browser stand-in to be sent to the sign-in page",
+                         lambda: len(self.browser_opened()) > len(opened), 15)
+                break
+            except Failure:
+                # Another program may have taken the port between the check and the click.
+                if attempt == 3 or port_is_free(SIGN_IN_PORT):
+                    raise
+                log(f"port {SIGN_IN_PORT} was taken by another program; signing in again")
         wait_for("the sign-in screen to go", lambda: not app.ui.exists(name="Sign in with Google")
                  and not app.ui.exists(contains="Signing in"), 45)
         uid = self.signed_in_uid()
         check(uid, "the auth emulator issued no ID token")
         log(f"signed in as {uid}")
+
+    def browser_opened(self):
+        """The addresses handed to the browser stand-in so far."""
+        try:
+            text = (self.dir / "browser.log").read_text(errors="replace")
+        except OSError:
+            return []
+        return [line.split(" ", 1)[1] for line in text.splitlines() if line.startswith("xdg-open ")]
 
     def signed_in_uid(self):
         """The uid named by the last Firebase ID token the auth emulator issued."""
@@ -1111,6 +1160,21 @@ class Session:
         code = app.wait_exit(timeout)
         check(code == 0, f"the application ended with {code}, not 0")
         log(f"application {app.index} ended with 0")
+
+    def pixel(self, shot, x, y):
+        """(r, g, b) of a screenshot at (x, y)."""
+        r = subprocess.run(["convert", str(shot), "-format", f"%[fx:int(255*p{{{x},{y}}}.r)],"
+                            f"%[fx:int(255*p{{{x},{y}}}.g)],%[fx:int(255*p{{{x},{y}}}.b)]", "info:"],
+                           capture_output=True, text=True, check=True)
+        return tuple(int(v) for v in r.stdout.strip().split(","))
+
+    def page_is_dark(self, app, label):
+        """Whether the page background (just inside the window's lower left corner) is dark, as
+        the screenshot shows it."""
+        shot = self.screenshot(label)
+        x, y, w, h = app.ui.frame().extents()
+        r, g, b = self.pixel(shot, x + 4, y + h - 4)
+        return (0.2126 * r + 0.7152 * g + 0.0722 * b) < 100
 
     def screenshot(self, label):
         self._shots += 1

@@ -21,7 +21,7 @@ def run(s):
 
     app.ui.find(name="Followed channels", timeout=20)
     app.ui.click(name="Channels", role="push button")
-    app.ui.find(contains="Switch on the YouTubers you want live alerts for.", timeout=20)
+    app.ui.find(name="Channels", role="tool bar", timeout=20)
     s.screenshot("channels")
 
     mossy_id, mossy = CHANNELS["mossy"]

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """First start, signed out -> sign in -> the dashboard shows the followed sample channels; the
 theme mode "dark" was stored at the first start."""
-from harness import CHANNELS, USER_UID, check, journey, source_has, wait_for
+from harness import CHANNELS, USER_UID, check, journey, source_file, source_has, wait_for
 
 
 @journey("e2e_first_sign_in")
@@ -31,7 +31,7 @@ def run(s):
         check(all(c["hasAuthorization"] and c["uid"] == USER_UID for c in s.backend.calls()),
               "every call carries the user's bearer token")
 
-    if s.feature(source_has("app/lib/features/live/LiveDashboardScreen.qml"),
+    if s.feature(source_file("LiveDashboardScreen.qml"),
                  "the live dashboard is not built yet"):
         app.ui.find(name="Followed channels", timeout=20)
         for key in followed:

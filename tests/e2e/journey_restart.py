@@ -27,7 +27,7 @@ def run(s):
     s.wait_notification("the first alert", lambda c: c["summary"] == f"{harbor} is LIVE", 40)
     wait_for("the cursor to be stored",
              lambda: s.stored_settings().get("vtrl_alert_cursor") == first["createdAt"], 10)
-    browser_hops = (s.dir / "browser.log").read_text().count("xdg-open")
+    browser_hops = len(s.browser_opened())
     if s.feature(startup_has("WindowsTray"), "closing the window does not quit yet (no tray controller)"):
         s.quit_by_closing(app)
     else:
@@ -44,7 +44,7 @@ def run(s):
     check(first_poll["uid"] == USER_UID, "still signed in: the poll carries the user's token")
     check(first_poll["query"]["since"] == str(first["createdAt"]), f"the stored cursor is used: {first_poll['query']}")
     check(not app.ui.exists(name="Sign in with Google"), "no sign-in screen after the restart")
-    check((s.dir / "browser.log").read_text().count("xdg-open") == browser_hops, "no browser was opened")
+    check(len(s.browser_opened()) == browser_hops, "no browser was opened")
 
     titles = [f"{circuit} scheduled a live stream", f"{harbor} posted a new video"]
     for title in titles:

@@ -2,13 +2,17 @@
 """Settings: the theme mode and the alert sound survive a restart; with the sound off an alert's
 notification is silent; five taps on the version line reveal "Receive test builds", and switching
 it on registers the device again with "isTest" true."""
-from harness import CHANNELS, SWITCH_ROLES, USER_UID, check, journey, log, require, source_file, startup_has, wait_for
+from harness import (CHANNELS, SWITCH_ROLES, USER_UID, check, journey, log, require, source_file, startup_has,
+                     wait_for)
+
+ROW_ROLES = ("radio button", "push button")
 
 
 def open_settings(app):
-    app.ui.find(name="Followed channels", timeout=30)
+    app.ui.find(name="Followed channels", role="tool bar", timeout=30)
     app.ui.click(name="Settings", role="push button")
-    app.ui.find(name="Alert sound", role=SWITCH_ROLES, timeout=20)
+    app.ui.find(name="Settings", role="tool bar", timeout=20)
+    return app.ui.find(name="Alert sound", role=SWITCH_ROLES, timeout=20)
 
 
 @journey("e2e_settings")
@@ -22,27 +26,26 @@ def run(s):
     require(source_file("LiveDashboardScreen.qml"), "the live dashboard (the way to the settings) is not built yet")
     require(source_file("SettingsScreen.qml"), "the settings screen is not built yet")
 
-    open_settings(app)
-    check(app.ui.find(name="Dark", role="radio button").checked, '"Dark" is the mode of a first start')
-    app.ui.click(name="Light", role="radio button")
+    sound = open_settings(app)
+    check(s.page_is_dark(app, "settings-dark"), "a first start shows the dark theme")
+    app.ui.click(name="Light", role=ROW_ROLES)
     wait_for('"light" stored', lambda: s.stored_settings().get("tarvik_theme_mode") == "light", 10)
-    sound = app.ui.find(name="Alert sound", role=SWITCH_ROLES)
+    wait_for("the light theme on screen", lambda: not s.page_is_dark(app, "settings-light"), 10, 1)
     check(sound.checked, "the alert sound is on by default")
     sound.click(within=app.ui.frame())
-    wait_for("the sound switch to go off", lambda: not app.ui.find(name="Alert sound", role=SWITCH_ROLES).checked, 10)
+    wait_for("the sound switch to go off",
+             lambda: not app.ui.find(name="Alert sound", role=SWITCH_ROLES).checked, 10)
     wait_for("the sound setting stored", lambda: s.stored_settings().get("vtrl_notif_sound") is False, 10)
-    s.screenshot("settings-changed")
 
     if s.feature(startup_has("WindowsTray"), "closing the window does not quit yet (no tray controller)"):
         s.quit_by_closing(app)
     else:
         app.stop()
     app = s.start_app()
-    open_settings(app)
-    check(app.ui.find(name="Light", role="radio button").checked, '"Light" survives the restart')
-    check(not app.ui.find(name="Dark", role="radio button").checked, '"Dark" is no longer chosen')
-    check(not app.ui.find(name="Alert sound", role=SWITCH_ROLES).checked, "the sound stays off after the restart")
-    s.screenshot("settings-after-restart")
+    sound = open_settings(app)
+    check(not s.page_is_dark(app, "settings-after-restart"), "the light theme survives the restart")
+    check(s.stored_settings().get("tarvik_theme_mode") == "light", "the stored mode stays light")
+    check(not sound.checked, "the sound stays off after the restart")
 
     if s.feature(startup_has("AlertSyncService"), "start-up does not start alert sync yet"):
         wait_for("the first poll", lambda: s.polls(), 20)
@@ -51,25 +54,25 @@ def run(s):
         check(toast["hints"].get("suppress-sound") is True, f"the notification is silent: {toast['hints']}")
 
     # The version line reveals the test-build switch after five taps.
-    version = app.ui.find(contains="Version 1.0.5", timeout=10)
+    version = app.ui.scroll_to(contains="Version 1.0.5")
     check(not app.ui.exists(name="Receive test builds"), "the test-build switch is hidden at first")
     frame = app.ui.frame()
-    for tap in range(5):
+    for _ in range(5):
         version.click(within=frame)
-    switch = app.ui.find(name="Receive test builds", timeout=10)
+    app.ui.scroll_to(name="Receive test builds")
+    switch = app.ui.following("Receive test builds", "check box")
     s.screenshot("test-builds-revealed")
     check(not switch.checked, "test builds are off until switched on")
     registrations = len(s.backend.calls("POST", "/devices"))
     switch.click(within=frame)
     wait_for("the flag stored", lambda: s.stored_settings().get("tarvik_receive_test_builds") is True, 10)
-    if s.feature(startup_has("_register") or startup_has("testBuildsEnabled"),
-                 "start-up does not register the device again when the test-build flag changes yet"):
+    if s.feature(startup_has("AlertSyncService"), "start-up does not register the device yet"):
         again = wait_for("the device registered again",
                          lambda: s.backend.calls("POST", "/devices")[registrations:], 15)
         check(again[-1]["body"].get("isTest") is True, f"registered as a test device: {again[-1]['body']}")
         devices = s.backend.state(USER_UID)["devices"]
         check(len(devices) == 1 and all(d["isTest"] for d in devices.values()),
-              f"the back end holds the one device as a test device: {devices}")
+              f"the back end holds the one device, as a test device: {devices}")
         log(f"devices: {devices}")
 
 

@@ -28,7 +28,7 @@ def run(s):
 
     app.ui.find(name="Followed channels", timeout=20)
     app.ui.click(name="Settings", role="push button")
-    app.ui.click(name="Sign out", timeout=20)
+    app.ui.scroll_to(name="Sign out").click(within=app.ui.frame())
     app.ui.find(name="Sign in with Google", role="push button", timeout=20)
     signed_out_at = time.monotonic()
     s.screenshot("signed-out")

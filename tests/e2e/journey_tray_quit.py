@@ -19,6 +19,7 @@ def run(s):
     check(labels[:1] == ["Open Vantorel"] and "Quit" in labels, f"the tray menu: {labels}")
     check(s.stored_settings().get("vtrl_win_minimise_to_tray", True) is True, "minimise-to-tray is on by default")
 
+    s.screenshot("before-close")
     app.close_window()
     wait_for("the window to be hidden", lambda: not app.window_visible(), 10)
     check(app.running(), "the application keeps running in the tray")
