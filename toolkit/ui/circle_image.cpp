@@ -32,6 +32,15 @@ void CircleImage::setSource(const QUrl &url)
         load();
 }
 
+void CircleImage::setCornerRadius(qreal radius)
+{
+    if (qFuzzyCompare(radius, m_cornerRadius))
+        return;
+    m_cornerRadius = radius;
+    emit cornerRadiusChanged();
+    update();
+}
+
 void CircleImage::setStatus(Status status)
 {
     if (status == m_status)
@@ -110,10 +119,13 @@ void CircleImage::paint(QPainter *painter)
     const QRectF box = boundingRect();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath circle;
-    circle.addEllipse(box);
-    painter->setClipPath(circle);
-    // Scale to cover the circle, cropping the longer side.
+    QPainterPath clip;
+    if (m_cornerRadius < 0)
+        clip.addEllipse(box);
+    else
+        clip.addRoundedRect(box, m_cornerRadius, m_cornerRadius);
+    painter->setClipPath(clip);
+    // Scale to cover the box, cropping the longer side.
     const QSizeF size = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
     const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(), size.height());
     painter->drawImage(target, m_image);

@@ -9,16 +9,16 @@ Item {
     id: root
     property string source
     readonly property var theme: Theme.current
-    readonly property bool failed: source === "" || image.status === RoundedImage.Error
+    readonly property bool failed: source === "" || image.status === CircleImage.Error
     implicitWidth: 72
     implicitHeight: 40
     Accessible.ignored: true
 
-    RoundedImage {
+    CircleImage {
         id: image
         objectName: "thumbImage"
         anchors.fill: parent
-        radius: 6
+        cornerRadius: 6
         source: root.source
     }
     Rectangle {
