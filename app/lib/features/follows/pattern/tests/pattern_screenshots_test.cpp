@@ -1,4 +1,4 @@
-// Screenshots of the channel pattern screen, dark and light, on a real window (Xvfb), with
+// Screenshots of the channel pattern screen in the theme modes, on a real window (Xvfb), with
 // patterns served by the stand-in back end on 127.0.0.1 and fetched through the repository.
 // PNG files go to $VANTOREL_SCREENSHOT_DIR (default: screenshots/ in the working directory).
 // Each shot is also checked for text that runs past the report's edges or is cut short, and for
@@ -29,6 +29,8 @@ Q_IMPORT_QML_PLUGIN(Vantorel_Follows_PatternPlugin)
 Q_IMPORT_QML_PLUGIN(Tarvik_YtPatternsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorel_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Tarvik_DesignPlugin)
+
+Q_DECLARE_METATYPE(TarvikThemeMode)
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -231,29 +233,31 @@ private slots:
     void shot_data()
     {
         QTest::addColumn<QString>("channelId");
-        QTest::addColumn<bool>("dark");
+        QTest::addColumn<TarvikThemeMode>("mode");
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("last30Days");
         QTest::addColumn<QString>("scroll"); // "top" or "end"
         QTest::addColumn<int>("hoverSlot");  // a cell of the last heatmap to rest on, -1 for none
 
         const int thursday20 = 4 * 24 + 20, saturday23 = 6 * 24 + 23;
-        QTest::newRow("pattern-dark") << kBusy << true << 1000 << false << u"top"_s << thursday20;
-        QTest::newRow("pattern-light") << kBusy << false << 1000 << false << u"top"_s << thursday20;
-        QTest::newRow("pattern-dark-bottom") << kBusy << true << 1000 << false << u"end"_s << -1;
-        QTest::newRow("pattern-light-bottom") << kBusy << false << 1000 << false << u"end"_s << -1;
-        QTest::newRow("pattern-dark-30-days") << kBusy << true << 1000 << true << u"top"_s << -1;
-        QTest::newRow("pattern-light-fallback") << kRecent << false << 1000 << true << u"top"_s << -1;
-        QTest::newRow("pattern-dark-learning") << kLearning << true << 1000 << false << u"top"_s << -1;
-        QTest::newRow("pattern-light-learning") << kLearning << false << 1000 << false << u"top"_s << -1;
-        QTest::newRow("pattern-light-narrow") << kBusy << false << 420 << false << u"top"_s << saturday23;
-        QTest::newRow("pattern-dark-narrow-bottom") << kBusy << true << 360 << false << u"end"_s << -1;
+        QTest::newRow("pattern-dark") << kBusy << TarvikThemeMode::dark << 1000 << false << u"top"_s << thursday20;
+        QTest::newRow("pattern-light") << kBusy << TarvikThemeMode::light << 1000 << false << u"top"_s << thursday20;
+        QTest::newRow("pattern-classic") << kBusy << TarvikThemeMode::classic << 1000 << false << u"top"_s << thursday20;
+        QTest::newRow("pattern-highContrast") << kBusy << TarvikThemeMode::highContrast << 1000 << false << u"top"_s << thursday20;
+        QTest::newRow("pattern-dark-bottom") << kBusy << TarvikThemeMode::dark << 1000 << false << u"end"_s << -1;
+        QTest::newRow("pattern-light-bottom") << kBusy << TarvikThemeMode::light << 1000 << false << u"end"_s << -1;
+        QTest::newRow("pattern-dark-30-days") << kBusy << TarvikThemeMode::dark << 1000 << true << u"top"_s << -1;
+        QTest::newRow("pattern-light-fallback") << kRecent << TarvikThemeMode::light << 1000 << true << u"top"_s << -1;
+        QTest::newRow("pattern-dark-learning") << kLearning << TarvikThemeMode::dark << 1000 << false << u"top"_s << -1;
+        QTest::newRow("pattern-light-learning") << kLearning << TarvikThemeMode::light << 1000 << false << u"top"_s << -1;
+        QTest::newRow("pattern-light-narrow") << kBusy << TarvikThemeMode::light << 420 << false << u"top"_s << saturday23;
+        QTest::newRow("pattern-dark-narrow-bottom") << kBusy << TarvikThemeMode::dark << 360 << false << u"end"_s << -1;
     }
 
     void shot()
     {
         QFETCH(QString, channelId);
-        QFETCH(bool, dark);
+        QFETCH(TarvikThemeMode, mode);
         QFETCH(int, width);
         QFETCH(bool, last30Days);
         QFETCH(QString, scroll);
@@ -263,7 +267,7 @@ private slots:
         QQmlEngine engine;
         engine.addImportPath(u"qrc:/qt/qml"_s);
         m_dependencies->installOn(&engine);
-        engine.rootContext()->setContextProperty(u"shotTheme"_s, dark ? TarvikThemes::dark() : TarvikThemes::light());
+        engine.rootContext()->setContextProperty(u"shotTheme"_s, TarvikThemes::forMode(mode));
         QQmlComponent component(&engine);
         component.setData(QStringLiteral(R"(
             import QtQuick
