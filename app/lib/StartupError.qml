@@ -52,6 +52,7 @@ Page {
             wrapMode: TextEdit.Wrap
             horizontalAlignment: TextEdit.AlignHCenter
             color: root.palette.text
+            font: root.font
         }
     }
 }
