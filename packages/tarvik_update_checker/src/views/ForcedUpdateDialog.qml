@@ -3,12 +3,33 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Tarvik.UpdateChecker
+import Vantorel.Ui
 
 // The update-required dialog: modal, and neither a tap outside, Escape nor back closes it.
 Dialog {
     id: dialog
     objectName: "forcedUpdateDialog"
     required property UpdateBannerState model
+    // A popup in the overlay inherits nothing from the page: it takes the current theme itself.
+    readonly property var theme: Theme.current
+    Material.theme: theme.dark ? Material.Dark : Material.Light
+    Material.accent: theme.primary
+    Material.primary: theme.primary
+    Material.foreground: theme.onSurface
+    Material.background: theme.dialogBackground
+    background: Rectangle { color: dialog.theme.dialogBackground; radius: dialog.theme.dialogRadius }
+    // The title without a background of its own, so the rounded corners show.
+    header: Label {
+        objectName: "dialogTitle"
+        text: dialog.title
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        padding: 24
+        bottomPadding: 0
+        font.bold: true
+        font.pixelSize: 16
+        color: dialog.theme.onSurface
+    }
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -45,11 +66,9 @@ Dialog {
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            Button {
+            FilledButton {
                 objectName: "dialogButton"
                 visible: !dialog.model.downloading
-                highlighted: true
-                font.capitalization: Font.MixedCase
                 text: dialog.model.dialogButtonLabel
                 onClicked: dialog.model.performUpdate()
             }
