@@ -110,7 +110,10 @@ def free_port():
 
 
 def port_is_free(port):
+    """Whether a listener could take 127.0.0.1:port now (as Qt's does, with SO_REUSEADDR, so
+    that connections of an earlier sign-in still in TIME_WAIT do not count)."""
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         try:
             s.bind(("127.0.0.1", port))
             return True
@@ -1103,7 +1106,10 @@ class Session:
     def sign_in(self, app):
         """Signs in from the sign-in screen through the browser stand-in and the two sign-in peers."""
         for attempt in range(1, 4):
+            waited = time.monotonic()
             wait_for(f"port {SIGN_IN_PORT} to be free", lambda: port_is_free(SIGN_IN_PORT), 90, 0.5)
+            if time.monotonic() - waited > 1:
+                log(f"waited {time.monotonic() - waited:.0f} s for port {SIGN_IN_PORT}")
             opened = self.browser_opened()
             button = app.ui.find(name="Sign in with Google", role="push button", timeout=30)
             if attempt == 1:
