@@ -2,6 +2,7 @@
 
 #include <QtMath>
 
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -184,21 +185,25 @@ UiThemeData UiThemeData::onFixedSurface(const UiThemeData &base, const QColor &s
 
 UiTheme::UiTheme(UiThemeData data, QObject *parent) : QQmlPropertyMap(this, parent), m_data(std::move(data))
 {
-    insert(QStringLiteral("name"), m_data.name);
-    insert(QStringLiteral("dark"), m_data.dark);
-    insert(QStringLiteral("material3"), m_data.material3);
-    insert(QStringLiteral("fontFamily"), m_data.fontFamily);
+    // All keys in one insert: the map builds its meta-object once instead of once per key.
+    QVariantHash values;
+    values.reserve(4 + std::size(kColors) + std::size(kReals) + std::size(kInts) + 2 * std::size(kStyles));
+    values.insert(QStringLiteral("name"), m_data.name);
+    values.insert(QStringLiteral("dark"), m_data.dark);
+    values.insert(QStringLiteral("material3"), m_data.material3);
+    values.insert(QStringLiteral("fontFamily"), m_data.fontFamily);
     for (const ColorField &f : kColors)
-        insert(QLatin1String(f.name), m_data.*(f.member));
+        values.insert(QLatin1String(f.name), m_data.*(f.member));
     for (const RealField &f : kReals)
-        insert(QLatin1String(f.name), m_data.*(f.member));
+        values.insert(QLatin1String(f.name), m_data.*(f.member));
     for (const IntField &f : kInts)
-        insert(QLatin1String(f.name), m_data.*(f.member));
+        values.insert(QLatin1String(f.name), m_data.*(f.member));
     for (const StyleField &f : kStyles) {
         const UiTextStyle &s = m_data.*(f.member);
-        insert(QLatin1String(f.name), fontOf(m_data, s));
-        insert(QLatin1String(f.name) + QStringLiteral("Color"), s.color);
+        values.insert(QLatin1String(f.name), fontOf(m_data, s));
+        values.insert(QLatin1String(f.name) + QStringLiteral("Color"), s.color);
     }
+    insert(values);
     freeze();
 }
 
