@@ -1,11 +1,20 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Material.impl
+import Vantorel.Ui
 
-// Waiting screen until the sign-in state is first known.
-Page {
+// Waiting screen until the sign-in state is first known: the page background with a circular
+// progress indicator in its centre. The indicator is the item that the Material style's
+// BusyIndicator draws, used directly so that the first frame needs no Qt Quick Controls.
+Rectangle {
     objectName: "splashScreen"
-    BusyIndicator {
+    color: Theme.current.pageBackground
+
+    BusyIndicatorImpl {
+        objectName: "splashIndicator"
         anchors.centerIn: parent
+        width: 48
+        height: 48
+        color: Theme.current.primary
         running: true
     }
 }

@@ -6,6 +6,7 @@
 
 #include <engine/engine.h>
 
+#include <QQuickStyle>
 #include <QQuickView>
 
 extern "C" Q_DECL_EXPORT void vantorel_app_main()
@@ -15,5 +16,8 @@ extern "C" Q_DECL_EXPORT void vantorel_app_main()
         diagnostics::log(QStringLiteral("vantorel_app_main: no engine to bind to"));
         return;
     }
+    // The views are laid out for the Material style; without this the platform's default
+    // style (Fusion here) would be loaded as well.
+    QQuickStyle::setStyle(QStringLiteral("Material"));
     runInBackground(startup::run(engine->view(), Identity::instance()), QStringLiteral("start-up failed: "));
 }

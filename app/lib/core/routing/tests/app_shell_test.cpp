@@ -65,7 +65,9 @@ private slots:
         QTRY_COMPARE(background->property("color").value<QColor>(), TarvikThemes::dark()->data().pageBackground);
         QQmlExpression current(qmlContext(view.rootObject()), view.rootObject(), "Theme.current");
         QCOMPARE(current.evaluate().value<QObject *>(), static_cast<QObject *>(TarvikThemes::dark()));
-        QQmlExpression material(qmlContext(view.rootObject()), view.rootObject(), "[Material.theme, Material.primary]");
+        // Qt Quick Controls in the shell follow the theme.
+        auto *shell = find(view, "shell");
+        QQmlExpression material(qmlContext(shell), shell, "[Material.theme, Material.primary]");
         const QVariantList values = material.evaluate().toList();
         QVERIFY2(!material.hasError(), qPrintable(material.error().toString()));
         QCOMPARE(values.value(0).toInt(), 1);  // Material.Dark
