@@ -84,6 +84,7 @@ std::unique_ptr<Engine> Engine::create(const EngineProject &project, QQuickView 
     engine->d->messenger = new Messenger(engine.get());
     engine->d->frames = new FrameTracker(view, engine.get());
     recordFirstFramePresented(view);
+    recordItemFramePresented(view);
     g_current = engine.get();
     if (error)
         error->clear();

@@ -77,6 +77,35 @@ void FrameTracker::frameDrawn()
     callback();
 }
 
+namespace {
+
+void writeSteadyClockNow(const QByteArray &path)
+{
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
+    const QByteArray partial = path + ".part";
+    if (FILE *f = std::fopen(partial.constData(), "w")) {
+        std::fprintf(f, "%lld\n", static_cast<long long>(now));
+        std::fclose(f);
+        std::rename(partial.constData(), path.constData());
+    }
+}
+
+bool showsItem(const QQuickView *view, const QString &name)
+{
+    for (const QQuickItem *item : view->findChildren<QQuickItem *>(name)) {
+        if (!item->isVisible() || item->window() != view)
+            continue;
+        const QVariant count = item->property("count");
+        if (!count.isValid() || count.toInt() > 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void recordFirstFramePresented(QQuickView *view)
 {
     const QByteArray path = qgetenv("VANTOREL_FIRST_FRAME_FILE");
@@ -87,16 +116,29 @@ void recordFirstFramePresented(QQuickView *view)
     QObject::connect(view, &QQuickWindow::frameSwapped, [path, written] {
         if (written->exchange(true))
             return;
-        const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                             std::chrono::steady_clock::now().time_since_epoch())
-                             .count();
-        const QByteArray partial = path + ".part";
-        if (FILE *f = std::fopen(partial.constData(), "w")) {
-            std::fprintf(f, "%lld\n", static_cast<long long>(now));
-            std::fclose(f);
-            std::rename(partial.constData(), path.constData());
-        }
+        writeSteadyClockNow(path);
     });
+}
+
+void recordItemFramePresented(QQuickView *view)
+{
+    const QByteArray path = qgetenv("VANTOREL_ITEM_FRAME_FILE");
+    const QString name = qEnvironmentVariable("VANTOREL_ITEM_FRAME_NAME");
+    if (path.isEmpty() || name.isEmpty())
+        return;
+    // 0: not yet on a frame, 1: in the frame being synchronised, 2: written.
+    auto state = std::make_shared<std::atomic_int>(0);
+    // Before each synchronisation (the GUI thread waits meanwhile), so the frame swapped next is
+    // the one that shows the item.
+    QObject::connect(view, &QQuickWindow::beforeSynchronizing, view, [view, name, state] {
+        if (state->load() == 0 && showsItem(view, name))
+            state->store(1);
+    }, Qt::DirectConnection);
+    QObject::connect(view, &QQuickWindow::frameSwapped, view, [path, state] {
+        int shown = 1;
+        if (state->compare_exchange_strong(shown, 2))
+            writeSteadyClockNow(path);
+    }, Qt::DirectConnection);
 }
 
 } // namespace engine

@@ -39,4 +39,10 @@ private:
 // at the first frame the window presents. Used by the start-up benchmark.
 void recordFirstFramePresented(QQuickView *view);
 
+// When VANTOREL_ITEM_FRAME_FILE names a file and VANTOREL_ITEM_FRAME_NAME an object name, writes
+// the steady-clock time in nanoseconds into the file at the first frame the window presents with
+// a visible item of that name on it (one with a `count` property only once the count is above
+// zero, e.g. a list with rows). Used by the performance benchmarks.
+void recordItemFramePresented(QQuickView *view);
+
 } // namespace engine

@@ -1,4 +1,5 @@
 #include <QGuiApplication>
+#include <QFile>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
@@ -9,6 +10,8 @@
 #include "engine/method_channel.h"
 #include "engine/plugin_registrar.h"
 #include "engine/view_controller.h"
+
+#include <chrono>
 
 using engine::ViewController;
 
@@ -41,6 +44,7 @@ private slots:
     void nextFrame_data();
     void nextFrame();
     void frameBeforeCallbackIsRemembered();
+    void itemFrameFile();
     void dpiForScreen();
 
 private:
@@ -213,6 +217,60 @@ void EngineViewControllerTest::frameBeforeCallbackIsRemembered()
     controller.setNextFrameCallback([&] { called = true; });
     QVERIFY(!called); // not from inside the call
     QTRY_VERIFY(called);
+}
+
+// With VANTOREL_ITEM_FRAME_FILE and VANTOREL_ITEM_FRAME_NAME set, the first presented frame that
+// shows a visible item of that name (with rows, when it has a count) writes its time, once.
+void EngineViewControllerTest::itemFrameFile()
+{
+    const QString file = m_dir.filePath("item_frame");
+    qputenv("VANTOREL_ITEM_FRAME_FILE", file.toUtf8());
+    qputenv("VANTOREL_ITEM_FRAME_NAME", "rows");
+    ViewController controller(200, 200, projectFor(testApp()));
+    qunsetenv("VANTOREL_ITEM_FRAME_FILE");
+    qunsetenv("VANTOREL_ITEM_FRAME_NAME");
+    QVERIFY(controller.engine());
+
+    const QString qml = m_dir.filePath("Rows.qml");
+    QFile source(qml);
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.write("import QtQuick\n"
+                 "Item {\n"
+                 "  property alias rowCount: list.model\n"
+                 "  Rectangle { objectName: \"rows\"; visible: false; width: 10; height: 10 }\n"
+                 "  ListView { id: list; objectName: \"rows\"; anchors.fill: parent; model: 0\n"
+                 "             delegate: Text { text: index } }\n"
+                 "}\n");
+    source.close();
+    QQuickView *view = controller.view();
+    view->setSource(QUrl::fromLocalFile(qml));
+    QVERIFY(view->rootObject());
+    int frames = 0;
+    connect(view, &QQuickWindow::frameSwapped, this, [&] { ++frames; }, Qt::QueuedConnection);
+    view->show();
+    QTRY_VERIFY(frames >= 2);
+    // An invisible item and an empty list of that name do not count.
+    QVERIFY(!QFile::exists(file));
+
+    view->rootObject()->setProperty("rowCount", 3);
+    QTRY_VERIFY(QFile::exists(file));
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    bool ok = false;
+    const qint64 at = written.readAll().trimmed().toLongLong(&ok);
+    QVERIFY(ok);
+    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch()).count();
+    QVERIFY(at > 0 && at <= now);
+    written.close();
+
+    // Once only.
+    QVERIFY(QFile::remove(file));
+    const int seen = frames;
+    view->update();
+    QTRY_VERIFY(frames > seen);
+    QTest::qWait(50);
+    QVERIFY(!QFile::exists(file));
 }
 
 void EngineViewControllerTest::dpiForScreen()
