@@ -1,14 +1,24 @@
 // Start-up benchmark: process start to first presented frame, and resident memory after idling,
 // for the bundle's host program and for a bare Qt Quick window of the same size (the floor).
-// Both programs run in turns, several times; medians and the two ratios are printed.
+// Both programs run in turns, several times; medians and the ratios are printed.
 //
-//   startup_bench [--runs N] [--idle SECONDS] [--host PATH] [--floor PATH] [--verbose]
+//   startup_bench [--runs N] [--idle SECONDS] [--host PATH] [--floor PATH] [--settings FILE] [--verbose]
 //
+// Both programs run with one private, initially empty profile (HOME and the XDG folders) for the
+// whole benchmark, so the unmeasured first round is the first start and the measured ones are
+// later starts. The bundle gets build settings in which every address is a closed port on
+// 127.0.0.1 (made from the bundle's own data/build_settings.json), so nothing leaves the machine;
+// --settings FILE (or VANTOREL_BUILD_SETTINGS) names other settings instead, e.g. the devstack's.
+// Besides the wall time, the CPU time of all the program's threads up to the first frame is
+// shown: it is steadier than the wall time on a busy machine.
 // --verbose keeps the programs' own output (otherwise it is discarded).
 //
 // Needs a display: xvfb-run -a -s "-screen 0 1920x1080x24 +extension GLX" dbus-run-session startup_bench
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +35,12 @@
 #include <thread>
 #include <vector>
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
 extern char **environ;
 
 namespace {
@@ -33,6 +49,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Sample {
     double startMs = 0;
+    double cpuMs = 0;
     double rssMiB = 0;
 };
 
@@ -68,6 +85,118 @@ std::optional<long> residentKiB(pid_t pid)
     return std::nullopt;
 }
 
+// CPU time of every live thread of a process, in ms (from the scheduler's statistics).
+double cpuMs(pid_t pid)
+{
+    double total = 0;
+    std::error_code error;
+    for (const auto &task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream stat(task.path() / "schedstat");
+        unsigned long long onCpuNs = 0;
+        if (stat >> onCpuNs)
+            total += double(onCpuNs) / 1e6;
+    }
+    return total;
+}
+
+// A TCP port on 127.0.0.1 that nothing listens on (taken from the kernel and given back).
+int closedLoopbackPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 9;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 9;
+    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+QJsonValue toLoopback(const QJsonValue &value, const QString &origin)
+{
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            *it = toLoopback(*it, origin);
+        return object;
+    }
+    if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        for (auto it = array.begin(); it != array.end(); ++it)
+            *it = toLoopback(*it, origin);
+        return array;
+    }
+    const QString text = value.toString();
+    if (text.startsWith(QLatin1String("https://")) || text.startsWith(QLatin1String("http://")))
+        return origin;
+    return value;
+}
+
+// The bundle's build settings with every address replaced by a closed loopback port.
+bool writeLoopbackSettings(const std::filesystem::path &bundleSettings, const std::filesystem::path &target,
+                           std::string *problem)
+{
+    QFile in(QString::fromStdString(bundleSettings.string()));
+    if (!in.open(QIODevice::ReadOnly)) {
+        *problem = "cannot read " + bundleSettings.string();
+        return false;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(in.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        *problem = bundleSettings.string() + " is not a JSON object";
+        return false;
+    }
+    const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(closedLoopbackPort());
+    QSaveFile out(QString::fromStdString(target.string()));
+    if (!out.open(QIODevice::WriteOnly)
+        || out.write(QJsonDocument(toLoopback(document.object(), origin).toObject()).toJson()) < 0 || !out.commit()) {
+        *problem = "cannot write " + target.string();
+        return false;
+    }
+    return true;
+}
+
+// One private profile for every run: HOME and the XDG folders, the runtime folder private.
+struct Profile {
+    std::filesystem::path root;
+    std::vector<std::string> environment;
+
+    bool make(std::string *problem)
+    {
+        char dirTemplate[] = "/tmp/startup_bench_profile.XXXXXX";
+        const char *dir = mkdtemp(dirTemplate);
+        if (!dir) {
+            *problem = "cannot make a temporary folder";
+            return false;
+        }
+        root = dir;
+        const std::pair<const char *, const char *> folders[] = {
+            {"HOME", "home"}, {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},
+            {"XDG_CACHE_HOME", "cache"}, {"XDG_STATE_HOME", "state"}, {"XDG_RUNTIME_DIR", "runtime"}};
+        for (const auto &[variable, name] : folders) {
+            const std::filesystem::path folder = root / name;
+            std::filesystem::create_directories(folder);
+            environment.push_back(std::string(variable) + "=" + folder.string());
+        }
+        std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        return true;
+    }
+    ~Profile()
+    {
+        if (!root.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(root, ignored);
+        }
+    }
+};
+
 bool stop(pid_t pid)
 {
     kill(pid, SIGTERM);
@@ -81,7 +210,8 @@ bool stop(pid_t pid)
     return true;
 }
 
-std::optional<Sample> measure(const Program &program, double idleSeconds, bool verbose, std::string *problem)
+std::optional<Sample> measure(const Program &program, const std::vector<std::string> &extraEnvironment,
+                              double idleSeconds, bool verbose, std::string *problem)
 {
     char dirTemplate[] = "/tmp/startup_bench.XXXXXX";
     const char *dir = mkdtemp(dirTemplate);
@@ -91,11 +221,22 @@ std::optional<Sample> measure(const Program &program, double idleSeconds, bool v
     }
     const std::filesystem::path frameFile = std::filesystem::path(dir) / "first_frame";
 
+    auto overridden = [&extraEnvironment](const char *entry) {
+        if (std::strncmp(entry, "VANTOREL_FIRST_FRAME_FILE=", 26) == 0)
+            return true;
+        for (const std::string &extra : extraEnvironment) {
+            const size_t nameLength = extra.find('=') + 1;
+            if (std::strncmp(entry, extra.c_str(), nameLength) == 0)
+                return true;
+        }
+        return false;
+    };
     std::vector<std::string> envStrings;
     for (char **e = environ; *e; ++e) {
-        if (std::strncmp(*e, "VANTOREL_FIRST_FRAME_FILE=", 26) != 0)
+        if (!overridden(*e))
             envStrings.emplace_back(*e);
     }
+    envStrings.insert(envStrings.end(), extraEnvironment.begin(), extraEnvironment.end());
     envStrings.push_back("VANTOREL_FIRST_FRAME_FILE=" + frameFile.string());
     std::vector<char *> envp;
     for (std::string &s : envStrings)
@@ -136,9 +277,10 @@ std::optional<Sample> measure(const Program &program, double idleSeconds, bool v
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     if (frame) {
+        const double cpu = cpuMs(pid);
         std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
         if (const auto rss = residentKiB(pid)) {
-            sample = Sample{double(*frame - started) / 1e6, double(*rss) / 1024.0};
+            sample = Sample{double(*frame - started) / 1e6, cpu, double(*rss) / 1024.0};
         } else {
             *problem = path + " ended while idling";
         }
@@ -160,7 +302,8 @@ double median(std::vector<double> values)
 
 void usage()
 {
-    std::fprintf(stderr, "usage: startup_bench [--runs N] [--idle SECONDS] [--host PATH] [--floor PATH] [--verbose]\n");
+    std::fprintf(stderr, "usage: startup_bench [--runs N] [--idle SECONDS] [--host PATH] [--floor PATH] [--settings FILE] "
+                         "[--verbose]\n");
 }
 
 } // namespace
@@ -170,6 +313,7 @@ int main(int argc, char *argv[])
     int runs = 7;
     double idle = 2.0;
     bool verbose = false;
+    std::string settings = std::getenv("VANTOREL_BUILD_SETTINGS") ? std::getenv("VANTOREL_BUILD_SETTINGS") : "";
     Program host{"bundle (vantorel)", STARTUP_BENCH_HOST, {}};
     Program floor{"bare QQuickView", STARTUP_BENCH_FLOOR, {}};
     for (int i = 1; i < argc; ++i) {
@@ -183,6 +327,8 @@ int main(int argc, char *argv[])
             host.path = argv[++i];
         else if (arg == "--floor" && hasValue)
             floor.path = argv[++i];
+        else if (arg == "--settings" && hasValue)
+            settings = argv[++i];
         else if (arg == "--verbose")
             verbose = true;
         else {
@@ -199,8 +345,27 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    Profile profile;
+    std::string problem;
+    if (!profile.make(&problem)) {
+        std::fprintf(stderr, "startup_bench: %s\n", problem.c_str());
+        return 1;
+    }
+    if (settings.empty()) {
+        const std::filesystem::path loopback = profile.root / "build_settings.json";
+        if (!writeLoopbackSettings(std::filesystem::path(host.path).parent_path() / "data" / "build_settings.json",
+                                   loopback, &problem)) {
+            std::fprintf(stderr, "startup_bench: %s\n", problem.c_str());
+            return 1;
+        }
+        settings = loopback.string();
+    }
+    std::vector<std::string> environment = profile.environment;
+    environment.push_back("VANTOREL_BUILD_SETTINGS=" + settings);
+
     std::printf("startup_bench: %d runs each, %.1f s idle before reading resident memory\n", runs, idle);
-    std::printf("  host:  %s\n  floor: %s\n", host.path.c_str(), floor.path.c_str());
+    std::printf("  host:  %s\n  floor: %s\n  build settings: %s\n  profile: %s\n", host.path.c_str(),
+                floor.path.c_str(), settings.c_str(), profile.root.c_str());
     // One unmeasured start each warms the file cache.
     for (int round = -1; round < runs; ++round) {
         // Alternate which program goes first.
@@ -208,34 +373,37 @@ int main(int argc, char *argv[])
         if (round % 2)
             std::swap(order[0], order[1]);
         for (Program *program : order) {
-            std::string problem;
-            const auto sample = measure(*program, round < 0 ? 0.0 : idle, verbose, &problem);
+            const auto sample = measure(*program, environment, round < 0 ? 0.0 : idle, verbose, &problem);
             if (!sample) {
                 std::fprintf(stderr, "startup_bench: %s\n", problem.c_str());
                 return 1;
             }
             if (round >= 0) {
                 program->samples.push_back(*sample);
-                std::printf("  run %d  %-18s  first frame %7.1f ms  RSS %6.1f MiB\n", round + 1,
-                            program->label.c_str(), sample->startMs, sample->rssMiB);
+                std::printf("  run %d  %-18s  first frame %7.1f ms  CPU %7.1f ms  RSS %6.1f MiB\n", round + 1,
+                            program->label.c_str(), sample->startMs, sample->cpuMs, sample->rssMiB);
             }
         }
     }
 
+    struct Medians {
+        double start, cpu, rss;
+    };
     auto medians = [](const Program &p) {
-        std::vector<double> start, rss;
+        std::vector<double> start, cpu, rss;
         for (const Sample &s : p.samples) {
             start.push_back(s.startMs);
+            cpu.push_back(s.cpuMs);
             rss.push_back(s.rssMiB);
         }
-        return std::pair{median(start), median(rss)};
+        return Medians{median(start), median(cpu), median(rss)};
     };
-    const auto [hostStart, hostRss] = medians(host);
-    const auto [floorStart, floorRss] = medians(floor);
-    std::printf("\nmedians                    start to first frame   RSS after %.0f s idle\n", idle);
-    std::printf("  %-24s %12.1f ms %15.1f MiB\n", host.label.c_str(), hostStart, hostRss);
-    std::printf("  %-24s %12.1f ms %15.1f MiB\n", floor.label.c_str(), floorStart, floorRss);
-    std::printf("ratios (bundle / floor)    start %.2fx (target <= 1.50)   RSS %.2fx (target <= 1.30)\n",
-                hostStart / floorStart, hostRss / floorRss);
+    const Medians h = medians(host);
+    const Medians f = medians(floor);
+    std::printf("\nmedians                    start to first frame   CPU to first frame   RSS after %.0f s idle\n", idle);
+    std::printf("  %-24s %12.1f ms %17.1f ms %15.1f MiB\n", host.label.c_str(), h.start, h.cpu, h.rss);
+    std::printf("  %-24s %12.1f ms %17.1f ms %15.1f MiB\n", floor.label.c_str(), f.start, f.cpu, f.rss);
+    std::printf("ratios (bundle / floor)    start %.2fx (target <= 1.50)   CPU %.2fx   RSS %.2fx (target <= 1.30)\n",
+                h.start / f.start, h.cpu / f.cpu, h.rss / f.rss);
     return 0;
 }

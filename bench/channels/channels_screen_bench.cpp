@@ -1,0 +1,224 @@
+// A "/channels" reply of 10,000 channels, from the request to the channels screen's list on
+// screen (the first presented frame whose list has every row), against its floors measured in
+// the same run: the bare QJsonDocument parse of the same bytes, and the plain HTTP fetch of the
+// same reply from the same stand-in back end. "Reply to screen" is the whole time less the plain
+// fetch, so the back end's own work and the transfer are not counted.
+//
+//   channels_screen_bench [--runs N] [--channels N]      (needs a display, e.g. under xvfb-run)
+//
+// Prints one line per run and a summary; exits non-zero when reply-to-screen is over 3x the parse.
+#include "support/alert_road.h"
+
+#include "async/background.h"
+#include "build_settings/build_settings.h"
+#include "core/app_dependencies.h"
+#include "features/follows/data/follow_controller.h"
+#include "follows_screen.h"
+#include "settings/settings_store.h"
+#include "testing/await.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(Vantorel_FollowsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorel_LivePlugin)
+Q_IMPORT_QML_PLUGIN(Vantorel_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Tarvik_DesignPlugin)
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QJsonObject channelsReply(int count)
+{
+    QJsonArray channels;
+    for (int i = 0; i < count; ++i) {
+        QJsonArray videos;
+        for (int v = 0; v < 3; ++v)
+            videos.append(QJsonObject{{u"videoId"_s, u"vid%1_%2"_s.arg(i).arg(v)}, {u"title"_s, u"Episode %1"_s.arg(v)},
+                                      {u"publishedAt"_s, u"2030-05-01T18:00:00Z"_s}, {u"liveState"_s, v == 1 ? u"ended"_s : u"none"_s}});
+        // No avatar addresses: the measure is the list, not image downloads.
+        channels.append(QJsonObject{{u"channelId"_s, u"UCbench%1"_s.arg(i, 6, 10, QLatin1Char('0'))}, {u"enabled"_s, i % 2 == 0},
+                                    {u"newVideoEnabled"_s, i % 3 == 0}, {u"liveStatus"_s, i % 10 == 0 ? u"live"_s : u"none"_s},
+                                    {u"name"_s, u"Channel %1"_s.arg(i)}, {u"handle"_s, u"@channel%1"_s.arg(i)},
+                                    {u"thumbnailUrl"_s, QString()},
+                                    {u"liveVideoId"_s, i % 10 == 0 ? QJsonValue(u"live%1"_s.arg(i)) : QJsonValue()},
+                                    {u"liveTitle"_s, QJsonValue()}, {u"scheduledStartTime"_s, QJsonValue()}, {u"recentVideos"_s, videos}});
+    }
+    QJsonArray watched;
+    for (int i = 0; i < count / 5; ++i)
+        watched.append(u"vid%1_0"_s.arg(i));
+    return QJsonObject{{u"channels"_s, channels}, {u"watchedVideoIds"_s, watched}};
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
+}
+
+// Whether the view shows the list with `rows` rows (checked while the GUI thread waits for the
+// synchronisation, so the frame swapped next is the one that shows it).
+bool showsList(const QQuickView &view, int rows)
+{
+    for (const QQuickItem *item : view.findChildren<QQuickItem *>(u"channelList"_s)) {
+        if (item->isVisible() && item->property("count").toInt() >= rows)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    int runs = 7;
+    int count = 10000;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg = argv[i];
+        if (arg == "--runs" && i + 1 < argc)
+            runs = std::max(1, atoi(argv[++i]));
+        else if (arg == "--channels" && i + 1 < argc)
+            count = std::max(1, atoi(argv[++i]));
+        else {
+            std::fprintf(stderr, "usage: channels_screen_bench [--runs N] [--channels N]\n");
+            return 2;
+        }
+    }
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(u"Material"_s);
+    QTemporaryDir home;
+    qputenv("XDG_CACHE_HOME", home.filePath(u"cache"_s).toUtf8());
+    SettingsStore::setInstancePath(home.filePath(u"settings.json"_s));
+    BuildSettings::setInstance(QJsonObject{{"youtubeWatchUrl", "https://yt.example.invalid"},
+                                           {"productWatchUrl", "https://watch.example.invalid"}});
+
+    AlertRoad road(u"channels-bench"_s);
+    if (!road.isReady()) {
+        std::fprintf(stderr, "channels_screen_bench: the stand-in back end or the private bus did not start\n");
+        return 1;
+    }
+    const QJsonObject reply = channelsReply(count);
+    const QByteArray replyBytes = QJsonDocument(reply).toJson(QJsonDocument::Compact);
+    // The same reply to every "/channels" request.
+    road.backend->addFault({{"method", "GET"}, {"path", "/channels"}, {"count", 0}, {"json", reply}});
+
+    FollowController follows(*road.notifications, *road.repository);
+    AppDependencies dependencies(road.repository.get(), &follows, nullptr, nullptr);
+
+    QQuickView view;
+    view.engine()->addImportPath(u"qrc:/qt/qml"_s);
+    dependencies.installOn(view.engine());
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(1280, 720);
+    view.setSource(QUrl(u"qrc:/qt/qml/Vantorel/Follows/FollowsScreen.qml"_s));
+    if (!view.rootObject()) {
+        for (const QQmlError &e : view.errors())
+            std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
+        return 1;
+    }
+    view.show();
+
+    // 0: waiting, 1: the list is in the frame being synchronised, 2: that frame was presented.
+    std::atomic_int state{2};
+    std::atomic<qint64> presentedNs{0};
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&view, &QQuickWindow::beforeSynchronizing, &view, [&] {
+        if (state.load() == 0 && showsList(view, count))
+            state.store(1);
+    }, Qt::DirectConnection);
+    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
+        int shown = 1;
+        if (state.compare_exchange_strong(shown, 2))
+            presentedNs.store(clock.nsecsElapsed());
+    }, Qt::DirectConnection);
+
+    auto waitUntil = [](const std::function<bool()> &done, int timeoutMs) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < timeoutMs)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return done();
+    };
+
+    QNetworkAccessManager plain;
+    const QUrl channelsUrl(road.backend->baseUrl() + u"/channels"_s);
+    std::vector<double> toScreen, fetch, parse;
+    std::printf("channels_screen_bench: %d channels, %d runs (reply %.1f MiB)\n", count, runs,
+                double(replyBytes.size()) / (1024.0 * 1024.0));
+    for (int run = -1; run < runs; ++run) {
+        // Empty screen first.
+        follows.clear();
+        if (!waitUntil([&] { return !showsList(view, 1); }, 10000)) {
+            std::fprintf(stderr, "channels_screen_bench: the list did not empty\n");
+            return 1;
+        }
+        QElapsedTimer settle;
+        settle.start();
+        waitUntil([&] { return settle.elapsed() >= 100; }, 1000);
+
+        // Request to list on screen.
+        state.store(0);
+        const qint64 started = clock.nsecsElapsed();
+        runDetached(follows.load());
+        if (!waitUntil([&] { return state.load() == 2; }, 60000)) {
+            std::fprintf(stderr, "channels_screen_bench: the list was not shown within 60 s\n");
+            return 1;
+        }
+        const double screenMs = double(presentedNs.load() - started) / 1e6;
+
+        // The plain fetch of the same reply.
+        QNetworkRequest request(channelsUrl);
+        request.setRawHeader("Authorization", "Bearer " + road.identity.token.toUtf8());
+        QElapsedTimer f;
+        f.start();
+        std::unique_ptr<QNetworkReply> r(plain.get(request));
+        if (!waitUntil([&] { return r->isFinished(); }, 60000) || r->readAll().size() < replyBytes.size() / 2) {
+            std::fprintf(stderr, "channels_screen_bench: the plain fetch failed: %s\n", qPrintable(r->errorString()));
+            return 1;
+        }
+        const double fetchMs = double(f.nsecsElapsed()) / 1e6;
+
+        // The bare parse.
+        QElapsedTimer p;
+        p.start();
+        const QJsonDocument parsed = QJsonDocument::fromJson(replyBytes);
+        const double parseMs = double(p.nsecsElapsed()) / 1e6;
+        if (!parsed.isObject())
+            return 1;
+
+        if (run >= 0) {
+            toScreen.push_back(screenMs);
+            fetch.push_back(fetchMs);
+            parse.push_back(parseMs);
+            std::printf("  run %d  request to screen %8.1f ms  plain fetch %8.1f ms  bare parse %7.1f ms\n", run + 1,
+                        screenMs, fetchMs, parseMs);
+        }
+    }
+    const double screenMs = median(toScreen), fetchMs = median(fetch), parseMs = median(parse);
+    const double replyToScreen = std::max(0.0, screenMs - fetchMs);
+    std::printf("\nmedians: request to screen %.1f ms, plain fetch %.1f ms, bare parse %.1f ms\n", screenMs, fetchMs, parseMs);
+    std::printf("reply to screen %.1f ms = %.2fx the bare parse (limit 3x)\n", replyToScreen, replyToScreen / parseMs);
+    return replyToScreen / parseMs <= 3.0 ? 0 : 1;
+}

@@ -1,0 +1,176 @@
+#!/usr/bin/python3
+"""Signed-in measurements of the performance table, next to the bare Qt Quick window measured in
+the same session: start to the dashboard's first frame with 500 channels, resident memory after
+60 s idle, and CPU time over an idle period between polls.
+
+Runs inside tests/e2e/run-journey's environment (private profile, D-Bus session, unlocked keyring;
+its own Xvfb): the e2e harness starts the local stack on loopback and signs the user in once
+through the browser stand-in; every measured start after that restores the session. The
+accessibility bridge is used only for that sign-in: the measured starts run without it.
+
+    tests/e2e/run-journey ../../bench/perf_signed_in.py      (bench/run-perf does this)
+
+Writes its figures as JSON to VANTOREL_PERF_OUT (default: signed_in.json in the artifacts).
+"""
+import json
+import os
+import statistics
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
+from harness import BUILD_DIR, BUNDLE_DIR, DEVSTACK, check, journey, log, wait_for  # noqa: E402
+
+CHANNELS = int(os.environ.get("VANTOREL_PERF_CHANNELS", "500"))
+STARTS = int(os.environ.get("VANTOREL_PERF_STARTS", "5"))
+MEMORY_IDLE_S = float(os.environ.get("VANTOREL_PERF_MEMORY_IDLE", "60"))
+CPU_IDLE_S = float(os.environ.get("VANTOREL_PERF_CPU_IDLE", "120"))
+FLOOR = BUILD_DIR / "bench" / "bench_bare_quick_window"
+
+
+def channels_reply(count):
+    """A "/channels" reply of `count` channels, every one switched on (so each has a dashboard
+    card), one in ten live; no avatar addresses, so no image is fetched."""
+    channels = []
+    for i in range(count):
+        live = i % 10 == 0
+        channels.append({
+            "channelId": f"UCperf{i:018d}", "enabled": True, "newVideoEnabled": i % 3 == 0,
+            "liveStatus": "live" if live else "none", "name": f"Channel {i}", "handle": f"@channel{i}",
+            "thumbnailUrl": "", "liveVideoId": f"live{i}" if live else None,
+            "liveTitle": f"Stream {i}" if live else None, "scheduledStartTime": None,
+            "recentVideos": [{"videoId": f"vid{i}_{v}", "title": f"Episode {v}",
+                              "publishedAt": "2030-05-01T18:00:00Z", "liveState": "none"} for v in range(3)],
+        })
+    return {"channels": channels, "watchedVideoIds": []}
+
+
+def cpu_ms(pid):
+    """CPU time of every live thread of `pid`, in ms."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    return total / 1e6
+
+
+def rss_mib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return float("nan")
+
+
+class Measured:
+    """One run of a program, timed from just before it is spawned to the file it writes."""
+
+    def __init__(self, s, label, args, env, frame_var, mark):
+        self.mark = Path(s.dir) / f"{label}.frame"
+        self.mark.unlink(missing_ok=True)
+        env = dict(env, **{frame_var: str(self.mark)})
+        self.started_ns = time.monotonic_ns()
+        self.proc = s._spawn(label, args, env=env)
+        self.frame_ms = None
+        self.mark_name = mark
+
+    def wait_frame(self, timeout=60):
+        def written():
+            check(self.proc.poll() is None, f"{self.proc.args[0]} ended before its frame (exit {self.proc.returncode})")
+            return self.mark.exists() and self.mark.read_text().strip()
+        value = wait_for(f"the frame of {self.mark.name}", written, timeout, 0.002)
+        self.frame_ms = (int(value) - self.started_ns) / 1e6
+        return self.frame_ms
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except Exception:
+                self.proc.kill()
+                self.proc.wait(5)
+
+
+def app_env(s):
+    env = os.environ.copy()
+    for key in ("QT_QPA_PLATFORM", "QT_QUICK_BACKEND", "QT_QUICK_CONTROLS_STYLE", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON",
+                "QT_ACCESSIBILITY"):
+        env.pop(key, None)
+    env.update({"QT_QPA_PLATFORM": "xcb", "VANTOREL_BUILD_SETTINGS": str(s.settings_path),
+                "VANTOREL_FAKE_BROWSER_LOG": str(s.dir / "browser.log"),
+                "PATH": f"{DEVSTACK / 'auth' / 'bin'}:{env.get('PATH', '')}", "LC_ALL": "C.UTF-8"})
+    return env
+
+
+def start_app(s, index):
+    env = dict(app_env(s), VANTOREL_ITEM_FRAME_NAME="dashboardList")
+    return Measured(s, f"app-{index}", [str(BUNDLE_DIR / "vantorel")], env, "VANTOREL_ITEM_FRAME_FILE", "dashboardList")
+
+
+def start_floor(s, index):
+    return Measured(s, f"floor-{index}", [str(FLOOR)], app_env(s), "VANTOREL_FIRST_FRAME_FILE", None)
+
+
+@journey("perf_signed_in")
+def run(s):
+    check(FLOOR.exists(), f"{FLOOR} is not built")
+    s.start_notification_server()
+    s.start_stack()
+    s.seed_account()
+    reply = channels_reply(CHANNELS)
+    s.backend.fail(method="GET", path="/channels", count=0, json=reply)
+
+    # Sign in once (through the accessibility bridge and the browser stand-in).
+    app = s.start_app()
+    s.sign_in(app)
+    # Signed in and alert sync running: the session is in the secret store.
+    wait_for("the first poll", lambda: s.polls(), 40)
+    app.stop()
+
+    results = {"channels": CHANNELS}
+    starts, floors = [], []
+    for i in range(STARTS + 1):
+        for order in ((start_app, start_floor) if i % 2 else (start_floor, start_app)):
+            m = order(s, i)
+            ms = m.wait_frame()
+            m.stop()
+            if i > 0:
+                (starts if order is start_app else floors).append(ms)
+                log(f"{m.mark.stem}: {ms:.1f} ms")
+    results["dashboard_first_frame_ms"] = statistics.median(starts)
+    results["floor_first_frame_ms"] = statistics.median(floors)
+    results["dashboard_first_frame_runs"] = starts
+    results["floor_first_frame_runs"] = floors
+
+    # Idle: both programs side by side; memory after MEMORY_IDLE_S, then CPU over CPU_IDLE_S.
+    app = start_app(s, "idle")
+    floor = start_floor(s, "idle")
+    app.wait_frame()
+    floor.wait_frame()
+    idle_from = time.monotonic()
+    time.sleep(max(0.0, MEMORY_IDLE_S - (time.monotonic() - idle_from)))
+    results["idle_rss_mib"] = rss_mib(app.proc.pid)
+    results["floor_idle_rss_mib"] = rss_mib(floor.proc.pid)
+    polls_before = len(s.polls())
+    app_cpu, floor_cpu = cpu_ms(app.proc.pid), cpu_ms(floor.proc.pid)
+    time.sleep(CPU_IDLE_S)
+    results["idle_cpu_ms"] = cpu_ms(app.proc.pid) - app_cpu
+    results["floor_idle_cpu_ms"] = cpu_ms(floor.proc.pid) - floor_cpu
+    results["idle_seconds"] = CPU_IDLE_S
+    results["polls_during_idle"] = len(s.polls()) - polls_before
+    check(app.proc.poll() is None, "the application ended while idling")
+    app.stop()
+    floor.stop()
+
+    out = Path(os.environ.get("VANTOREL_PERF_OUT", s.dir / "signed_in.json"))
+    out.write_text(json.dumps(results, indent=2) + "\n")
+    log(json.dumps(results))
+
+
+if __name__ == "__main__":
+    run()
