@@ -89,6 +89,7 @@ ColumnLayout {
         }
         Switch {
             objectName: "testBuildsSwitch"
+            Accessible.name: toggleState.switchTitle
             checked: toggleState.testBuildsEnabled
             onToggled: toggleState.setTestBuilds(checked)
         }
