@@ -47,6 +47,14 @@ def run(s):
     check(not later, f"nothing reaches the back end after sign-out: {later}")
     log("35 s after sign-out: no poll")
 
+    # A restart stays signed out: the sign-in screen shows and the secret store is still empty.
+    s.quit_by_closing(app)
+    app = s.start_app()
+    app.ui.find(name="Sign in with Google", timeout=30)
+    check(not secret_store_values(), "the secret store is still empty after the restart")
+    check(not s.polls()[polls:], "no poll after the restart")
+    log("restart after sign-out: the sign-in screen, nothing stored")
+
 
 if __name__ == "__main__":
     run()
