@@ -34,6 +34,7 @@ private slots:
     void noHeaderWhenSignedOut();
     void tokenAskedAfreshForEachRequest();
     void tokenFailureSendsNothing();
+    void clientClosedWhileTheTokenIsAsked();
 
     void errorReplies_data();
     void errorReplies();
@@ -137,6 +138,21 @@ void ApiClientTest::tokenFailureSendsNothing()
         QVERIFY(e.message().contains(u"refresh token revoked"_s));
         QVERIFY(e.cause());
     }
+    QCOMPARE(m_control->log().size(), 0);
+}
+
+void ApiClientTest::clientClosedWhileTheTokenIsAsked()
+{
+    // The token is answered on a later turn of the event loop; the client is gone by then.
+    QCoro::Task<QJsonValue> pending = client().get(u"/channels"_s, identity);
+    m_client.reset();
+    try {
+        awaitTask(std::move(pending));
+        QFAIL("expected HttpError");
+    } catch (const HttpError &e) {
+        QCOMPARE(e.kind(), HttpError::Kind::cancelled);
+    }
+    QCOMPARE(m_identity->tokenRequests, 1);
     QCOMPARE(m_control->log().size(), 0);
 }
 

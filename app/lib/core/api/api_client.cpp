@@ -5,6 +5,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
@@ -144,7 +145,11 @@ QCoro::Task<QJsonValue> ApiClient::send(QByteArray method, QString path, QVarian
     }
     request.headers.append({QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")});
 
+    // The token may come after the client is gone (a sign-out or a closed screen).
+    QPointer<ApiClient> self(this);
     co_await authorize(request);
+    if (!self)
+        throw HttpError(HttpError::Kind::cancelled, u"The request was cancelled: its client was closed"_s);
 
     const HttpResponse response = co_await m_http.send(std::move(request));
     const QJsonValue decoded = decodeBody(response);
