@@ -113,18 +113,30 @@ void BackendTest::faultCountsAndClearing()
         request.headers.append({QByteArrayLiteral("Authorization"), "Bearer " + makeEmulatorToken(u"u"_s, backend.projectId(), QDateTime::currentSecsSinceEpoch())});
         return awaitTask(http.send(request)).statusCode;
     };
-    control.fail(QJsonObject{{u"path"_s, u"/channels"_s}, {u"count"_s, 2}, {u"status"_s, 503}});
+    const auto pending = [&] { return control.call("GET", u"/_control/fail"_s).value(u"faults"_s).toArray(); };
+    control.fail(QJsonObject{{u"path"_s, u"/channels"_s}, {u"count"_s, 2}, {u"status"_s, 503}, {u"name"_s, u"busy"_s}});
     control.fail(QJsonObject{{u"path"_s, u"*"_s}, {u"method"_s, u"POST"_s}, {u"count"_s, 0}, {u"status"_s, 500}});
+    QCOMPARE(pending().size(), 2);
     QCOMPARE(status("/channels"), 503);
+    QCOMPARE(pending().at(0).toObject().value(u"remaining"_s).toInt(), 1);
+    QCOMPARE(pending().at(0).toObject().value(u"name"_s).toString(), u"busy"_s);
     QCOMPARE(status("/alerts/recent"), 200);  // other paths and methods are untouched
     QCOMPARE(status("/channels"), 503);
+    QCOMPARE(pending().size(), 1);  // used up; the one until cleared stays
+    QCOMPARE(pending().at(0).toObject().value(u"remaining"_s).toInt(), 0);
     QCOMPARE(status("/channels"), 200);
     control.call("DELETE", u"/_control/fail"_s);
+    QCOMPARE(pending().size(), 0);
     QCOMPARE(status("/channels"), 200);
     const QJsonArray log = control.log();
     QCOMPARE(log.size(), 5);
     QCOMPARE(log.at(0).toObject().value(u"fault"_s).toBool(), true);
     QCOMPARE(log.at(0).toObject().value(u"status"_s).toInt(), 503);
+    // The call that took a named fault names it; the others carry no name.
+    QStringList names;
+    for (const QJsonValue &entry : log)
+        names << entry.toObject().value(u"faultName"_s).toString(u"-"_s);
+    QCOMPARE(names, QStringList({u"busy"_s, u"-"_s, u"busy"_s, u"-"_s, u"-"_s}));
     control.call("DELETE", u"/_control/log"_s);
     QCOMPARE(control.log().size(), 0);
 }

@@ -206,6 +206,17 @@ void DevBackend::addFault(const QJsonObject &spec)
 
 void DevBackend::clearFaults() { m_faults.clear(); }
 
+QJsonArray DevBackend::pendingFaults() const
+{
+    QJsonArray out;
+    for (const Fault &f : m_faults) {
+        QJsonObject o = f.spec;
+        o.insert(u"remaining"_s, f.remaining);
+        out.append(o);
+    }
+    return out;
+}
+
 std::optional<QJsonObject> DevBackend::takeFault(const QString &method, const QString &path)
 {
     for (qsizetype i = 0; i < m_faults.size(); ++i) {
@@ -341,6 +352,8 @@ bool DevBackend::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
     }
     entry.insert(u"status"_s, fault && faultReplaces(*fault) ? faultStatus(*fault) : reply.status);
     entry.insert(u"fault"_s, bool(fault));
+    if (fault && fault->value(u"name"_s).isString())
+        entry.insert(u"faultName"_s, fault->value(u"name"_s));
     m_log.append(entry);
     if (m_log.size() > kMaxLogEntries)
         m_log.removeFirst();
@@ -650,6 +663,8 @@ DevBackend::Reply DevBackend::control(const QString &method, const QString &path
             addFault(spec);
             return ok;
         }
+        if (method == "GET"_L1)
+            return json(200, QJsonObject{{u"faults"_s, pendingFaults()}});
     }
     if (what == "schedule"_L1 && method == "POST"_L1) {
         setAlertSchedule(spec.value(u"intervalMs"_s).toInt(0));

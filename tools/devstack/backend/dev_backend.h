@@ -51,8 +51,11 @@ public:
     // false for a channel outside the catalogue. clearPatterns() goes back to the synthetic ones.
     bool setPattern(const QString &channelId, const QJsonObject &pattern);
     void clearPatterns() { m_patterns.clear(); }
+    // A fault spec may carry a "name"; the call that takes the fault logs it as "faultName".
     void addFault(const QJsonObject &spec);
     void clearFaults();
+    // The faults still queued, each spec with its "remaining" count (<= 0: until cleared).
+    QJsonArray pendingFaults() const;
     QJsonArray log() const { return m_log; }
     void reset();
 
