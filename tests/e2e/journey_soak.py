@@ -1,21 +1,34 @@
 #!/usr/bin/python3
-"""Soak: for a fixed time the back end emits alerts at random intervals while, at random, the next
-calls to /alerts, /channels and /devices fail in every way it knows (error statuses, stalls, slow
-and late replies, malformed and wrong-typed bodies, huge bodies, dropped connections). Once the
-faults stop and the next polls are in, every alert emitted was shown exactly once and the
-application process is the one that started, still running.
+"""Soak: for a fixed time the back end emits alerts at random intervals while the application's
+own calls take every fault the back end knows (error statuses, stalls, slow and late replies,
+malformed and wrong-typed bodies, huge bodies, dropped connections). Two lanes of faults run side
+by side, each with one fault queued at a time and the next queued only once the call log shows the
+application took the previous one:
 
-VANTOREL_SOAK_SECONDS sets the time of the fault phase (default 90); VANTOREL_SOAK_SEED fixes the
-random choices (default: a fresh seed, printed)."""
+  GET /alerts    the alert poll (every 30 s); after each taken fault the next waits 0-40 s, so
+                 a poll now and then goes through clean between faulted ones;
+  GET /channels  the dashboard's refresh: its own every 60 s, and the app bar's Refresh button,
+                 clicked at random as a user would.
+
+The kinds are dealt from one shuffled order: the poll lane from its front, the dashboard lane from
+its back, so that together they take every kind at least once. Once the faults stop and the next
+polls are in, every alert emitted was shown exactly once, every kind was taken (as the back end's
+call log says, not merely queued) and the application process is the one that started, still
+running.
+
+VANTOREL_SOAK_SECONDS sets the time of the fault phase (default 240); VANTOREL_SOAK_SEED fixes the
+random choices (default: a fresh seed, printed): the order of kinds, the alerts' times and titles,
+the gaps and clicks of each lane."""
+import itertools
 import os
 import random
 import time
 
 from harness import CHANNELS, USER_UID, check, journey, log, require, startup_has, wait_for
 
-SOAK_SECONDS = float(os.environ.get("VANTOREL_SOAK_SECONDS", "90"))
+SOAK_SECONDS = float(os.environ.get("VANTOREL_SOAK_SECONDS", "240"))
 
-# Each fault the back end knows, as its /_control/fail spec (without method and path).
+# Each fault the back end knows, as its /_control/fail spec (without method, path and name).
 FAULTS = {
     "500": {"status": 500},
     "502": {"status": 502, "message": "Injected bad gateway"},
@@ -35,19 +48,47 @@ FAULTS = {
                                                "title": ["x"], "videoId": {}}], "cursor": None}},
     "huge body": {"hugeBytes": 24 * 1024 * 1024},
 }
-# Where the faults go: mostly the poll, which runs throughout.
-TARGETS = [("GET", "/alerts")] * 4 + [("GET", "/channels"), ("POST", "/devices")]
+REFRESH_RETRY_SECONDS = 20  # a queued dashboard fault not taken by then gets another click
+
+
+class Lane:
+    """One fault at a time on one path; `kinds` yields the kinds in this lane's order."""
+
+    def __init__(self, path, kinds, rng):
+        self.path, self.kinds, self.rng = path, kinds, rng
+        self.pending = None  # the name of the fault queued and not yet taken
+        self.next_at = 0.0   # when to queue the next fault
+        self.click_at = None  # dashboard lane: when to click Refresh for the pending fault
+        self.taken = []
+
+
+def dealt(order, reverse, rng):
+    """The kinds in `order` (from its back when `reverse`), then again and again in fresh orders."""
+    yield from reversed(order) if reverse else order
+    while True:
+        again = list(order)
+        rng.shuffle(again)
+        yield from again
 
 
 def shown_with(s, title):
     return [c for c in s.notifications() if c["body"].endswith(" · " + title)]
 
 
+def refresh_button(app):
+    return app.ui.find(name="Refresh", role="push button", timeout=20)
+
+
 @journey("e2e_soak")
 def run(s):
     seed = int(os.environ.get("VANTOREL_SOAK_SEED") or random.SystemRandom().randrange(1 << 32))
-    rng = random.Random(seed)
     log(f"soak for {SOAK_SECONDS:.0f} s with seed {seed}")
+    # One stream per concern, so that a replay draws the same values whatever the timing.
+    rng_order, rng_alerts, rng_poll, rng_dash = (random.Random(f"{seed}/{what}")
+                                                 for what in ("order", "alerts", "poll", "dashboard"))
+    order = list(FAULTS)
+    rng_order.shuffle(order)
+    log("order of kinds: " + ", ".join(order))
 
     s.start_notification_server()
     s.start_stack()
@@ -58,39 +99,78 @@ def run(s):
     s.sign_in(app)
     require(startup_has("AlertSyncService"), "start-up does not start alert sync yet")
     wait_for("the first poll", lambda: s.polls(), 20)
+    refresh = refresh_button(app)
     before = len(s.notifications())
 
+    poll = Lane("/alerts", dealt(order, False, rng_poll), rng_poll)
+    dash = Lane("/channels", dealt(order, True, rng_dash), rng_dash)
+    lanes = (poll, dash)
+    serial = itertools.count(1)
+    taken = {}  # fault name -> the call that took it
     emitted = []
-    injected = []
-    kinds = list(FAULTS)
-    rng.shuffle(kinds)  # every kind in turn, in a random order
-    turn = 0
-    end = time.monotonic() + SOAK_SECONDS
-    while time.monotonic() < end:
-        time.sleep(rng.uniform(0.5, 6.0))
+    clicks = 0
+    start_wall = time.time()
+    start = time.monotonic()
+    end = start + SOAK_SECONDS
+    next_alert = start + rng_alerts.uniform(1, 10)
+    while (now := time.monotonic()) < end:
         check(app.running(), f"the application ended during the soak with {app.proc.poll()}")
-        if rng.random() < 0.55:
-            title = f"soak-{len(emitted) + 1:03d}-{rng.randrange(1 << 32):08x}"
+        for call in s.backend.calls():
+            name = call.get("faultName")
+            if name and name not in taken:
+                taken[name] = call
+                bodies = [c["body"] for c in s.notifications()]
+                waiting = sum(1 for t in emitted if not any(b.endswith(" · " + t) for b in bodies))
+                log(f"+{call['at'] / 1000 - start_wall:5.1f} s {call['path']} took {name.split('#')[0]!r}"
+                    f" (status {call['status']}, {waiting} alert(s) not yet shown)")
+        for lane in lanes:
+            if lane.pending in taken:
+                lane.taken.append(lane.pending)
+                lane.pending, lane.click_at = None, None
+                # The poll lane may let a poll go clean; the dashboard lane keeps clicking.
+                lane.next_at = now + (lane.rng.uniform(0, 40) if lane is poll else lane.rng.uniform(1, 8))
+            if lane.pending is None and now >= lane.next_at:
+                kind = next(lane.kinds)
+                lane.pending = f"{kind}#{next(serial)}"
+                s.backend.fail(method="GET", path=lane.path, count=1, name=lane.pending, **FAULTS[kind])
+                if lane is dash:
+                    lane.click_at = now + lane.rng.uniform(0.5, 8)
+        if dash.click_at is not None and now >= dash.click_at:
+            try:
+                refresh.click(within=app.ui.frame())
+            except Exception as error:  # the button may have been rebuilt: find it again
+                log(f"clicking Refresh failed ({error!r}); finding it again")
+                refresh = refresh_button(app)
+                refresh.click(within=app.ui.frame())
+            clicks += 1
+            dash.click_at = time.monotonic() + REFRESH_RETRY_SECONDS
+        if now >= next_alert:
+            title = f"soak-{len(emitted) + 1:03d}-{rng_alerts.randrange(1 << 32):08x}"
             result = s.backend.emit_alert(channelId=harbor_id, kind="live", title=title)
             check(result["recipients"] == [USER_UID], f"the alert goes to the user: {result}")
             emitted.append(title)
-        else:
-            method, path = rng.choice(TARGETS)
-            name = kinds[turn % len(kinds)]
-            turn += 1
-            s.backend.fail(method=method, path=path, count=1, **FAULTS[name])
-            injected.append((name, method, path))
+            next_alert = now + rng_alerts.uniform(1, 10)
+        time.sleep(0.3)
     check(emitted, "the soak emitted no alert (raise VANTOREL_SOAK_SECONDS)")
 
-    # No more faults: what is still queued is dropped, the polls that follow are answered.
+    # No more faults: what is still queued is dropped, the calls that follow are answered.
+    untaken = [f["name"] for f in s.backend.control("GET", "fail")["faults"]]
     s.backend.clear_faults()
-    hit = {}
+    by_kind = {}
+    queued = set(taken) | {lane.pending for lane in lanes if lane.pending}
     for call in s.backend.calls():
-        if call["path"] in ("/alerts", "/channels", "/devices"):
-            hit.setdefault(call["path"], []).append(call.get("status"))
-    log(f"emitted {len(emitted)} alerts, injected {len(injected)} faults: "
-        + ", ".join(f"{n} on {m} {p}" for n, m, p in injected))
-    log("statuses seen: " + "; ".join(f"{p}: {v}" for p, v in sorted(hit.items())))
+        if call.get("faultName"):
+            check(call["faultName"] in queued, f"a call took a fault the soak did not queue: {call}")
+            by_kind.setdefault(call["faultName"].split("#")[0], []).append(call["path"])
+    log(f"emitted {len(emitted)} alerts; {sum(map(len, by_kind.values()))} faults taken"
+        f" ({len(poll.taken)} by the poll, {len(dash.taken)} by the dashboard after {clicks} clicks of Refresh);"
+        f" queued and dropped at the end: {untaken or 'none'}")
+    for kind in FAULTS:
+        paths = by_kind.get(kind, [])
+        log(f"  {kind}: " + (", ".join(f"{p} x{paths.count(p)}" for p in sorted(set(paths))) or "not taken"))
+    missing = [k for k in FAULTS if k not in by_kind]
+    check(not missing, f"kinds of fault the application never took (raise VANTOREL_SOAK_SECONDS): {missing}")
+    check(poll.taken and dash.taken, "both the poll and the dashboard took faults")
 
     # A stalled poll may still be waiting for its time-out; the next poll after it gets all.
     first_clean = s.wait_next_poll(60)
@@ -109,10 +189,18 @@ def run(s):
     extra = [c for c in s.notifications()[before:] if not any(c["body"].endswith(" · " + t) for t in emitted)]
     check(not extra, f"nothing but the emitted alerts is shown: {extra[:5]}")
 
+    # The dashboard still refreshes, and is answered.
+    seen = len(s.backend.calls("GET", "/channels"))
+    refresh_button(app).click(within=app.ui.frame())
+    after = wait_for("a refresh of /channels after the faults",
+                     lambda: s.backend.calls("GET", "/channels")[seen:], 20, 0.5)
+    check(after[0]["status"] == 200 and not after[0]["fault"], f"the refresh is answered: {after[0]}")
+
     check(app.running() and app.pid == pid, "the application is still running")
     check(len(s.apps) == 1, "the application was never started again")
     app.ui.find(role="frame", timeout=15)  # and still answers on the accessibility bus
-    log(f"{len(emitted)} alerts shown once each through {len(injected)} faults; pid {pid} still running")
+    log(f"{len(emitted)} alerts shown once each through {len(taken)} faults of all {len(FAULTS)} kinds;"
+        f" pid {pid} still running after {time.monotonic() - start:.0f} s")
 
 
 if __name__ == "__main__":
