@@ -11,6 +11,9 @@ Item {
     property bool overlay: false
     property bool dark: false
     property color labelColor: "#49454F"
+    // The page behind the grid, and the line around empty cells that would blend into it.
+    property color pageColor: "transparent"
+    property color emptyOutlineColor: "transparent"
     property string fontFamily: ""
     readonly property alias heatmap: heat
 
@@ -27,6 +30,8 @@ Item {
         overlay: root.overlay
         dark: root.dark
         labelColor: root.labelColor
+        pageColor: root.pageColor
+        emptyOutlineColor: root.emptyOutlineColor
         labelFontFamily: root.fontFamily
     }
 

@@ -183,6 +183,8 @@ ColumnLayout {
             overlay: section.overlay
             dark: root.dark
             labelColor: root.onSurfaceVariant
+            pageColor: root.pageColor
+            emptyOutlineColor: root.theme.dividerColor
             fontFamily: root.fontFamily
         }
     }

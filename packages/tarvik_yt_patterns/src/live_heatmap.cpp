@@ -32,6 +32,13 @@ void CellPainter::paint(QPainter *painter, const QRectF &cell) const
     QPainterPath shape;
     shape.addRoundedRect(cell, 2, 2);
     painter->fillPath(shape, color);
+    if (outline.isValid()) {
+        painter->save();
+        painter->setPen(QPen(outline, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(cell.adjusted(0.5, 0.5, -0.5, -0.5), 1.5, 1.5);
+        painter->restore();
+    }
     if (!hatched)
         return;
     painter->save();
@@ -183,6 +190,33 @@ void LiveHeatmap::setLabelFontFamily(const QString &family)
     update();
 }
 
+void LiveHeatmap::setPageColor(const QColor &color)
+{
+    if (color == _pageColor)
+        return;
+    _pageColor = color;
+    emit emptyOutlineChanged();
+    _refreshCells();
+}
+
+void LiveHeatmap::setEmptyOutlineColor(const QColor &color)
+{
+    if (color == _emptyOutlineColor)
+        return;
+    _emptyOutlineColor = color;
+    emit emptyOutlineChanged();
+    _refreshCells();
+}
+
+CellPainter LiveHeatmap::_countCell(std::int64_t count, std::int64_t max) const
+{
+    if (const auto heat = _palette.rampColor(count, max))
+        return {*heat, false};
+    const bool outlined = _emptyOutlineColor.isValid() && _emptyOutlineColor.alpha() > 0
+        && _palette.emptyBlendsWith(_pageColor);
+    return {_palette.emptyColor(), false, outlined ? _emptyOutlineColor : QColor()};
+}
+
 std::int64_t LiveHeatmap::_max() const
 {
     return _counts.isEmpty() ? 0 : *std::max_element(_counts.begin(), _counts.end());
@@ -195,8 +229,7 @@ CellPainter LiveHeatmap::_cell(int day, int hour) const
         const SlotClass c = (*_slots)[slot];
         return {_palette.slotColor(c), c == SlotClass::asleep};
     }
-    const std::int64_t count = slot < _counts.size() ? _counts[slot] : 0;
-    return {_palette.rampColor(count, _max()).value_or(_palette.emptyColor()), false};
+    return _countCell(slot < _counts.size() ? _counts[slot] : 0, _max());
 }
 
 void LiveHeatmap::_refreshCells()
@@ -210,8 +243,7 @@ void LiveHeatmap::_refreshCells()
             const SlotClass c = (*_slots)[slot];
             cells.append({_palette.slotColor(c), c == SlotClass::asleep});
         } else {
-            const std::int64_t count = slot < _counts.size() ? _counts[slot] : 0;
-            cells.append({_palette.rampColor(count, max).value_or(_palette.emptyColor()), false});
+            cells.append(_countCell(slot < _counts.size() ? _counts[slot] : 0, max));
         }
     }
     bool changed = cells.size() != _cells.size();

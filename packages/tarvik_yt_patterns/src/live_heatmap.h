@@ -17,13 +17,18 @@
 #include <cstdint>
 #include <optional>
 
-// The painter of one cell: a rounded square, with diagonal white stripes when hatched.
+// The painter of one cell: a rounded square, with diagonal white stripes when hatched and a
+// 1-pixel inner line when outline is valid.
 struct CellPainter {
     QColor color;
     bool hatched = false;
+    QColor outline = {};
 
     void paint(QPainter *painter, const QRectF &cell) const;
-    bool shouldRepaint(const CellPainter &old) const { return old.color != color || old.hatched != hatched; }
+    bool shouldRepaint(const CellPainter &old) const
+    {
+        return old.color != color || old.hatched != hatched || old.outline != outline;
+    }
 };
 
 class LiveHeatmap : public QQuickPaintedItem {
@@ -37,6 +42,10 @@ class LiveHeatmap : public QQuickPaintedItem {
     Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY darkChanged)
     Q_PROPERTY(QColor labelColor READ labelColor WRITE setLabelColor NOTIFY labelColorChanged)
     Q_PROPERTY(QString labelFontFamily READ labelFontFamily WRITE setLabelFontFamily NOTIFY labelColorChanged)
+    // The page behind the grid and the line that outlines empty cells where their colour blends
+    // into that page (PatternPalette::emptyBlendsWith); no outlines while either is unset or transparent.
+    Q_PROPERTY(QColor pageColor READ pageColor WRITE setPageColor NOTIFY emptyOutlineChanged)
+    Q_PROPERTY(QColor emptyOutlineColor READ emptyOutlineColor WRITE setEmptyOutlineColor NOTIFY emptyOutlineChanged)
     Q_PROPERTY(qreal cellSize READ cellSize NOTIFY layoutChanged)
     Q_PROPERTY(int hoveredSlot READ hoveredSlot NOTIFY toolTipChanged)
     Q_PROPERTY(bool toolTipVisible READ toolTipVisible NOTIFY toolTipChanged)
@@ -77,6 +86,10 @@ public:
     void setLabelColor(const QColor &color);
     QString labelFontFamily() const { return _fontFamily; }
     void setLabelFontFamily(const QString &family);
+    QColor pageColor() const { return _pageColor; }
+    void setPageColor(const QColor &color);
+    QColor emptyOutlineColor() const { return _emptyOutlineColor; }
+    void setEmptyOutlineColor(const QColor &color);
 
     qreal cellSize() const { return cellSizeFor(width()); }
     // The cell under a point of the item, as a slot (day * 24 + hour), or -1.
@@ -103,6 +116,7 @@ signals:
     void overlayChanged();
     void darkChanged();
     void labelColorChanged();
+    void emptyOutlineChanged();
     void layoutChanged();
     void toolTipChanged();
 
@@ -117,6 +131,7 @@ private:
     void _hover(int slot);
     void _updateImplicitSize();
     std::int64_t _max() const;
+    CellPainter _countCell(std::int64_t count, std::int64_t max) const;
 
     QList<std::int64_t> _counts;
     std::optional<QList<SlotClass>> _slots;
@@ -124,6 +139,7 @@ private:
     PatternPalette _palette{false};
     QColor _labelColor{0x44, 0x47, 0x4e};
     QString _fontFamily;
+    QColor _pageColor, _emptyOutlineColor;
     QList<CellPainter> _cells;
     int _hoveredSlot = -1;
     bool _toolTipVisible = false;

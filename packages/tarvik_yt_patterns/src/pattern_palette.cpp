@@ -48,6 +48,18 @@ QColor PatternPalette::emptyColor() const
     return QColor::fromRgba(isDark ? 0xFF1A222B : 0xFFF1F4F8);
 }
 
+bool PatternPalette::emptyBlendsWith(const QColor &page) const
+{
+    return page.isValid() && page.alpha() > 0 && !distinguishable(emptyColor(), page);
+}
+
+bool PatternPalette::distinguishable(const QColor &a, const QColor &b)
+{
+    constexpr int kMinDistance = 10;
+    const int dr = a.red() - b.red(), dg = a.green() - b.green(), db = a.blue() - b.blue();
+    return dr * dr + dg * dg + db * db >= kMinDistance * kMinDistance;
+}
+
 QColor PatternPalette::slotColor(SlotClass slot) const
 {
     switch (slot) {

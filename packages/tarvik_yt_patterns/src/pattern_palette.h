@@ -29,6 +29,11 @@ public:
     // The heat colour of count; none below 1 (callers use emptyColor()).
     std::optional<QColor> rampColor(std::int64_t count, std::int64_t max) const;
     QColor emptyColor() const;
+    // Whether the empty-cell colour is too close to a page of the given colour to be told apart
+    // from it (then the grid outlines its empty cells); false for an unset or transparent page.
+    bool emptyBlendsWith(const QColor &page) const;
+    // Whether two flat opaque colours side by side read as two: at least 10 apart in 8-bit sRGB.
+    static bool distinguishable(const QColor &a, const QColor &b);
     QColor slotColor(SlotClass slot) const;
 
     bool isDark;

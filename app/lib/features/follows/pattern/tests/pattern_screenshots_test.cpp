@@ -1,8 +1,9 @@
 // Screenshots of the channel pattern screen in the theme modes, on a real window (Xvfb), with
 // patterns served by the stand-in back end on 127.0.0.1 and fetched through the repository.
 // PNG files go to $VANTOREL_SCREENSHOT_DIR (default: screenshots/ in the working directory).
-// Each shot is also checked for text that runs past the report's edges or is cut short, and for
-// heatmaps wider than their place.
+// Each shot is also checked for text that runs past the report's edges or is cut short, for
+// heatmaps wider than their place, for empty cells that blend into the page and for a window
+// control whose outline is broken or whose selected fill is uneven.
 #include "backend_fixture.h"
 
 #include "channel_pattern_screen.h"
@@ -10,6 +11,7 @@
 #include "core/app_dependencies.h"
 #include "features/live/data/live_alert_repository.h"
 #include "live_heatmap.h"
+#include "pattern_palette.h"
 #include "pattern_report.h"
 #include "tarvik_theme.h"
 #include "ui_theme.h"
@@ -181,6 +183,57 @@ QStringList layoutFaults(QQuickItem *report)
     return faults;
 }
 
+// Non-overlay heatmaps whose first empty cell in view shows no pixel that stands out from the page.
+QStringList blendingEmptyCells(const QImage &image, QQuickItem *view, QQuickItem *report, const QColor &page)
+{
+    QStringList faults;
+    const QRect inView = view->mapRectToScene(QRectF(0, 0, view->width(), view->height())).toRect() & image.rect();
+    for (LiveHeatmap *h : itemsOf<LiveHeatmap>(report)) {
+        if (h->overlay())
+            continue;
+        for (int slot = 0; slot < 168; ++slot) {
+            if (slot < h->counts().size() && h->counts()[slot] > 0)
+                continue;
+            const QRect cell = h->mapRectToScene(h->cellRect(slot)).toAlignedRect();
+            if (!inView.contains(cell))
+                continue;
+            bool seen = false;
+            for (int y = cell.top(); y <= cell.bottom() && !seen; ++y)
+                for (int x = cell.left(); x <= cell.right() && !seen; ++x)
+                    seen = PatternPalette::distinguishable(image.pixelColor(x, y), page);
+            if (!seen)
+                faults << u"empty cell %1 blends into the page %2"_s.arg(slot).arg(page.name());
+            break;
+        }
+    }
+    return faults;
+}
+
+// The window control: its outline runs unbroken along the top edge, over the selected segment
+// too, and the selected segment's fill is even from its rounded end to the divider.
+QStringList segmentFaults(const QImage &image, QQuickItem *screen)
+{
+    auto *first = screen->findChild<QQuickItem *>(u"segment0"_s);
+    auto *second = screen->findChild<QQuickItem *>(u"segment1"_s);
+    if (!first || !second || !first->isVisible())
+        return {};
+    const QRect a = first->mapRectToScene(QRectF(0, 0, first->width(), first->height())).toRect();
+    const QRect b = second->mapRectToScene(QRectF(0, 0, second->width(), second->height())).toRect();
+    if (!image.rect().contains(a) || !image.rect().contains(b))
+        return {};
+    QStringList faults;
+    const int radius = a.height() / 2, fillRow = a.top() + 5;
+    for (int x = a.left() + radius; x < b.right() - radius; ++x)
+        if (!PatternPalette::distinguishable(image.pixelColor(x, a.top()), image.pixelColor(x, fillRow)))
+            faults << u"no outline at x %1"_s.arg(x);
+    const QColor fill = image.pixelColor(a.left() + radius, fillRow);
+    for (int x = a.left() + radius; x < a.right() - 1; ++x)
+        if (image.pixelColor(x, fillRow) != fill)
+            faults << u"selected fill changes at x %1: %2 after %3"_s.arg(x).arg(
+                image.pixelColor(x, fillRow).name(), fill.name());
+    return faults;
+}
+
 } // namespace
 
 class PatternScreenshotsTest : public QObject {
@@ -332,9 +385,12 @@ private slots:
             for (int x = 0; x < image.width(); x += 7)
                 other += image.pixel(x, y) != page;
         QVERIFY(other > 200);
+        const QColor pageColour = TarvikThemes::forMode(mode)->data().pageBackground;
+        const QStringList looks = blendingEmptyCells(image, view, column, pageColour) + segmentFaults(image, screen);
         const QString file = m_out.filePath(QString::fromLatin1(QTest::currentDataTag()) + u".png"_s);
         QVERIFY(image.save(file));
         qInfo().noquote() << file;
+        QVERIFY2(looks.isEmpty(), qPrintable(looks.join(u'\n')));
     }
 };
 
