@@ -82,6 +82,7 @@ Item {
             readonly property real radius: 4
             Accessible.role: Accessible.Link
             Accessible.name: root.supportEmail
+            Accessible.onPressAction: if (enabled) clicked()
             implicitWidth: linkRow.implicitWidth
             implicitHeight: Math.max(20, linkRow.implicitHeight)
             onClicked: footerState._emailSupport()

@@ -2,6 +2,7 @@
 #include "snack_bar_queue.h"
 #include "tarvik_about_footer_state.h"
 
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -167,6 +168,23 @@ private slots:
         QCOMPARE(handler.opened.size(), 1);
         QCOMPARE(handler.opened.first(), TarvikAboutFooterState::mailLink("help@example.com", "Vantorel"));
         QCOMPARE(bars.count(), 0);
+    }
+
+    // An assistive tool's Press on the link opens the mail link, as a click does.
+    void linkAnswersPressAction()
+    {
+        MailHandler handler;
+        QDesktopServices::setUrlHandler("mailto", &handler, "open");
+        QQmlEngine engine;
+        engine.addImportPath("qrc:/qt/qml");
+        QQmlComponent c(&engine, QUrl("qrc:/qt/qml/Tarvik/Design/TarvikAboutFooter.qml"));
+        QScopedPointer<QObject> obj(c.createWithInitialProperties({{"appName", "Vantorel"}, {"supportEmail", "help@example.com"}}));
+        QVERIFY2(obj, qPrintable(c.errorString()));
+        QAccessibleInterface *link = QAccessible::queryAccessibleInterface(obj->findChild<QQuickItem *>("footerSupportLink"));
+        QVERIFY(link && link->actionInterface());
+        link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QDesktopServices::unsetUrlHandler("mailto");
+        QCOMPARE(handler.opened, QList<QUrl>{TarvikAboutFooterState::mailLink("help@example.com", "Vantorel")});
     }
 
     void noMailHandlerShowsSnackBarEachTime()

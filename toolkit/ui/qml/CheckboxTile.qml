@@ -6,9 +6,8 @@ ListTile {
     id: root
     checkable: false  // `checked` is set by the owner
     signal toggled(bool value)
-    Accessible.role: Accessible.CheckBox
-    Accessible.checkable: true
-    Accessible.checked: checked
+    accessibleRole: Accessible.CheckBox
+    accessibleChecked: checked
     leading: Component { KitCheckbox { checked: root.checked; enabled_: root.enabled } }
     onClicked: toggled(!checked)
 }

@@ -13,6 +13,7 @@ AbstractButton {
     implicitHeight: 56
     implicitWidth: row.implicitWidth + 36
     Accessible.role: Accessible.Button
+    Accessible.onPressAction: if (enabled) clicked()
     Accessible.name: text
 
     contentItem: Item {

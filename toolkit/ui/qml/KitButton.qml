@@ -28,6 +28,7 @@ AbstractButton {
     leftPadding: variant === "text" ? 12 : ((iconName !== "" || busy) ? 16 : 24)
     rightPadding: variant === "text" ? 12 : 24
     Accessible.role: Accessible.Button
+    Accessible.onPressAction: if (enabled) clicked()
     Accessible.name: text
 
     contentItem: Item {

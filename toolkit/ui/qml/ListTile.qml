@@ -5,6 +5,10 @@ import Vantorel.Ui
 
 // A list row: optional leading and trailing parts, a title and a subtitle with line limits.
 // Clickable (and focusable) only when `clickable` is on or a click handler is connected.
+// Assistive tools see the row through `rowAccessible`: Qt 6.4 gives a control the accessible role
+// of its C++ type (a button) whatever Accessible.role says, so the row itself stays out of the tree
+// and a plain item in front of it carries `accessibleRole`, `accessibleChecked`, the row's
+// Accessible.name and Accessible.description, and the actions.
 AbstractButton {
     id: root
     property string title
@@ -21,6 +25,10 @@ AbstractButton {
     property real leadingIndent: 16
     readonly property var theme: Theme.of(root, Theme.current)
     readonly property real radius: 0
+    property int accessibleRole: clickable ? Accessible.Button : Accessible.ListItem
+    property bool accessibleChecked: false
+    readonly property bool accessibleCheckable: accessibleRole === Accessible.CheckBox
+                                                || accessibleRole === Accessible.RadioButton
 
     focusPolicy: clickable ? Qt.StrongFocus : Qt.NoFocus
     hoverEnabled: clickable
@@ -31,9 +39,29 @@ AbstractButton {
     implicitWidth: 320
     implicitHeight: Math.max(dense ? (subtitle !== "" ? 56 : 40) : (subtitle !== "" ? 64 : 48),
                              row.implicitHeight + topPadding + bottomPadding)
-    Accessible.role: clickable ? Accessible.Button : Accessible.ListItem
     Accessible.name: title
     Accessible.description: subtitle
+    Accessible.ignored: true
+
+    // Press and Toggle act as a click does; a disabled or non-clickable row refuses them.
+    function accessibleClick() {
+        if (enabled && clickable)
+            clicked()
+    }
+
+    Item {
+        objectName: "rowAccessible"
+        anchors.fill: parent
+        Accessible.role: root.accessibleRole
+        Accessible.name: root.Accessible.name
+        Accessible.description: root.Accessible.description
+        Accessible.focusable: root.clickable
+        Accessible.focused: root.activeFocus
+        Accessible.checkable: root.accessibleCheckable
+        Accessible.checked: root.accessibleCheckable && root.accessibleChecked
+        Accessible.onPressAction: root.accessibleClick()
+        Accessible.onToggleAction: if (root.accessibleCheckable) root.accessibleClick()
+    }
 
     contentItem: RowLayout {
         id: row

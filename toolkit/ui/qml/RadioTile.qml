@@ -6,9 +6,8 @@ ListTile {
     id: root
     property bool selected: false
     signal chosen()
-    Accessible.role: Accessible.RadioButton
-    Accessible.checkable: true
-    Accessible.checked: selected
+    accessibleRole: Accessible.RadioButton
+    accessibleChecked: selected
     leading: Component { KitRadio { checked: root.selected; enabled_: root.enabled } }
     onClicked: chosen()
 }

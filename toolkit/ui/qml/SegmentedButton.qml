@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Vantorel.Ui
 
 // A row of segments of which one is selected. `segments`: list of texts or of
@@ -26,7 +26,8 @@ Item {
         height: parent.height
         Repeater {
             model: root.segments
-            AbstractButton {
+            // A radio button (so assistive tools get that role) whose value the owner holds.
+            T.RadioButton {
                 id: seg
                 required property var modelData
                 required property int index
@@ -41,10 +42,13 @@ Item {
                 width: segText.implicitWidth + 26 + 32
                 focusPolicy: Qt.StrongFocus
                 hoverEnabled: true
-                Accessible.role: Accessible.RadioButton
+                checkable: false
+                autoExclusive: false
+                checked: isSelected
                 Accessible.name: label
                 Accessible.checkable: true
-                Accessible.checked: isSelected
+                Accessible.onPressAction: if (enabled) clicked()
+                Accessible.onToggleAction: if (enabled) clicked()
                 onClicked: root.selected(index)
                 background: Item {
                     clip: true

@@ -1,22 +1,24 @@
 #include "snack_bar_queue.h"
 #include "ui_theme.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQmlExpression>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <functional>
+
 Q_IMPORT_QML_PLUGIN(Vantorel_UiPlugin)
 
-// The kit's components in a window (offscreen): keyboard and mouse use, accessible names,
-// the snack-bar host, images and themed scopes.
+// The kit's components in a window (offscreen): keyboard and mouse use, accessible names, roles,
+// states and actions, the snack-bar host, images and themed scopes.
 class ComponentsTest : public QObject {
     Q_OBJECT
 
@@ -52,6 +54,53 @@ class ComponentsTest : public QObject {
     }
     static QPoint centre(QQuickItem *i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint(); }
 
+    // The accessible object named `name` (not a label), found from the window as a screen reader would.
+    QAccessibleInterface *accessible(const QString &name)
+    {
+        // As when a screen reader starts after the window is built.
+        QAccessible::setActive(false);
+        QAccessible::setActive(true);
+        std::function<QAccessibleInterface *(QAccessibleInterface *)> find = [&](QAccessibleInterface *from) -> QAccessibleInterface * {
+            if (from->text(QAccessible::Name) == name && from->role() != QAccessible::StaticText)
+                return from;
+            for (int i = 0; i < from->childCount(); ++i) {
+                if (QAccessibleInterface *found = find(from->child(i)))
+                    return found;
+            }
+            return nullptr;
+        };
+        return find(QAccessible::queryAccessibleInterface(window.get()));
+    }
+
+    // The kit's clickable controls: QML (the object `c` emits `signal` when the control named
+    // `name` is clicked) and whether it is a check or radio that also offers Toggle.
+    struct Clickable {
+        const char *row;
+        const char *qml;
+        const char *name;
+        const char *signal;
+        bool checkable;
+    };
+    static constexpr Clickable clickables[] = {
+        {"FilledButton", "FilledButton { objectName: 'c'; text: 'Retry' }", "Retry", SIGNAL(clicked()), false},
+        {"OutlinedButton", "OutlinedButton { objectName: 'c'; text: 'Cancel' }", "Cancel", SIGNAL(clicked()), false},
+        {"TextButton", "TextButton { objectName: 'c'; text: 'Details' }", "Details", SIGNAL(clicked()), false},
+        {"TonalButton", "TonalButton { objectName: 'c'; text: 'Open' }", "Open", SIGNAL(clicked()), false},
+        {"IconButton", "IconButton { objectName: 'c'; iconName: 'refresh'; toolTip: 'Refresh' }", "Refresh", SIGNAL(clicked()), false},
+        {"ExtendedFab", "ExtendedFab { objectName: 'c'; text: 'Choose channels'; iconName: 'tune' }", "Choose channels",
+         SIGNAL(clicked()), false},
+        {"AppBar back", "AppBar { objectName: 'c'; width: 400; title: 'Settings'; showBack: true }", "Back",
+         SIGNAL(backRequested()), false},
+        {"ListTile", "ListTile { objectName: 'c'; width: 300; title: 'Channel' }", "Channel", SIGNAL(clicked()), false},
+        {"RadioTile", "RadioTile { objectName: 'c'; width: 300; title: 'Dark' }", "Dark", SIGNAL(chosen()), true},
+        {"SwitchTile", "SwitchTile { objectName: 'c'; width: 300; title: 'Alert sound'; checked: true }", "Alert sound",
+         SIGNAL(toggled(bool)), true},
+        {"CheckboxTile", "CheckboxTile { objectName: 'c'; width: 300; title: 'Also alert me' }", "Also alert me",
+         SIGNAL(toggled(bool)), true},
+        {"SegmentedButton", "SegmentedButton { objectName: 'c'; segments: ['All time', 'Last 30 days'] }", "Last 30 days",
+         SIGNAL(selected(int)), true},
+    };
+
 private slots:
     void initTestCase()
     {
@@ -61,6 +110,7 @@ private slots:
         window->resize(600, 400);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QAccessible::setActive(true);
     }
     void cleanupTestCase()
     {
@@ -89,20 +139,113 @@ private slots:
                      " IconButton { objectName: 'ib'; iconName: 'refresh'; toolTip: 'Refresh' }\n"
                      " FilledButton { objectName: 'fb'; text: 'Retry'; iconName: 'refresh' }\n"
                      " RadioTile { objectName: 'rt'; width: 300; title: 'Dark'; selected: true }\n"
-                     " CheckboxTile { objectName: 'ct'; width: 300; title: 'Also alert me for new videos'; checked: true }\n"
+                     " CheckboxTile { objectName: 'ct'; width: 300; title: 'Also alert me for new videos'; checked: true\n"
+                     "   Accessible.description: 'Mossy Peak Games: new videos' }\n"
                      " ExtendedFab { objectName: 'fab'; text: 'Choose channels'; iconName: 'tune' }\n"
                      "}"));
         const std::pair<const char *, const char *> names[] = {
             {"ib", "Refresh"}, {"fb", "Retry"}, {"rt", "Dark"}, {"ct", "Also alert me for new videos"}, {"fab", "Choose channels"}};
         for (const auto &[object, name] : names) {
-            QQuickItem *i = item(object);
-            QVERIFY2(i, object);
-            QObject *accessible = qmlAttachedPropertiesObject<QQuickItem>(i, false);
-            Q_UNUSED(accessible);
-            QQmlExpression e(qmlContext(i), i, "Accessible.name");
-            QCOMPARE(e.evaluate().toString(), QString::fromLatin1(name));
-            QCOMPARE(i->property("focusPolicy").toInt(), int(Qt::StrongFocus));
+            QVERIFY2(accessible(QString::fromUtf8(name)), name);
+            QCOMPARE(item(object)->property("focusPolicy").toInt(), int(Qt::StrongFocus));
         }
+        // A description the owner gives a row reaches assistive tools.
+        QCOMPARE(accessible("Also alert me for new videos")->text(QAccessible::Description), QString("Mossy Peak Games: new videos"));
+    }
+
+    // An assistive tool's Press (and Toggle on checks and radios) does what a mouse click does,
+    // nothing on a disabled control, and leaves a value the owner holds to the owner.
+    void accessibleActionActsLikeClick_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("signal");
+        QTest::addColumn<bool>("checkable");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("enabled");
+        for (const Clickable &c : clickables) {
+            QStringList actions{QAccessibleActionInterface::pressAction()};
+            if (c.checkable)
+                actions << QAccessibleActionInterface::toggleAction();
+            for (const QString &action : actions) {
+                for (bool enabled : {true, false}) {
+                    QTest::addRow("%s %s%s", c.row, qPrintable(action), enabled ? "" : " disabled")
+                        << QByteArray(c.qml) << QString::fromUtf8(c.name) << QByteArray(c.signal) << c.checkable
+                        << action << enabled;
+                }
+            }
+        }
+    }
+    void accessibleActionActsLikeClick()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, signal);
+        QFETCH(bool, checkable);
+        QFETCH(QString, action);
+        QFETCH(bool, enabled);
+        QVERIFY(load("Item { width: 600; height: 400; enabled: " + QByteArray(enabled ? "true" : "false") + "\n" + qml + " }"));
+        QQuickItem *emitter = item("c");
+        QVERIFY(emitter);
+        QAccessibleInterface *iface = accessible(name);
+        QVERIFY(iface && iface->actionInterface());
+        QCOMPARE(bool(iface->state().checkable), checkable);
+        const bool checkedBefore = iface->state().checked;
+        if (enabled)
+            QVERIFY2(iface->actionInterface()->actionNames().contains(action), qPrintable(iface->actionInterface()->actionNames().join(',')));
+
+        QSignalSpy spy(emitter, signal.constData());
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, window->mapFromGlobal(iface->rect().center()));
+        QCOMPARE(spy.count(), enabled ? 1 : 0);
+        const QList<QVariant> byClick = spy.value(0);
+        spy.clear();
+        iface->actionInterface()->doAction(action);
+        QCOMPARE(spy.count(), enabled ? 1 : 0);
+        QCOMPARE(spy.value(0), byClick);
+        QCOMPARE(bool(iface->state().checked), checkedBefore);
+    }
+
+    // Checks and radios show their role and value to assistive tools and follow the value the
+    // owner sets.
+    void checkStateIsExposed_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QByteArray>("property");
+        QTest::addColumn<QVariant>("on");
+        QTest::addColumn<QVariant>("off");
+        QTest::newRow("RadioTile") << QByteArray("RadioTile { objectName: 'c'; title: 'Dark'; selected: true }") << "Dark"
+                                   << int(QAccessible::RadioButton) << QByteArray("selected") << QVariant(true) << QVariant(false);
+        QTest::newRow("SwitchTile") << QByteArray("SwitchTile { objectName: 'c'; title: 'Alert sound'; checked: true }")
+                                    << "Alert sound" << int(QAccessible::CheckBox) << QByteArray("checked") << QVariant(true)
+                                    << QVariant(false);
+        QTest::newRow("CheckboxTile") << QByteArray("CheckboxTile { objectName: 'c'; title: 'Also alert me'; checked: true }")
+                                      << "Also alert me" << int(QAccessible::CheckBox) << QByteArray("checked") << QVariant(true)
+                                      << QVariant(false);
+        QTest::newRow("SegmentedButton") << QByteArray("SegmentedButton { objectName: 'c'; segments: ['A', 'B']; currentIndex: 1 }")
+                                         << "B" << int(QAccessible::RadioButton) << QByteArray("currentIndex") << QVariant(1)
+                                         << QVariant(0);
+    }
+    void checkStateIsExposed()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(QString, name);
+        QFETCH(int, role);
+        QFETCH(QByteArray, property);
+        QFETCH(QVariant, on);
+        QFETCH(QVariant, off);
+        QVERIFY(load(qml));
+        QAccessibleInterface *iface = accessible(name);
+        QVERIFY(iface);
+        QCOMPARE(int(iface->role()), role);
+        QVERIFY(iface->state().checkable);
+        QVERIFY(iface->state().checked);
+        item("c")->setProperty(property, off);
+        QVERIFY(!iface->state().checked);
+        QVERIFY(iface->state().checkable);
+        item("c")->setProperty(property, on);
+        QVERIFY(iface->state().checked);
     }
 
     void busyButtonShowsProgressAndIgnoresClicks()
