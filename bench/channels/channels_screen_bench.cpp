@@ -126,6 +126,18 @@ int main(int argc, char *argv[])
     FollowController follows(*road.notifications, *road.repository);
     AppDependencies dependencies(road.repository.get(), &follows, nullptr, nullptr);
 
+    // Where the time goes: the list stored (connected before the screen, so before its rebuild),
+    // the screen's rebuild done (connected after it), the frame with the list synchronised.
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic_int state{2};
+    qint64 storedNs = 0, rebuiltNs = 0;
+    std::atomic<qint64> syncNs{0};
+    QObject::connect(&follows, &FollowController::channelsChanged, &follows, [&] {
+        if (state.load() == 0)
+            storedNs = clock.nsecsElapsed();
+    });
+
     QQuickView view;
     view.engine()->addImportPath(u"qrc:/qt/qml"_s);
     dependencies.installOn(view.engine());
@@ -138,15 +150,18 @@ int main(int argc, char *argv[])
         return 1;
     }
     view.show();
+    QObject::connect(&follows, &FollowController::channelsChanged, &follows, [&] {
+        if (state.load() == 0)
+            rebuiltNs = clock.nsecsElapsed();
+    });
 
-    // 0: waiting, 1: the list is in the frame being synchronised, 2: that frame was presented.
-    std::atomic_int state{2};
+    // state 0: waiting, 1: the list is in the frame being synchronised, 2: that frame was presented.
     std::atomic<qint64> presentedNs{0};
-    QElapsedTimer clock;
-    clock.start();
     QObject::connect(&view, &QQuickWindow::beforeSynchronizing, &view, [&] {
-        if (state.load() == 0 && showsList(view, count))
+        if (state.load() == 0 && showsList(view, count)) {
+            syncNs.store(clock.nsecsElapsed());
             state.store(1);
+        }
     }, Qt::DirectConnection);
     QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
         int shown = 1;
@@ -164,7 +179,7 @@ int main(int argc, char *argv[])
 
     QNetworkAccessManager plain;
     const QUrl channelsUrl(road.backend->baseUrl() + u"/channels"_s);
-    std::vector<double> toScreen, fetch, parse;
+    std::vector<double> toScreen, fetch, parse, read, stored, rebuilt, synced;
     std::printf("channels_screen_bench: %d channels, %d runs (reply %.1f MiB)\n", count, runs,
                 double(replyBytes.size()) / (1024.0 * 1024.0));
     for (int run = -1; run < runs; ++run) {
@@ -177,6 +192,9 @@ int main(int argc, char *argv[])
         QElapsedTimer settle;
         settle.start();
         waitUntil([&] { return settle.elapsed() >= 100; }, 1000);
+        // The list the screen's Loader let go of is deleted later, which processEvents() alone
+        // never does here (no event loop runs); the application's loop would have deleted it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         // Request to list on screen.
         state.store(0);
@@ -207,11 +225,23 @@ int main(int argc, char *argv[])
         const double parseMs = double(p.nsecsElapsed()) / 1e6;
         if (!parsed.isObject())
             return 1;
+        // The reading of the parsed reply into channels.
+        QElapsedTimer rd;
+        rd.start();
+        const ChannelsPage page = LiveAlertRepository::readChannels(parsed.object());
+        const double readMs = double(rd.nsecsElapsed()) / 1e6;
+        if (page.channels.size() != count)
+            return 1;
+        const auto since = [&](qint64 ns) { return double(ns - started) / 1e6; };
 
         if (run >= 0) {
             toScreen.push_back(screenMs);
             fetch.push_back(fetchMs);
             parse.push_back(parseMs);
+            read.push_back(readMs);
+            stored.push_back(since(storedNs));
+            rebuilt.push_back(since(rebuiltNs));
+            synced.push_back(since(syncNs.load()));
             std::printf("  run %d  request to screen %8.1f ms  plain fetch %8.1f ms  bare parse %7.1f ms\n", run + 1,
                         screenMs, fetchMs, parseMs);
         }
@@ -220,5 +250,8 @@ int main(int argc, char *argv[])
     const double replyToScreen = std::max(0.0, screenMs - fetchMs);
     std::printf("\nmedians: request to screen %.1f ms, plain fetch %.1f ms, bare parse %.1f ms\n", screenMs, fetchMs, parseMs);
     std::printf("reply to screen %.1f ms = %.2fx the bare parse (limit 3x)\n", replyToScreen, replyToScreen / parseMs);
+    std::printf("breakdown (medians from the request): list stored %.1f ms, screen rebuilt %.1f ms, frame synchronised "
+                "%.1f ms, presented %.1f ms; reading the parsed reply alone %.1f ms\n",
+                median(stored), median(rebuilt), median(synced), screenMs, median(read));
     return replyToScreen / parseMs <= 3.0 ? 0 : 1;
 }

@@ -29,7 +29,7 @@ const QUrl &FollowsScreenState::patternScreenPage()
 
 void FollowsScreenState::setRouter(Router *router) { g_router = router; }
 
-FollowsScreenState::FollowsScreenState(QObject *parent) : QObject(parent), m_channels(new RowListModel(this)) {}
+FollowsScreenState::FollowsScreenState(QObject *parent) : QObject(parent), m_channels(new ChannelListModel(this)) {}
 
 FollowsScreenState::FollowsScreenState(FollowController &controller, QObject *parent) : FollowsScreenState(parent)
 {
@@ -88,22 +88,15 @@ QVariantMap FollowsScreenState::_tile(const DefaultChannel &channel)
 void FollowsScreenState::rebuild()
 {
     Body body = List;
-    QVariantList rows;
+    QList<DefaultChannel> list;
     if (m_controller) {
-        const QList<DefaultChannel> &list = m_controller->channels.value();
+        list = m_controller->channels.value();
         if (list.isEmpty())
             body = m_controller->loading.value() ? Loading : Empty;
-        rows.reserve(list.size());
-        int index = 0;
-        for (const DefaultChannel &channel : list) {
-            QVariantMap tile = _tile(channel);
-            tile.insert(u"key"_s, QString::number(index++) + u':' + channel.channelId);
-            rows.append(tile);
-        }
     } else {
         body = Empty;
     }
-    m_channels->setRows(std::move(rows));
+    m_channels->setChannels(std::move(list));
     if (body != m_body) {
         m_body = body;
         emit bodyChanged();

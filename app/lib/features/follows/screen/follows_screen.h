@@ -1,6 +1,6 @@
 #pragma once
 
-#include "row_list_model.h"
+#include "channel_list_model.h"
 #include "features/follows/data/default_channel.h"
 #include "features/follows/data/follow_controller.h"
 
@@ -90,7 +90,7 @@ private:
     Router &router() const;
 
     QPointer<FollowController> m_controller;
-    RowListModel *m_channels = nullptr;
+    ChannelListModel *m_channels = nullptr;
     Body m_body = Empty;
     int m_pulls = 0;
 };
