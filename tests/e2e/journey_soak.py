@@ -82,7 +82,7 @@ def refresh_button(app):
 @journey("e2e_soak")
 def run(s):
     seed = int(os.environ.get("VANTOREL_SOAK_SEED") or random.SystemRandom().randrange(1 << 32))
-    log(f"soak for {SOAK_SECONDS:.0f} s with seed {seed}")
+    log(f"soak for {SOAK_SECONDS:.0f} s with seed {seed} (replay: VANTOREL_SOAK_SEED={seed})")
     # One stream per concern, so that a replay draws the same values whatever the timing.
     rng_order, rng_alerts, rng_poll, rng_dash = (random.Random(f"{seed}/{what}")
                                                  for what in ("order", "alerts", "poll", "dashboard"))
