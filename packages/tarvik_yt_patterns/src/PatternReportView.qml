@@ -16,9 +16,6 @@ ColumnLayout {
     readonly property color onSurfaceVariant: theme.onSurfaceVariant
     readonly property color surfaceHighest: theme.surfaceContainerHighest
     readonly property color chipColor: Qt.rgba(surfaceHighest.r, surfaceHighest.g, surfaceHighest.b, 0.4)
-    readonly property color segmentSelected: theme.segmentSelectedBackground
-    readonly property color segmentSelectedText: theme.segmentSelectedForeground
-    readonly property color outline: theme.segmentBorderColor
     readonly property color pageColor: theme.pageBackground
     readonly property string fontFamily: theme.fontFamily
 
@@ -68,67 +65,14 @@ ColumnLayout {
         }
     }
 
-    // Window control: a two-segment single choice.
-    Row {
+    // Window control: a two-segment single choice without a check mark.
+    SegmentedButton {
         Layout.topMargin: 14
         Layout.bottomMargin: 4
-        Repeater {
-            model: root.report.windowLabels
-            delegate: AbstractButton {
-                id: segment
-                required property int index
-                required property string modelData
-                readonly property bool selected: index === root.report.windowIndex
-                implicitWidth: segmentText.implicitWidth + 48
-                implicitHeight: 40
-                checkable: false
-                onClicked: root.report.pickWindow(index)
-                Accessible.role: Accessible.RadioButton
-                Accessible.checked: selected
-                Accessible.name: modelData
-                background: Item {
-                    Rectangle {
-                        anchors.fill: parent
-                        anchors.leftMargin: segment.index === 0 ? 0 : -1
-                        radius: 20
-                        color: segment.selected ? root.segmentSelected : "transparent"
-                        border.color: root.outline
-                        border.width: 1
-                        // Square off the inner edge so the two segments meet.
-                        Rectangle {
-                            width: parent.radius
-                            height: parent.height
-                            x: segment.index === 0 ? parent.width - width : 0
-                            color: segment.selected ? root.segmentSelected : root.pageColor
-                            border.color: root.outline
-                            border.width: 1
-                            Rectangle {
-                                width: 1
-                                height: parent.height - 2
-                                y: 1
-                                x: segment.index === 0 ? 0 : parent.width - 1
-                                color: segment.selected ? root.segmentSelected : root.pageColor
-                            }
-                        }
-                    }
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: 20
-                        color: root.onSurface
-                        opacity: segment.hovered ? 0.06 : 0
-                    }
-                }
-                contentItem: Label {
-                    id: segmentText
-                    text: segment.modelData
-                    textFormat: Text.PlainText
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    font: root.theme.labelLarge
-                    color: segment.selected ? root.segmentSelectedText : root.onSurface
-                }
-            }
-        }
+        segments: root.report.windowLabels
+        currentIndex: root.report.windowIndex
+        showCheckmark: false
+        onSelected: index => root.report.pickWindow(index)
     }
 
     Repeater {

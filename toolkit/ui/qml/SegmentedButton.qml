@@ -4,23 +4,20 @@ import Vantorel.Ui
 
 // A row of segments of which one is selected. `segments`: list of texts or of
 // { label, icon } objects. Clicking a segment emits `selected(index)`; the owner sets `currentIndex`.
+// One outline is drawn over the segments, so that neither an opaque nor a translucent selected
+// fill covers or doubles it.
 Item {
     id: root
     property var segments: []
     property int currentIndex: 0
+    // A check mark in front of the selected segment's label.
+    property bool showCheckmark: true
     readonly property var theme: Theme.of(root, Theme.current)
     signal selected(int index)
     implicitHeight: 40
     implicitWidth: segRow.implicitWidth
     width: implicitWidth
 
-    Rectangle {
-        anchors.fill: parent
-        radius: height / 2
-        color: "transparent"
-        border.color: root.theme.segmentBorderColor
-        border.width: 1
-    }
     Row {
         id: segRow
         height: parent.height
@@ -38,8 +35,8 @@ Item {
                 readonly property real radius: height / 2
                 objectName: "segment" + index
                 height: root.height
-                // Room for the check mark in every segment, so selecting does not move the others.
-                width: segText.implicitWidth + 26 + 32
+                // With check marks, room for one in every segment, so selecting does not move the others.
+                width: segText.implicitWidth + (root.showCheckmark ? 26 + 32 : 48)
                 focusPolicy: Qt.StrongFocus
                 hoverEnabled: true
                 checkable: false
@@ -59,11 +56,19 @@ Item {
                         height: parent.height
                         radius: seg.height / 2
                         color: seg.isSelected ? root.theme.segmentSelectedBackground : "transparent"
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: parent.radius
+                            color: root.theme.onSurface
+                            opacity: seg.pressed ? 0.12 : (seg.hovered ? 0.06 : 0)
+                        }
                     }
                     Rectangle {
+                        // Between the outline's top and bottom lines, not over them.
                         visible: !seg.last
                         anchors.right: parent.right
-                        width: 1; height: parent.height
+                        y: 1
+                        width: 1; height: parent.height - 2
                         color: root.theme.segmentBorderColor
                     }
                     Rectangle {
@@ -81,7 +86,7 @@ Item {
                         anchors.centerIn: parent
                         spacing: 8
                         Icon {
-                            visible: seg.isSelected
+                            visible: seg.isSelected && root.showCheckmark
                             name: "check"
                             size: 18
                             color: root.theme.segmentSelectedForeground
@@ -99,5 +104,12 @@ Item {
                 }
             }
         }
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: "transparent"
+        border.color: root.theme.segmentBorderColor
+        border.width: 1
     }
 }

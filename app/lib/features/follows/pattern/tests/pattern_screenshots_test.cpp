@@ -213,10 +213,15 @@ QStringList blendingEmptyCells(const QImage &image, QQuickItem *view, QQuickItem
 // too, and the selected segment's fill is even from its rounded end to the divider.
 QStringList segmentFaults(const QImage &image, QQuickItem *screen)
 {
-    auto *first = screen->findChild<QQuickItem *>(u"segment0"_s);
-    auto *second = screen->findChild<QQuickItem *>(u"segment1"_s);
+    QQuickItem *first = nullptr, *second = nullptr;
+    for (QQuickItem *item : itemsOf<QQuickItem>(screen)) {
+        if (item->objectName() == "segment0"_L1)
+            first = item;
+        else if (item->objectName() == "segment1"_L1)
+            second = item;
+    }
     if (!first || !second || !first->isVisible())
-        return {};
+        return {u"no window control"_s};
     const QRect a = first->mapRectToScene(QRectF(0, 0, first->width(), first->height())).toRect();
     const QRect b = second->mapRectToScene(QRectF(0, 0, second->width(), second->height())).toRect();
     if (!image.rect().contains(a) || !image.rect().contains(b))
@@ -224,7 +229,7 @@ QStringList segmentFaults(const QImage &image, QQuickItem *screen)
     QStringList faults;
     const int radius = a.height() / 2, fillRow = a.top() + 5;
     for (int x = a.left() + radius; x < b.right() - radius; ++x)
-        if (!PatternPalette::distinguishable(image.pixelColor(x, a.top()), image.pixelColor(x, fillRow)))
+        if (x != a.right() /* the divider */ && !PatternPalette::distinguishable(image.pixelColor(x, a.top()), image.pixelColor(x, fillRow)))
             faults << u"no outline at x %1"_s.arg(x);
     const QColor fill = image.pixelColor(a.left() + radius, fillRow);
     for (int x = a.left() + radius; x < a.right() - 1; ++x)
