@@ -1,0 +1,106 @@
+// The channels screen's list model: what each new list reports to the view, and the tiles it
+// builds on demand.
+
+#include "channel_list_model.h"
+#include "follows_screen.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+DefaultChannel channel(const QString &id, bool enabled = false)
+{
+    DefaultChannel c;
+    c.channelId = id;
+    c.enabled = enabled;
+    c.name = id.toUpper();
+    return c;
+}
+
+const QList<DefaultChannel> kThree{channel(QStringLiteral("a")), channel(QStringLiteral("b"), true), channel(QStringLiteral("c"))};
+} // namespace
+
+class ChannelListModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newListReports_data()
+    {
+        QTest::addColumn<QList<DefaultChannel>>("before");
+        QTest::addColumn<QList<DefaultChannel>>("next");
+        QTest::addColumn<int>("resets");
+        QTest::addColumn<bool>("countChanges");
+        QTest::addColumn<QList<int>>("changedRows");
+
+        QList<DefaultChannel> switched = kThree;
+        switched[2].enabled = true;
+        switched[0].newVideoEnabled = true;
+        QList<DefaultChannel> unseen = kThree;  // nothing the tile shows
+        unseen[1].liveTitle = QStringLiteral("Now");
+        unseen[1].recentVideos.append(RecentVideo{QStringLiteral("v1"), std::nullopt, std::nullopt, UploadLiveState::none});
+        QList<DefaultChannel> sameTile = kThree;  // an empty name shows the id, as no name does
+        sameTile[0].name = QString();
+        QList<DefaultChannel> unnamed = sameTile;
+        unnamed[0].name = std::nullopt;
+        QList<DefaultChannel> live = kThree;
+        live[1].liveStatus = LiveStatus::live;
+        QList<DefaultChannel> reordered{kThree.at(1), kThree.at(0), kThree.at(2)};
+
+        QTest::newRow("same list, copied") << kThree << QList<DefaultChannel>(kThree) << 0 << false << QList<int>();
+        QTest::newRow("equal list, new storage") << kThree << QList<DefaultChannel>(kThree.begin(), kThree.end()) << 0 << false << QList<int>();
+        QTest::newRow("two switches") << kThree << switched << 0 << false << QList<int>{0, 2};
+        QTest::newRow("fields the tile does not show") << kThree << unseen << 0 << false << QList<int>();
+        QTest::newRow("live now") << kThree << live << 0 << false << QList<int>{1};
+        QTest::newRow("name absent, was empty") << sameTile << unnamed << 0 << false << QList<int>();
+        QTest::newRow("name absent, was set") << kThree << unnamed << 0 << false << QList<int>{0};
+        QTest::newRow("other order") << kThree << reordered << 1 << false << QList<int>();
+        QTest::newRow("one more") << kThree << (QList<DefaultChannel>(kThree) << channel(QStringLiteral("d"))) << 1 << true << QList<int>();
+        QTest::newRow("empty") << kThree << QList<DefaultChannel>() << 1 << true << QList<int>();
+    }
+    void newListReports()
+    {
+        QFETCH(QList<DefaultChannel>, before);
+        QFETCH(QList<DefaultChannel>, next);
+        QFETCH(int, resets);
+        QFETCH(bool, countChanges);
+        QFETCH(QList<int>, changedRows);
+        ChannelListModel model;
+        model.setChannels(before);
+        QSignalSpy resetSpy(&model, &QAbstractItemModel::modelReset), changes(&model, &QAbstractItemModel::dataChanged),
+            counts(&model, &RowListModel::countChanged);
+        model.setChannels(next);
+        QCOMPARE(resetSpy.size(), resets);
+        QCOMPARE(counts.size(), countChanges ? 1 : 0);
+        QList<int> changed;
+        for (const QList<QVariant> &args : std::as_const(changes)) {
+            const auto from = args.at(0).value<QModelIndex>(), to = args.at(1).value<QModelIndex>();
+            QCOMPARE(from, to);
+            QCOMPARE(args.at(2).value<QList<int>>(), QList<int>{RowListModel::RowRole});
+            changed << from.row();
+        }
+        QCOMPARE(changed, changedRows);
+        QCOMPARE(model.count(), int(next.size()));
+        for (int i = 0; i < int(next.size()); ++i)
+            QCOMPARE(model.row(i).value(QStringLiteral("enabled")).toBool(), next.at(i).enabled);
+    }
+
+    void tilesAreBuiltOnDemand()
+    {
+        ChannelListModel model;
+        model.setChannels(kThree);
+        QVariantMap expected = FollowsScreenState::_tile(kThree.at(1));
+        expected.insert(QStringLiteral("key"), QStringLiteral("1:b"));
+        QCOMPARE(model.row(1), expected);
+        QCOMPARE(model.data(model.index(1), RowListModel::RowRole).toMap(), expected);
+        QCOMPARE(model.rows().size(), 3);
+        QCOMPARE(model.rows().at(1).toMap(), expected);
+        QCOMPARE(model.row(3), QVariantMap());
+        QCOMPARE(model.row(-1), QVariantMap());
+        QVERIFY(!model.data(model.index(1), Qt::DisplayRole).isValid());
+        QCOMPARE(model.rowCount(model.index(0)), 0);
+        QCOMPARE(model.roleNames().value(RowListModel::RowRole), QByteArray("row"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ChannelListModelTest)
+#include "channel_list_model_test.moc"
