@@ -5,8 +5,9 @@ import Vantorel.App
 
 // The application root: the waiting screen until the sign-in state is known and the shell is
 // built, then the shell (Shell.qml: the pages below the update banner and the test-build badge).
-// The theme follows the theme mode. The shell, and with it Qt Quick Controls, is loaded by URL
-// and in the background, so the first frame does not wait for it.
+// The theme follows the theme mode. The shell, and with it Qt Quick Controls, is compiled on the
+// loader thread from the start, so the first frame does not wait for it and the shell is ready
+// to build once the sign-in state is read.
 Item {
     id: root
     objectName: "appRoot"
@@ -14,13 +15,24 @@ Item {
     Binding { target: Theme; property: "current"; value: TarvikTheming.theme }
     readonly property var theme: Theme.current
 
+    readonly property Component shellComponent: Qt.createComponent("Shell.qml", Component.Asynchronous)
+    function reportShellErrors() {
+        if (shellComponent.status === Component.Error)
+            console.warn("Shell.qml: " + shellComponent.errorString())
+    }
+    Connections {
+        target: root.shellComponent
+        function onStatusChanged() { root.reportShellErrors() }
+    }
+    Component.onCompleted: reportShellErrors()
+
     Loader {
         id: shell
         objectName: "shellLoader"
         anchors.fill: parent
-        active: AppShell.signInStateKnown
+        active: AppShell.signInStateKnown && root.shellComponent.status === Component.Ready
         asynchronous: true
-        source: "Shell.qml"
+        sourceComponent: root.shellComponent
     }
 
     Loader {

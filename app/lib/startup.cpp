@@ -60,6 +60,14 @@ QCoro::Task<> invokeShow()
 
 void showWindow() { runDetached(invokeShow()); }
 
+// Asks the identity provider for the ID token: it reads the kept session from the secret store
+// and renews an expired token. Its failures are dropped; the restore and the first request
+// that need them meet and report them again.
+QCoro::Task<> readSessionAhead(Identity &identity)
+{
+    co_await identity.idToken(false);
+}
+
 } // namespace
 
 void handleActivation(const AlertNotification &notification, FollowController &follows, const std::function<void()> &showWindow)
@@ -110,7 +118,13 @@ public:
     QCoro::Task<> initializeFirebase() override { return m_identity.initializeDefaultApp(firebaseOptions()); }
     void showStartupError(const QString &message) override { startup::showStartupError(m_view, message); }
 
-    void createTray() override { m_tray = new WindowsTray(); }
+    void createTray() override
+    {
+        // The provider's app exists from here on: the kept session is read while the rest of
+        // start-up runs, so that restoreSignIn at the end does not wait for the secret store.
+        runDetached(readSessionAhead(m_identity));
+        m_tray = new WindowsTray();
+    }
     QCoro::Task<> initWindowsPrefs() override { return WindowsPrefs::instance().init(); }
     QCoro::Task<> initWindowControl() override { return WindowController::instance().initialize(); }
     QCoro::Task<> configureTrayWindow() override { return m_tray->configureWindow(); }
