@@ -67,9 +67,10 @@ void ChannelListModel::setChannels(QList<DefaultChannel> channels)
             emit countChanged();
         return;
     }
-    const QList<DefaultChannel> previous = std::exchange(m_channels, std::move(channels));
-    for (int i = 0; i < int(m_channels.size()); ++i) {
-        const DefaultChannel &before = previous.at(i), &now = m_channels.at(i);
+    const QList<DefaultChannel> previous = std::exchange(m_channels, channels);
+    // Over the local copies: a view may set another list while it handles a change.
+    for (int i = 0; i < int(channels.size()); ++i) {
+        const DefaultChannel &before = previous.at(i), &now = channels.at(i);
         if (tileInputsDiffer(before, now) && FollowsScreenState::_tile(before) != FollowsScreenState::_tile(now))
             emit dataChanged(index(i), index(i), {RowRole});
     }
