@@ -219,6 +219,8 @@ void ApiClientTest::malformedJson_data()
     QTest::newRow("500 broken object") << 500 << "{oops";
     QTest::newRow("two values") << 200 << "1,2";
     QTest::newRow("trailing bracket") << 200 << "{}]";
+    QTest::newRow("two objects") << 200 << " {} {}";
+    QTest::newRow("array then a value") << 200 << "[1],2";
     QTest::newRow("bare word") << 200 << "ok";
 }
 

@@ -107,8 +107,16 @@ QJsonValue ApiClient::decodeBody(const HttpResponse &response)
         return QString::fromUtf8(response.body);
     if (response.body.trimmed().isEmpty())
         return QJsonValue::Null;
-    // QJsonDocument reads only objects and arrays at the top level: read the body as the one
-    // element of an array.
+    // QJsonDocument reads only objects and arrays at the top level: any other value is read as
+    // the one element of an array (objects and arrays are parsed as they are, without a copy).
+    const QByteArray trimmed = response.body.trimmed();
+    if (trimmed.startsWith('{') || trimmed.startsWith('[')) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(response.body, &error);
+        if (error.error != QJsonParseError::NoError)
+            throw HttpError(HttpError::Kind::badResponse, u"Reply declared as JSON is not well-formed: "_s + error.errorString());
+        return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+    }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson("[" + response.body + "]", &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
