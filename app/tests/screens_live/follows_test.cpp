@@ -392,9 +392,12 @@ private slots:
         QCOMPARE(a->text(QAccessible::Name), QString("Mossy Peak Games"));
         QCOMPARE(a->role(), QAccessible::CheckBox);
         QVERIFY(!a->state().checked);
-        QMetaObject::invokeMethod(liveSwitch, "clicked");
+        // Its toggle action asks, like a click; what it shows is the channel's value.
+        QVERIFY(a->actionInterface());
+        a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QTRY_COMPARE(findItem(tile(kIdle), "newVideoCheckbox")->isVisible(), true);
         QTRY_COMPARE(f->calls("POST", "/channels/" + kIdle + "/enable"), 1);
+        QVERIFY(QAccessible::queryAccessibleInterface(findItem(tile(kIdle), "liveSwitch"))->state().checked);
         QMetaObject::invokeMethod(findItem(tile(kIdle), "newVideoCheckbox"), "clicked");
         QTRY_COMPARE(f->calls("POST", "/channels/" + kIdle + "/new-video"), 1);
 

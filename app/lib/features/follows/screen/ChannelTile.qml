@@ -35,6 +35,9 @@ ColumnLayout {
         checked: root.tile.enabled
         Accessible.name: root.tile.title
         Accessible.description: root.tile.subtitle
+        // Press and Toggle ask like a click (the default toggle would flip the shown value only).
+        Accessible.onPressAction: if (enabled) clicked()
+        Accessible.onToggleAction: if (enabled) clicked()
         onClicked: {
             root.enabledChangeRequested(!root.tile.enabled)
             checked = Qt.binding(() => root.tile.enabled)
