@@ -16,6 +16,10 @@ Item {
     readonly property var theme: Theme.current
 
     readonly property Component shellComponent: Qt.createComponent("Shell.qml", Component.Asynchronous)
+    // The page where the router starts and a signed-in user lands, compiled in the same way so
+    // that the router finds it ready.
+    readonly property Component dashboardComponent:
+        Qt.createComponent("qrc:/qt/qml/Vantorel/Live/LiveDashboardScreen.qml", Component.Asynchronous)
     function reportShellErrors() {
         if (shellComponent.status === Component.Error)
             console.warn("Shell.qml: " + shellComponent.errorString())

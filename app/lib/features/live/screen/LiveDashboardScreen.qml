@@ -201,7 +201,11 @@ Item {
                 id: slot
                 required property var row
                 width: list.width
-                height: loader.item ? loader.item.height + (row.kind === "live" || row.kind === "upcoming" ? 10 : 0) : 0
+                // While its content is still being built (rows are built in the background), a
+                // row counts with a typical height: with none, every row would fit into the view
+                // at once and the list would build all of them instead of those it shows.
+                height: loader.item ? loader.item.height + (row.kind === "live" || row.kind === "upcoming" ? 10 : 0)
+                      : row.kind === "gap" ? 14 : row.kind === "header" ? 32 : 120
                 Loader {
                     id: loader
                     x: 14
