@@ -384,10 +384,12 @@ private slots:
         QCOMPARE(browser.opened.first(), QUrl("https://watch.example.invalid/watch?video=devLive0001"));
         QVERIFY(f->follows->watched.value().contains("devLive0001"));
 
-        // An upload row opens its YouTube page.
+        // An upload row opens its YouTube page (here through its accessibility Press action).
         auto *row = findItem(card, "upload_devVid000");
         QVERIFY(row);
-        QMetaObject::invokeMethod(row, "clicked");
+        QAccessibleInterface *rowAccessible = QAccessible::queryAccessibleInterface(row);
+        QVERIFY(rowAccessible && rowAccessible->actionInterface());
+        rowAccessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(browser.opened.size(), 2);
         QCOMPARE(browser.opened.last(), QUrl("https://yt.example.invalid/watch?v=devVid000"));
         QTRY_VERIFY(f->follows->watched.value().contains("devVid000"));

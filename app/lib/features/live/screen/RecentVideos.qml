@@ -28,6 +28,7 @@ Column {
             Accessible.role: Accessible.Button
             Accessible.name: modelData.title
             Accessible.description: modelData.trailingText
+            Accessible.onPressAction: if (enabled) clicked()
             onClicked: if (root.screenState) root.screenState.openVideo(modelData.link, modelData.videoId)
 
             contentItem: RowLayout {
