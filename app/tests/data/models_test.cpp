@@ -8,6 +8,7 @@
 
 #include "build_settings/build_settings.h"
 #include "errors/exception.h"
+#include "testing/stderr_capture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -427,10 +428,18 @@ void ModelsTest::watchLinks()
 void ModelsTest::watchLinksWithoutUsableSetting()
 {
     BuildSettings::setInstance(QJsonObject{{u"youtubeWatchUrl"_s, u"http://www.youtube.com"_s}});
-    QVERIFY(!watchUrlFor(u"v"_s, false));
-    QVERIFY(!watchUrlFor(u"v"_s, true));
+    StderrCapture log;
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(!watchUrlFor(u"v"_s, false));
+        QVERIFY(!watchUrlFor(u"v"_s, true));
+    }
     QVERIFY(!AlertEvent::fromJson(obj(R"({"channelId":"c","videoId":"v"})")).watchUrl());
+    // Said once per unusable setting, not once per link.
+    QCOMPARE(log.text().count(u"watch link unavailable"_s), 2);
+    log.restore();
+    // A usable setting again is picked up at once.
     initTestCase();
+    QCOMPARE(watchUrlFor(u"v"_s, false).value_or(QString()), u"https://www.youtube.com/watch?v=v"_s);
 }
 
 void ModelsTest::alertsReply_data()

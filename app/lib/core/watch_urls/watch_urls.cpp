@@ -9,28 +9,43 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QString originOf(const QString &key)
+// The origin of an address setting, worked out again only when the setting's text changes (the
+// dashboard asks for a link per video on every rebuild); an unusable setting is logged once.
+struct CachedOrigin {
+    bool known = false;
+    QString raw;
+    QString origin;
+};
+
+QString originOf(const QString &key, CachedOrigin &cache)
 {
+    const QString raw = BuildSettings::instance().string(key);
+    if (cache.known && cache.raw == raw)
+        return cache.origin;
+    QString origin;
     try {
         const QUrl url = BuildSettings::instance().secureUrl(key);
-        return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-            .toString(QUrl::FullyEncoded);
+        origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                     .toString(QUrl::FullyEncoded);
     } catch (const std::exception &error) {
         diagnostics::logError(u"watch link unavailable: "_s, error);
-        return {};
     }
+    cache = CachedOrigin{true, raw, origin};
+    return origin;
 }
 } // namespace
 
 QString youtubeWatchUrl(const QString &videoId)
 {
-    const QString origin = originOf(u"youtubeWatchUrl"_s);
+    thread_local CachedOrigin cache;
+    const QString origin = originOf(u"youtubeWatchUrl"_s, cache);
     return origin.isEmpty() ? QString() : origin + "/watch?v="_L1 + videoId;
 }
 
 QString vantorelLiveUrl(const QString &videoId)
 {
-    const QString origin = originOf(u"productWatchUrl"_s);
+    thread_local CachedOrigin cache;
+    const QString origin = originOf(u"productWatchUrl"_s, cache);
     // Unreserved: letters, digits and - _ . ! ~ * ' ( )
     return origin.isEmpty() ? QString()
                             : origin + "/watch?video="_L1 + QString::fromLatin1(QUrl::toPercentEncoding(videoId, "!*'()"));
