@@ -25,7 +25,7 @@ from harness import BUILD_DIR, BUNDLE_DIR, DEVSTACK, check, journey, log, wait_f
 CHANNELS = int(os.environ.get("VANTOREL_PERF_CHANNELS", "500"))
 STARTS = int(os.environ.get("VANTOREL_PERF_STARTS", "5"))
 MEMORY_IDLE_S = float(os.environ.get("VANTOREL_PERF_MEMORY_IDLE", "60"))
-CPU_IDLE_S = float(os.environ.get("VANTOREL_PERF_CPU_IDLE", "120"))
+CPU_IDLE_S = float(os.environ.get("VANTOREL_PERF_CPU_IDLE", "300"))
 FLOOR = BUILD_DIR / "bench" / "bench_bare_quick_window"
 
 
