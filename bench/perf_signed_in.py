@@ -103,7 +103,8 @@ def app_env(s):
         env.pop(key, None)
     env.update({"QT_QPA_PLATFORM": "xcb", "VANTOREL_BUILD_SETTINGS": str(s.settings_path),
                 "VANTOREL_FAKE_BROWSER_LOG": str(s.dir / "browser.log"),
-                "PATH": f"{DEVSTACK / 'auth' / 'bin'}:{env.get('PATH', '')}", "LC_ALL": "C.UTF-8"})
+                "PATH": f"{DEVSTACK / 'auth' / 'bin'}:{env.get('PATH', '')}", "LC_ALL": "C.UTF-8",
+                "XDG_DATA_DIRS": f"{DEVSTACK / 'auth' / 'desktop'}:{env.get('XDG_DATA_DIRS') or '/usr/local/share:/usr/share'}"})
     return env
 
 

@@ -7,9 +7,11 @@
 #include "fuzz_support.h"
 
 #include "core/auth/desktop_oauth_chooser.h"
+#include "url_launcher/url_launcher.h"
+
+#include <engine/method_channel.h>
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -81,6 +83,9 @@ QCoro::Task<> runFlow(DesktopOAuthChooser chooser, std::shared_ptr<bool> finishe
 
 struct Harness {
     Browser browser;
+    // The URL-opening plug-in's end of its channel: hands the address to the browser stand-in.
+    engine::Messenger messenger;
+    engine::MethodChannel opener{&messenger, QStringLiteral("vantorel/url_opener"), engine::ChannelSide::Plugin};
     quint16 port = 0;
     std::shared_ptr<bool> finished;
     std::optional<QCoro::Task<>> flow;
@@ -96,7 +101,13 @@ struct Harness {
             {QStringLiteral("googleAuthUrl"), QStringLiteral("https://accounts.example")},
             {QStringLiteral("googleTokenUrl"), QStringLiteral("http://127.0.0.1:%1").arg(closed)},
         });
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+        opener.setMethodCallHandler([this](const QString &method, const QVariant &arguments, engine::MethodResult result) {
+            if (method != QLatin1String("openUrl"))
+                return result.notImplemented();
+            browser.open(QUrl(arguments.toMap().value(QStringLiteral("url")).toString()));
+            result.success(true);
+        });
+        UrlLauncher::setMessenger(&messenger);
     }
 
     // Whether something listens on the port: binding it fails then.

@@ -7,6 +7,7 @@
 #include "identity/identity.h"
 #include "tarvik_theme_service.h"
 #include "update_service.h"
+#include "url_launcher/url_launcher.h"
 
 #include "core/api/api_client.h"
 #include "core/app_dependencies.h"
@@ -24,7 +25,6 @@
 #include "platform_channel/platform_channel.h"
 #include "toast/toast_service.h"
 
-#include <QDesktopServices>
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -80,7 +80,7 @@ void handleActivation(const AlertNotification &notification, FollowController &f
         return;
     runDetached(follows.markWatched(*videoId));
     if (const std::optional<QString> url = watchUrlFor(videoId, notification.kind == QLatin1String("live")))
-        QDesktopServices::openUrl(QUrl(*url));
+        runDetached([](QUrl link) -> QCoro::Task<> { co_await UrlLauncher::open(link); }(QUrl(*url)));
 }
 
 QVariantMap firebaseOptions()

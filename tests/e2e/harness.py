@@ -1088,7 +1088,9 @@ class Session:
             "QT_ACCESSIBILITY": "1",
             "VANTOREL_BUILD_SETTINGS": str(self.settings_path),
             "VANTOREL_FAKE_BROWSER_LOG": str(self.dir / "browser.log"),
+            # The browser stand-in is the desktop's default browser (GIO finds its .desktop file).
             "PATH": f"{DEVSTACK / 'auth' / 'bin'}:{run_env.get('PATH', '')}",
+            "XDG_DATA_DIRS": f"{DEVSTACK / 'auth' / 'desktop'}:{run_env.get('XDG_DATA_DIRS') or '/usr/local/share:/usr/share'}",
             "LC_ALL": "C.UTF-8",
         })
         run_env.update(env or {})
@@ -1136,7 +1138,43 @@ class Session:
             text = (self.dir / "browser.log").read_text(errors="replace")
         except OSError:
             return []
-        return [line.split(" ", 1)[1] for line in text.splitlines() if line.startswith("xdg-open ")]
+        return [line.split(" ", 1)[1] for line in text.splitlines() if line.startswith("browser ")]
+
+    def installer_handler(self, recording):
+        """With `recording`, the desktop's program for the installer's type is a stand-in that
+        records the files it is given (installer_opened()); without, the desktop has none."""
+        applications = Path(os.environ["XDG_DATA_HOME"]) / "applications"
+        applications.mkdir(parents=True, exist_ok=True)
+        entry = applications / "vantorel-e2e-installer.desktop"
+        cache = applications / "mimeinfo.cache"
+        if not recording:
+            cache.unlink(missing_ok=True)
+            entry.unlink(missing_ok=True)
+            return
+        import gi
+        gi.require_version("Gio", "2.0")
+        from gi.repository import Gio
+        content_type, _ = Gio.content_type_guess("vantorel-setup.exe", None)
+        program = self.dir / "installer-stand-in"
+        program.write_text("#!/bin/sh\n"
+                           f"printf '%s %s\\n' \"$(date +%s.%N)\" \"$*\" >> '{self.dir / 'installer.log'}'\n")
+        program.chmod(0o755)
+        staged = self.dir / "vantorel-e2e-installer.desktop"
+        staged.write_text("[Desktop Entry]\nType=Application\nName=Installer stand-in\nNoDisplay=true\n"
+                          f"Exec={program} %f\nMimeType={content_type};\n")
+        staged.replace(entry)
+        # The index that update-desktop-database keeps; GIO finds a folder's programs by type there.
+        staged = self.dir / "mimeinfo.cache"
+        staged.write_text(f"[MIME Cache]\n{content_type}=vantorel-e2e-installer.desktop;\n")
+        staged.replace(cache)
+
+    def installer_opened(self):
+        """(time, file) for each file the installer stand-in was given."""
+        try:
+            text = (self.dir / "installer.log").read_text(errors="replace")
+        except OSError:
+            return []
+        return [(float(line.split(" ", 1)[0]), line.split(" ", 1)[1]) for line in text.splitlines() if " " in line]
 
     def signed_in_uid(self):
         """The uid named by the last Firebase ID token the auth emulator issued."""

@@ -3,8 +3,8 @@
 #include "build_settings/build_settings.h"
 #include "features/follows/data/follow_controller.h"
 #include "startup.h"
+#include "testing/test_desktop.h"
 
-#include <QDesktopServices>
 #include <QTest>
 #include <QUrl>
 
@@ -12,19 +12,9 @@
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
-// Records the addresses the application asks the desktop to open.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
-
 class ActivationTest : public QObject {
     Q_OBJECT
 
-    OpenedUrls opened;
     std::unique_ptr<AlertRoad> road;
     std::unique_ptr<FollowController> follows;
     int shows = 0;
@@ -34,20 +24,15 @@ private slots:
     void initTestCase()
     {
         BuildSettings::setInstance({{"youtubeWatchUrl", "https://www.youtube.example"}, {"productWatchUrl", "https://vantorel.example"}});
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &opened, "open");
-    }
-    void cleanupTestCase()
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        // The desktop's browser records the addresses it is given.
+        TestDesktop::instance().install(TestDesktop::Handlers::recording);
     }
     void init()
     {
         road = std::make_unique<AlertRoad>(QStringLiteral("a%1").arg(++round));
         QVERIFY(road->isReady());
         follows = std::make_unique<FollowController>(*road->notifications, *road->repository);
-        opened.urls.clear();
+        TestDesktop::instance().clearRecords();
         shows = 0;
     }
     void cleanup()
@@ -85,8 +70,10 @@ private slots:
             QVERIFY(follows->watched.value().contains(*videoId));  // at once
             QTRY_COMPARE(road->calls("POST", "/watched").size(), 1);
         }
-        QCOMPARE(opened.urls, url.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(url)});
+        if (!url.isEmpty())
+            QTRY_COMPARE(TestDesktop::instance().opened(), QStringList{url});
         QTest::qWait(20);
+        QCOMPARE(TestDesktop::instance().opened(), url.isEmpty() ? QStringList() : QStringList{url});
         QCOMPARE(road->calls("POST", "/watched").size(), marked ? 1 : 0);
     }
 
@@ -97,7 +84,7 @@ private slots:
         n.videoId = QStringLiteral("seen");
         n.kind = QStringLiteral("newVideo");
         startup::handleActivation(n, *follows, {});
-        QCOMPARE(opened.urls, (QList<QUrl>{QUrl("https://www.youtube.example/watch?v=seen")}));
+        QTRY_COMPARE(TestDesktop::instance().opened(), QStringList{"https://www.youtube.example/watch?v=seen"});
         QTRY_COMPARE(road->calls("GET", "/channels").size(), 1);
         QCOMPARE(road->calls("POST", "/watched").size(), 1);
     }

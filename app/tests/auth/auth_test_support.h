@@ -1,9 +1,11 @@
 #pragma once
 
 // Shared pieces of the sign-in tests: a raw HTTP client for the loopback listener, a token
-// endpoint on loopback, and a capture of the diagnostics written to standard error.
+// endpoint on loopback, a capture of the diagnostics written to standard error, and the desktop's
+// browser that hands what it is given to a stand-in.
 
 #include "testing/stderr_capture.h"
+#include "testing/test_desktop.h"
 #include <QByteArray>
 #include <QCoroAbstractSocket>
 #include <QCoroSignal>
@@ -24,6 +26,20 @@
 #include <unistd.h>
 
 namespace auth_test {
+
+// The desktop's default browser records each address and `browser` (an object with
+// open(QUrl)) then acts on it as a real browser would.
+template <typename Browser>
+void browseWith(Browser *browser)
+{
+    TestDesktop &desktop = TestDesktop::instance();
+    desktop.install(TestDesktop::Handlers::recording);
+    desktop.clearRecords();
+    QObject::disconnect(&desktop, &TestDesktop::openedOne, browser, nullptr);
+    QObject::connect(&desktop, &TestDesktop::openedOne, browser, [browser](const QString &address) {
+        browser->open(QUrl(address, QUrl::StrictMode));
+    });
+}
 
 // Sends raw bytes to 127.0.0.1:port and returns everything the peer sent back before closing.
 inline QCoro::Task<QByteArray> rawExchange(quint16 port, QByteArray request)

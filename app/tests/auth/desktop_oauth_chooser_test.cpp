@@ -5,7 +5,7 @@
 #include "errors/exception.h"
 #include "testing/await.h"
 
-#include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -83,11 +83,10 @@ private slots:
         m_browser = new ScriptedBrowser;
         BuildSettings::setInstance(QJsonObject{{"googleAuthUrl", "https://accounts.example/"},
                                                {"googleTokenUrl", m_tokens->baseUrl()}});
-        QDesktopServices::setUrlHandler(u"https"_s, m_browser, "open");
+        browseWith(m_browser);
     }
     void cleanup()
     {
-        QDesktopServices::unsetUrlHandler(u"https"_s);
         delete m_browser;
         delete m_tokens;
     }
@@ -341,17 +340,27 @@ private slots:
         QVERIFY(m_browser->opened.isEmpty());
     }
 
+    // No browser, or one that fails: the flow fails at once and its listener is closed.
+    void browserDoesNotOpen_data()
+    {
+        TestDesktop::addFailureRows();
+    }
     void browserDoesNotOpen()
     {
-        QDesktopServices::setUrlHandler(u"https"_s, m_browser, "noSuchSlot");
+        QFETCH(int, handlers);
+        TestDesktop::instance().install(TestDesktop::Handlers(handlers));
         const int port = freePort();
+        QElapsedTimer clock;
+        clock.start();
         try {
             awaitTask(chooser(port).signInWithChooser());
             QFAIL("no error");
         } catch (const StateError &e) {
             QCOMPARE(e.toString(), u"Bad state: Could not open the browser for sign-in."_s);
         }
+        QVERIFY2(clock.elapsed() < 5000, "the failure waits for the redirect");
         QVERIFY(portIsFree(port));
+        QVERIFY(m_browser->opened.isEmpty());
     }
 };
 

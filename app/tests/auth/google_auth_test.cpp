@@ -8,7 +8,6 @@
 #include "errors/exception.h"
 #include "testing/await.h"
 
-#include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -90,11 +89,10 @@ private slots:
     {
         useSettings(kClientSecret);
         m_browser = new FetchingBrowser;
-        QDesktopServices::setUrlHandler(u"http"_s, m_browser, "open");
+        browseWith(m_browser);
     }
     void cleanup()
     {
-        QDesktopServices::unsetUrlHandler(u"http"_s);
         delete m_browser;
     }
 
@@ -160,7 +158,7 @@ private slots:
         if (occupyPort)
             QVERIFY(occupant.listen(QHostAddress::LocalHost, 8000));
         else
-            QDesktopServices::setUrlHandler(u"http"_s, m_browser, "noSuchSlot");
+            TestDesktop::instance().install(TestDesktop::Handlers::none);
         try {
             awaitTask(GoogleAuth::instance().signIn());
             QFAIL("no error");

@@ -8,7 +8,6 @@
 
 #include <engine/method_channel.h>
 
-#include <QDesktopServices>
 #include <QJsonObject>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -104,7 +103,7 @@ private slots:
                                                {"oauthClientSecret", "GOCSPX-0123456789abcdefghijklmnopqr"},
                                                {"supportEmail", "help@vantorel.example"}});
         m_browser = new Browser;
-        QDesktopServices::setUrlHandler(u"https"_s, m_browser, "open");
+        browseWith(m_browser);
         m_auth = new FakeAuthPlugin;
         m_identity = new Identity(&m_auth->messenger);
         LoginScreenState::setIdentity(m_identity);
@@ -125,7 +124,6 @@ private slots:
         LoginScreenState::setIdentity(nullptr);
         delete m_identity;
         delete m_auth;
-        QDesktopServices::unsetUrlHandler(u"https"_s);
         delete m_browser;
         delete m_tokens;
         QTRY_VERIFY(portIsFree(8000));
@@ -213,9 +211,14 @@ private slots:
         QVERIFY(m_auth->signIns.isEmpty());
     }
 
+    void browserDoesNotOpen_data()
+    {
+        TestDesktop::addFailureRows();
+    }
     void browserDoesNotOpen()
     {
-        QDesktopServices::setUrlHandler(u"https"_s, m_browser, "noSuchSlot");
+        QFETCH(int, handlers);
+        TestDesktop::instance().install(TestDesktop::Handlers(handlers));
         press();
         QTRY_VERIFY(!m_state->busy());
         QCOMPARE(text("errorText"), u"Sign-in failed: Bad state: Could not open the browser for sign-in."_s);

@@ -2,6 +2,7 @@
 // its view loaded offscreen.
 
 #include "support.h"
+#include "testing/stderr_capture.h"
 
 #include "live_dashboard_screen.h"
 
@@ -235,7 +236,7 @@ private slots:
         // The watched set holds the id at once, before the report is answered.
         QCOMPARE(f->follows->watched.value().contains(videoId.value_or(QString())), marked);
         awaitTask(std::move(opening));
-        QCOMPARE(browser.opened, opened ? QList<QUrl>{QUrl(*link)} : QList<QUrl>{});
+        QCOMPARE(browser.opened(), opened ? QList<QUrl>{QUrl(*link)} : QList<QUrl>{});
         if (marked) {
             QTRY_COMPARE(f->calls("POST", "/watched"), 1);
             QCOMPARE(f->lastCall("POST", "/watched").value("body").toObject().value("videoId").toString(), *videoId);
@@ -255,7 +256,30 @@ private slots:
         QTRY_COMPARE(f->calls("POST", "/watched"), 1);
         QTest::qWait(20);
         QVERIFY(f->follows->watched.value().contains("v9"));
-        QCOMPARE(browser.opened.size(), 1);
+        QCOMPARE(browser.opened().size(), 1);
+    }
+
+    // A watch link that no program opens, or whose program fails, is logged; the video is still
+    // marked watched and nothing else happens.
+    void unopenableLinkIsLogged_data()
+    {
+        TestDesktop::addFailureRows();
+    }
+    void unopenableLinkIsLogged()
+    {
+        QFETCH(int, handlers);
+        UrlRecorder browser{TestDesktop::Handlers(handlers)};
+        LiveDashboardScreenState state(*f->follows);
+        QTRY_COMPARE(f->calls("GET", "/channels"), 1);  // the first load, which replaces the watched set
+        QTRY_VERIFY(!f->follows->loading.value());
+        StderrCapture log;
+        awaitTask(state._openVideo(QStringLiteral("https://yt.example.invalid/watch?v=v7"), QStringLiteral("v7")));
+        const QString text = log.text();
+        log.restore();
+        QVERIFY2(text.contains("could not open https://yt.example.invalid/watch"), qPrintable(text));
+        QVERIFY(f->follows->watched.value().contains("v7"));
+        QVERIFY(browser.opened().isEmpty());
+        QCOMPARE(TestDesktop::instance().refused().size(), handlers == int(TestDesktop::Handlers::failing) ? 1 : 0);
     }
 
     void actionsPushPagesAndRefresh()
@@ -330,7 +354,7 @@ private slots:
         state->retry();
         state->refresh();
         state->openVideo("https://yt.example.invalid/watch?v=a", "a");  // opens, marks nothing, no crash
-        QTRY_COMPARE(browser.opened.size(), 1);
+        QTRY_COMPARE(browser.opened().size(), 1);
     }
 
     void viewOffscreen()
@@ -380,8 +404,8 @@ private slots:
         auto *watch = findItem(card, "watchButton");
         QVERIFY(watch);
         QMetaObject::invokeMethod(watch, "clicked");
-        QTRY_COMPARE(browser.opened.size(), 1);
-        QCOMPARE(browser.opened.first(), QUrl("https://watch.example.invalid/watch?video=devLive0001"));
+        QTRY_COMPARE(browser.opened().size(), 1);
+        QCOMPARE(browser.opened().first(), QUrl("https://watch.example.invalid/watch?video=devLive0001"));
         QVERIFY(f->follows->watched.value().contains("devLive0001"));
 
         // An upload row opens its YouTube page (here through its accessibility Press action).
@@ -390,8 +414,8 @@ private slots:
         QAccessibleInterface *rowAccessible = QAccessible::queryAccessibleInterface(row);
         QVERIFY(rowAccessible && rowAccessible->actionInterface());
         rowAccessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QTRY_COMPARE(browser.opened.size(), 2);
-        QCOMPARE(browser.opened.last(), QUrl("https://yt.example.invalid/watch?v=devVid000"));
+        QTRY_COMPARE(browser.opened().size(), 2);
+        QCOMPARE(browser.opened().last(), QUrl("https://yt.example.invalid/watch?v=devVid000"));
         QTRY_VERIFY(f->follows->watched.value().contains("devVid000"));
         // The row is built again, with the Watched badge in place of its age.
         auto ageShown = [&] {

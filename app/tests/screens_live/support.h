@@ -2,7 +2,8 @@
 
 // Shared pieces of the screens' tests: the follow controller over the stand-in back end on
 // 127.0.0.1 (the whole alert road of app/tests/alerts), the AppDependencies the screens reach it
-// through, a router whose pushes are only recorded, and a recorder of opened addresses.
+// through, a router whose pushes are only recorded, and the desktop's browser that records the
+// addresses it is given.
 
 #include "support/alert_road.h"
 
@@ -10,9 +11,9 @@
 #include "core/app_dependencies.h"
 #include "features/follows/data/follow_controller.h"
 #include "router.h"
+#include "testing/test_desktop.h"
 
 #include <QBuffer>
-#include <QDesktopServices>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QPainter>
@@ -26,24 +27,22 @@
 
 #include <memory>
 
-// Takes the place of the browser: every http(s) address opened is recorded.
-class UrlRecorder : public QObject {
-    Q_OBJECT
+// The desktop's default browser (TestDesktop): `handlers` of the desktop, and every address the
+// recording browser was given since.
+class UrlRecorder {
 public:
-    UrlRecorder()
+    explicit UrlRecorder(TestDesktop::Handlers handlers = TestDesktop::Handlers::recording)
     {
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+        TestDesktop::instance().install(handlers);
+        TestDesktop::instance().clearRecords();
     }
-    ~UrlRecorder() override
+    QList<QUrl> opened() const
     {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QList<QUrl> out;
+        for (const QString &address : TestDesktop::instance().opened())
+            out << QUrl(address, QUrl::StrictMode);
+        return out;
     }
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened << url; }
 };
 
 // The item named `name` under `root` in the visual tree (delegates of views included).

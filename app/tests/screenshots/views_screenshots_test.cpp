@@ -13,7 +13,6 @@
 #include "update_service.h"
 
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QJsonObject>
 #include <QQmlComponent>
@@ -139,7 +138,6 @@ private slots:
         outDir = QDir(qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR", QDir::current().filePath(u"screenshots"_s)));
         QVERIFY(outDir.mkpath(u"."_s));
     }
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(u"https"_s); }
 
     void shots_data()
     {
@@ -167,7 +165,7 @@ private slots:
             return;
 
         // In progress: the browser was "opened" and the sign-in waits for its redirect.
-        QDesktopServices::setUrlHandler(u"https"_s, &browser, "open");
+        auth_test::browseWith(&browser);
         browser.opened.clear();
         state->signInWithGoogle();
         QTRY_COMPARE(browser.opened.size(), 1);
@@ -180,7 +178,7 @@ private slots:
         QTRY_VERIFY(auth_test::portIsFree(8000));
 
         // Failed: no browser opens.
-        QDesktopServices::setUrlHandler(u"https"_s, &browser, "noSuchSlot");
+        TestDesktop::instance().install(TestDesktop::Handlers::none);
         state->signInWithGoogle();
         QTRY_VERIFY(!state->busy());
         QVERIFY(state->hasError());

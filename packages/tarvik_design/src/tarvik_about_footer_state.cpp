@@ -3,9 +3,9 @@
 #include "async/background.h"
 #include "diagnostics/diagnostics.h"
 #include "snack_bar_queue.h"
+#include "url_launcher/url_launcher.h"
 
 #include <QDate>
-#include <QDesktopServices>
 #include <QPointer>
 #include <QTimer>
 
@@ -155,16 +155,16 @@ void TarvikAboutFooterState::_loadVersion()
     }));
 }
 
+namespace {
+QCoro::Task<> emailSupport(QPointer<TarvikAboutFooterState> self, QUrl link)
+{
+    const LaunchResult opened = co_await UrlLauncher::open(link);
+    if (!opened.done() && self)
+        SnackBarQueue::instance().show(TarvikAboutFooterState::couldNotOpenText, TarvikAboutFooterState::snackBarMs);
+}
+} // namespace
+
 void TarvikAboutFooterState::_emailSupport()
 {
-    QPointer<TarvikAboutFooterState> self(this);
-    bool opened = false;
-    try {
-        opened = QDesktopServices::openUrl(supportLink());
-    } catch (...) {
-        diagnostics::logError(u"TarvikAboutFooter: opening the mail link failed: "_s, std::current_exception());
-        opened = false;
-    }
-    if (!opened && self)
-        SnackBarQueue::instance().show(couldNotOpenText, snackBarMs);
+    runInBackground(emailSupport(QPointer(this), supportLink()), u"TarvikAboutFooter: opening the mail link failed: "_s);
 }

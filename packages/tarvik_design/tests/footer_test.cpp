@@ -1,9 +1,9 @@
 #include "errors/exception.h"
 #include "snack_bar_queue.h"
 #include "tarvik_about_footer_state.h"
+#include "testing/test_desktop.h"
 
 #include <QAccessible>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -49,15 +49,6 @@ VersionInfo version(QString v, QString b)
 }
 } // namespace
 
-// Records the addresses handed to the desktop's URL handler.
-class MailHandler : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
-
 // The about footer's state (version line, time limit, mail link, snack bar) and its view.
 class FooterTest : public QObject {
     Q_OBJECT
@@ -71,6 +62,7 @@ class FooterTest : public QObject {
     }
 
 private slots:
+    void initTestCase() { TestDesktop::instance(); }
     void init()
     {
         sourceCalls = 0;
@@ -155,26 +147,65 @@ private slots:
         QCOMPARE(QUrlQuery(url).queryItemValue("subject", QUrl::FullyDecoded), app + QString::fromUtf8(" \u2014 Support"));
     }
 
-    void mailHandlerOpensLink()
+    // Each tap hands the mail link to the desktop's mail program; with none, or with one that
+    // fails, each tap shows the snack bar.
+    void supportLinkOpensTheMailProgram_data()
     {
-        MailHandler handler;
-        QDesktopServices::setUrlHandler("mailto", &handler, "open");
+        QTest::addColumn<int>("handlers");
+        QTest::newRow("no mail program") << int(TestDesktop::Handlers::none);
+        QTest::newRow("mail program fails") << int(TestDesktop::Handlers::failing);
+        QTest::newRow("mail program") << int(TestDesktop::Handlers::recording);
+    }
+    void supportLinkOpensTheMailProgram()
+    {
+        QFETCH(int, handlers);
+        TestDesktop &desktop = TestDesktop::instance();
+        desktop.install(TestDesktop::Handlers(handlers));
+        desktop.clearRecords();
         TarvikAboutFooterState state;
         state.setAppName("Vantorel");
         state.setSupportEmail("help@example.com");
+        SnackBarQueue::instance().clear();
         QSignalSpy bars(&SnackBarQueue::instance(), &SnackBarQueue::requested);
         state._emailSupport();
-        QDesktopServices::unsetUrlHandler("mailto");
-        QCOMPARE(handler.opened.size(), 1);
-        QCOMPARE(handler.opened.first(), TarvikAboutFooterState::mailLink("help@example.com", "Vantorel"));
+        state._emailSupport();
+        const QString link = TarvikAboutFooterState::mailLink("help@example.com", "Vantorel").toString(QUrl::FullyEncoded);
+        if (handlers == int(TestDesktop::Handlers::recording)) {
+            QTRY_COMPARE(desktop.opened(), (QStringList{link, link}));
+            QTest::qWait(100);
+            QCOMPARE(bars.count(), 0);
+            return;
+        }
+        QTRY_COMPARE(bars.count(), 2);
+        for (const auto &args : bars) {
+            QCOMPARE(args.at(0).toString(), QString("Could not open email client"));
+            QCOMPARE(args.at(1).toInt(), 4000);
+        }
+        QCOMPARE(SnackBarQueue::instance().text(), QString("Could not open email client"));
+        QCOMPARE(desktop.refused().size(), handlers == int(TestDesktop::Handlers::failing) ? 2 : 0);
+    }
+
+    // A footer gone before the mail program has answered shows nothing.
+    void goneFooterShowsNoSnackBar()
+    {
+        TestDesktop::instance().install(TestDesktop::Handlers::failing);
+        QSignalSpy bars(&SnackBarQueue::instance(), &SnackBarQueue::requested);
+        {
+            TarvikAboutFooterState state;
+            state.setSupportEmail("help@example.com");
+            state._emailSupport();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(TestDesktop::instance().refused().size(), 1, 5000);
+        QTest::qWait(100);
         QCOMPARE(bars.count(), 0);
     }
 
     // An assistive tool's Press on the link opens the mail link, as a click does.
     void linkAnswersPressAction()
     {
-        MailHandler handler;
-        QDesktopServices::setUrlHandler("mailto", &handler, "open");
+        TestDesktop &desktop = TestDesktop::instance();
+        desktop.install(TestDesktop::Handlers::recording);
+        desktop.clearRecords();
         QQmlEngine engine;
         engine.addImportPath("qrc:/qt/qml");
         QQmlComponent c(&engine, QUrl("qrc:/qt/qml/Tarvik/Design/TarvikAboutFooter.qml"));
@@ -183,31 +214,8 @@ private slots:
         QAccessibleInterface *link = QAccessible::queryAccessibleInterface(obj->findChild<QQuickItem *>("footerSupportLink"));
         QVERIFY(link && link->actionInterface());
         link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QDesktopServices::unsetUrlHandler("mailto");
-        QCOMPARE(handler.opened, QList<QUrl>{TarvikAboutFooterState::mailLink("help@example.com", "Vantorel")});
-    }
-
-    void noMailHandlerShowsSnackBarEachTime()
-    {
-        // No handler and nothing on PATH that could open the link.
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", "/nonexistent");
-        qunsetenv("BROWSER");
-        qunsetenv("DEFAULT_BROWSER");
-        TarvikAboutFooterState state;
-        state.setAppName("Vantorel");
-        state.setSupportEmail("help@example.com");
-        QSignalSpy bars(&SnackBarQueue::instance(), &SnackBarQueue::requested);
-        state._emailSupport();
-        state._emailSupport();
-        qputenv("PATH", path);
-        QCOMPARE(bars.count(), 2);
-        for (const auto &args : bars) {
-            QCOMPARE(args.at(0).toString(), QString("Could not open email client"));
-            QCOMPARE(args.at(1).toInt(), 4000);
-        }
-        QCOMPARE(SnackBarQueue::instance().text(), QString("Could not open email client"));
-        QCOMPARE(SnackBarQueue::instance().pendingCount(), 1);
+        QTRY_COMPARE(desktop.opened(),
+                     QStringList{TarvikAboutFooterState::mailLink("help@example.com", "Vantorel").toString(QUrl::FullyEncoded)});
     }
 
     void rightsNotice()

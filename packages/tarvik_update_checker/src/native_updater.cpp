@@ -3,11 +3,11 @@
 #include "errors/exception.h"
 #include "http/http_client.h"
 #include "temp_dir/private_temp_dir.h"
+#include "url_launcher/url_launcher.h"
 #include "secure_fetch.h"
 
 #include <QCoreApplication>
 #include <QCoroTimer>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -97,12 +97,10 @@ QCoro::Task<> nativeDownloadAndOpen(QString url, QString fileName, std::function
         throw;
     }
 
-    const QUrl local = QUrl::fromLocalFile(target);
-    const bool opened = options.openUrl ? options.openUrl(local) : QDesktopServices::openUrl(local);
-    if (!opened) {
-        const QString kind = u"error"_s;
-        const QString message = u"there are some errors when open "_s + target;
-        throw Exception(u"Could not open the installer ("_s + kind + u"): "_s + message
+    // Waits for the hand-over only, not for the installer.
+    const LaunchResult opened = co_await UrlLauncher::open(QUrl::fromLocalFile(target));
+    if (!opened.done()) {
+        throw Exception(u"Could not open the installer ("_s + opened.typeName() + u"): "_s + opened.message
                         + u". On Android, allow \"Install unknown apps\" for this app and retry."_s);
     }
 }

@@ -10,20 +10,19 @@
 #include <functional>
 
 // How the installer is fetched and handed over. The defaults are the program's; tests replace
-// the opener, the exit and the limits.
+// the exit and the limits.
 struct NativeUpdaterOptions {
     std::chrono::milliseconds inactivityTimeout{60000};  // longest silence during the download
     qint64 maxBytes = qint64(2) * 1024 * 1024 * 1024;   // larger installers are refused
     std::chrono::milliseconds exitDelay{1000};
     QString tempDir;                                     // "" = privateTempDir()
-    std::function<bool(const QUrl &)> openUrl;          // empty = QDesktopServices::openUrl
     std::function<void(int)> exit;                      // empty = QCoreApplication::exit
 };
 
 // Downloads `url` into the private temporary folder as `fileName` (an existing file is
 // replaced, a failed download leaves none), reporting fractions through `onProgress` when the
-// size is known, checks its signature (an untrusted file is deleted) and opens it with the
-// desktop's default handler. Throws on any failure.
+// size is known, checks its signature (an untrusted file is deleted) and hands it to the
+// desktop's default program (UrlLauncher). Throws on any failure.
 QCoro::Task<> nativeDownloadAndOpen(QString url, QString fileName, std::function<void(double)> onProgress,
                                     InstallerTrust trust, NativeUpdaterOptions options);
 

@@ -5,8 +5,8 @@
 #include "errors/exception.h"
 #include "secure_fetch.h"
 #include "settings/settings_store.h"
+#include "url_launcher/url_launcher.h"
 
-#include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -337,11 +337,9 @@ QCoro::Task<> UpdateService::_download(QString url, QString fileName, bool start
 QCoro::Task<> UpdateService::_launch(QString address)
 {
     const QUrl url(address);
-    const bool canOpen = url.isValid() && url.scheme() == "https"_L1 && !url.host().isEmpty();
-    if (!canOpen)
+    if (!url.isValid() || url.scheme() != "https"_L1 || url.host().isEmpty())
         co_return;
-    if (_updaterOptions.openUrl)
-        _updaterOptions.openUrl(url);
-    else
-        QDesktopServices::openUrl(url);
+    const bool canOpen = co_await UrlLauncher::canOpen(url);
+    if (canOpen)
+        co_await UrlLauncher::open(url);
 }

@@ -1,8 +1,8 @@
 // Installer download, signature check and hand-over, against the stand-in storage on loopback.
 #include "fixture.h"
 #include "temp_dir/private_temp_dir.h"
+#include "testing/test_desktop.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,15 +11,6 @@
 #include <sys/stat.h>
 
 using A = UpdateServiceTestAccess;
-
-// The desktop's default handler, as the tests see it.
-class Opener : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 namespace {
 const QString kObject = QStringLiteral("releases/vantorel/vantorel-setup.exe");
@@ -36,7 +27,6 @@ QByteArray installerBytes(int size = 100 * 1024)
 class DownloadTest : public QObject {
     Q_OBJECT
 
-    Opener opener;
     QList<int> exits;
     QList<std::optional<double>> progress;
     int progressListener = 0;
@@ -52,17 +42,19 @@ class DownloadTest : public QObject {
         progress.clear();
         progressListener = f.service().downloadProgress.addListener([this](const std::optional<double> &p) { progress << p; });
     }
+    static QStringList opened() { return TestDesktop::instance().opened(); }
     QString target(UpdateFixture &f) const { return QDir(f.service().updaterOptions().tempDir).filePath("vantorel-setup.exe"); }
     void finish(UpdateFixture &f) { f.service().downloadProgress.removeListener(progressListener); }
 
 private slots:
+    void initTestCase() { TestDesktop::instance(); }
     void init()
     {
-        QDesktopServices::setUrlHandler("file", &opener, "open");
-        opener.opened.clear();
+        // The desktop has a program for the installer, which records what it is given.
+        TestDesktop::instance().install(TestDesktop::Handlers::recording);
+        TestDesktop::instance().clearRecords();
         exits.clear();
     }
-    void cleanup() { QDesktopServices::unsetUrlHandler("file"); }
 
     void withoutReleaseInformation()
     {
@@ -85,7 +77,7 @@ private slots:
         f.service().errorMessage.set("old");
         awaitTask(f.service().performUpdate());
         QVERIFY(!f.service().errorMessage.value());
-        QVERIFY(opener.opened.isEmpty());
+        QVERIFY(opened().isEmpty());
     }
 
     void noInstallerAddress()
@@ -122,8 +114,7 @@ private slots:
             done = true;
         };
         auto task = run();
-        QTRY_COMPARE(opener.opened.size(), 1);
-        QCOMPARE(opener.opened.first(), QUrl::fromLocalFile(target(f)));
+        QTRY_COMPARE(opened(), QStringList{target(f)});
         QVERIFY(exits.isEmpty());  // a second later, not at once
         QTRY_VERIFY(done);
         QCOMPARE(exits, QList<int>{0});
@@ -197,7 +188,7 @@ private slots:
         QVERIFY(!f.service().downloadProgress.value());
         QVERIFY(!QFileInfo::exists(target(f)));
         QCOMPARE(QDir(f.service().updaterOptions().tempDir).entryList(QDir::Files), QStringList());
-        QVERIFY(opener.opened.isEmpty());
+        QVERIFY(opened().isEmpty());
         QVERIFY(exits.isEmpty());
         QCOMPARE(f.service().status.value(), UpdateStatus::windowsUpdate);
 
@@ -208,7 +199,7 @@ private slots:
         awaitTask(f.service().performUpdate());
         QVERIFY(!f.service().errorMessage.value());
         QCOMPARE(progress.first(), std::optional<double>(0.0));
-        QCOMPARE(opener.opened.size(), 1);
+        QCOMPARE(opened().size(), 1);
         finish(f);
     }
 
@@ -259,7 +250,7 @@ private slots:
         awaitTask(f.service().performUpdate());
         QCOMPARE(f.service().errorMessage.value().value_or(QString()), error);
         QVERIFY(!QFileInfo::exists(target(f)));
-        QVERIFY(opener.opened.isEmpty());
+        QVERIFY(opened().isEmpty());
         QVERIFY(exits.isEmpty());
         QVERIFY(!f.service().downloadProgress.value());
         finish(f);
@@ -272,17 +263,29 @@ private slots:
         QCOMPARE(installer_signature::configuredPublicKeys(), QList<QByteArray>{f.publicKey});
     }
 
+    // With no program for the installer, or one that fails, the failure is shown and the program
+    // keeps running; the verified file stays for the next attempt.
+    void handOverFails_data()
+    {
+        TestDesktop::addFailureRows();
+    }
     void handOverFails()
     {
+        QFETCH(int, handlers);
         UpdateFixture f;
         prepare(f, f.release("1.0.5", 14, installerBytes()));
-        f.service().updaterOptions().openUrl = [](const QUrl &) { return false; };
+        TestDesktop::instance().install(TestDesktop::Handlers(handlers));
         awaitTask(f.service().performUpdate());
         QCOMPARE(f.service().errorMessage.value().value_or(QString()),
                  "Update failed: Exception: Could not open the installer (error): there are some errors when open " + target(f)
                      + ". On Android, allow \"Install unknown apps\" for this app and retry.");
         QVERIFY(QFileInfo::exists(target(f)));  // complete and verified: kept until the next attempt
+        QCOMPARE(TestDesktop::instance().refused(),
+                 handlers == int(TestDesktop::Handlers::failing) ? QStringList{target(f)} : QStringList());
+        QTest::qWait(100);
         QVERIFY(exits.isEmpty());
+        QCOMPARE(f.service().status.value(), UpdateStatus::windowsUpdate);
+        QVERIFY(!f.service().downloadProgress.value());
         finish(f);
     }
 
@@ -304,7 +307,7 @@ private slots:
         QVERIFY(!done);
         QTRY_VERIFY(done);
         QCOMPARE(f.storage.requestCount(kObject), 1);
-        QCOMPARE(opener.opened.size(), 1);
+        QCOMPARE(opened().size(), 1);
         QCOMPARE(exits, QList<int>{0});
         finish(f);
     }

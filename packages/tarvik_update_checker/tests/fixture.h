@@ -10,9 +10,11 @@
 #include "build_settings/build_settings.h"
 #include "errors/exception.h"
 #include "settings/settings_store.h"
+#include "temp_dir/private_temp_dir.h"
 #include "testing/await.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -80,7 +82,9 @@ public:
         UpdateService &s = UpdateService::instance();
         s.resetForTesting();
         s.setVersionSource([] { return runningVersion(QStringLiteral("1.0.5+13")); });
-        s.updaterOptions().tempDir = dir.filePath(QStringLiteral("tmp"));
+        // The private temporary folder under a cache folder of the fixture's own.
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+        s.updaterOptions().tempDir = privateTempDir();
     }
     ~UpdateFixture() { UpdateService::instance().resetForTesting(); }
 

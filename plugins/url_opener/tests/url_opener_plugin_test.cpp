@@ -1,66 +1,107 @@
-#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 #include <optional>
 
 #include "engine/method_channel.h"
-#include "engine/plugin_registrar.h"
-#include "url_opener/url_opener_plugin.h"
+#include "temp_dir/private_temp_dir.h"
+#include "testing/test_desktop.h"
 
-// Stands in for the desktop's browser and mail client.
-class Recorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
+using Handlers = TestDesktop::Handlers;
 
 class UrlOpenerPluginTest : public QObject {
     Q_OBJECT
 private slots:
-    void init()
+    void initTestCase()
     {
-        m_messenger = std::make_unique<engine::Messenger>();
-        m_registrar = std::make_unique<engine::PluginRegistrar>("url_opener", m_messenger.get(), nullptr);
-        registerUrlOpenerPlugin(m_registrar.get());
-        m_recorder = std::make_unique<Recorder>();
-        for (const char *scheme : {"http", "https", "mailto", "file", "javascript", "ftp"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), m_recorder.get(), "open");
+        TestDesktop::instance();
+        // The installer's place: the private temporary folder under the private cache folder.
+        m_installer = QDir(privateTempDir()).filePath(QStringLiteral("vantorel-setup.exe"));
+        QFile file(m_installer);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'M'));
     }
-    void cleanup()
-    {
-        for (const char *scheme : {"http", "https", "mailto", "file", "javascript", "ftp"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-        m_registrar.reset();
-        m_messenger.reset();
-    }
+    void init() { TestDesktop::instance().clearRecords(); }
 
-    void opensWebAndMailAddresses_data()
+    // Each kind of target, with each kind of desktop: the answer and what the program was given.
+    void opensThroughTheDesktopsDefaultProgram_data()
     {
-        QTest::addColumn<QString>("address");
-        QTest::newRow("https") << "https://www.youtube.com/watch?v=abc-_1";
-        QTest::newRow("http") << "http://127.0.0.1:8080/watch?video=a%20b";
-        QTest::newRow("upper-case scheme") << "HTTPS://example.test/";
-        QTest::newRow("mailto") << "mailto:support@example.test?subject=Vantorel%20%E2%80%94%20Support";
+        QTest::addColumn<int>("handlers");
+        QTest::addColumn<QString>("target");  // "" = the installer file
+        QTest::addColumn<QString>("code");    // "" = opened
+        for (const char *target : {"https://www.youtube.com/watch?v=abc-_1", "http://127.0.0.1:8080/watch?video=a%20b",
+                                   "HTTPS://example.test/", "mailto:support@example.test?subject=Vantorel%20%E2%80%94%20Support",
+                                   ""}) {
+            const QString name = *target ? QString::fromLatin1(target).left(24) : QStringLiteral("installer");
+            QTest::newRow(qPrintable("no program: " + name)) << int(Handlers::none) << target << "no-handler";
+            QTest::newRow(qPrintable("failing program: " + name)) << int(Handlers::failing) << target << "cannot-open";
+            QTest::newRow(qPrintable("program: " + name)) << int(Handlers::recording) << target << "";
+        }
     }
-
-    void opensWebAndMailAddresses()
+    void opensThroughTheDesktopsDefaultProgram()
     {
-        QFETCH(QString, address);
-        const engine::MethodReply reply = call(QVariantMap{{"url", address}});
-        QVERIFY2(reply.ok, qPrintable(reply.errorMessage));
-        QCOMPARE(reply.value, QVariant(true));
-        QCOMPARE(m_recorder->opened.size(), 1);
-        QCOMPARE(m_recorder->opened[0], QUrl(address, QUrl::StrictMode));
+        QFETCH(int, handlers);
+        QFETCH(QString, target);
+        QFETCH(QString, code);
+        TestDesktop &desktop = TestDesktop::instance();
+        desktop.install(Handlers(handlers));
+        const QString address = target.isEmpty() ? QUrl::fromLocalFile(m_installer).toString(QUrl::FullyEncoded) : target;
+        // What the program is given: the address as it is, the file as its path.
+        const QString given = target.isEmpty() ? m_installer : QUrl(target, QUrl::StrictMode).toString(QUrl::FullyEncoded);
+
+        const engine::MethodReply reply = call("openUrl", QVariantMap{{"url", address}});
+        if (code.isEmpty()) {
+            QVERIFY2(reply.ok, qPrintable(reply.errorMessage));
+            QCOMPARE(reply.value, QVariant(true));
+            QCOMPARE(desktop.opened(), QStringList{given});
+        } else {
+            QVERIFY(!reply.ok);
+            QCOMPARE(reply.errorCode, code);
+            // The message names the target (an address without its query).
+            const QString named = target.isEmpty()
+                ? m_installer
+                : QUrl(target, QUrl::StrictMode).toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+            QVERIFY2(reply.errorMessage.contains(named), qPrintable(reply.errorMessage));
+            QVERIFY(desktop.opened().isEmpty());
+            QCOMPARE(desktop.refused(), handlers == int(Handlers::failing) ? QStringList{given} : QStringList());
+        }
+
+        const engine::MethodReply can = call("canOpenUrl", QVariantMap{{"url", address}});
+        QVERIFY(can.ok);
+        QCOMPARE(can.value, QVariant(handlers != int(Handlers::none)));
     }
 
     void refusesOtherInput_data()
     {
         QTest::addColumn<QVariant>("arguments");
         QTest::addColumn<QString>("code");
-        QTest::newRow("file") << QVariant(QVariantMap{{"url", "file:///etc/passwd"}}) << "invalid-url";
+        const QString temp = privateTempDir();
+        // A file beside the installer that is a link to a file elsewhere.
+        QFile::remove(QDir(temp).filePath("link.exe"));
+        QFile::link(QStringLiteral("/etc/hostname"), QDir(temp).filePath("link.exe"));
+        // A file under the cache folder, but in a folder others may enter.
+        const QString open = QDir::cleanPath(QDir(temp).filePath("../shared"));
+        QDir().mkpath(open);
+        QFile::setPermissions(open, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+        QFile shared(QDir(open).filePath("setup.exe"));
+        shared.open(QIODevice::WriteOnly);
+        // A private folder outside the cache folder.
+        QTemporaryDir elsewhere;
+        elsewhere.setAutoRemove(false);
+        QFile outside(elsewhere.filePath("setup.exe"));
+        outside.open(QIODevice::WriteOnly);
+        const auto url = [](const QString &path) { return QVariant(QVariantMap{{"url", QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)}}); };
+
+        QTest::newRow("system file") << url("/etc/passwd") << "invalid-url";
+        QTest::newRow("folder") << url(temp) << "invalid-url";
+        QTest::newRow("missing file") << url(QDir(temp).filePath("none.exe")) << "invalid-url";
+        QTest::newRow("link to elsewhere") << url(QDir(temp).filePath("link.exe")) << "invalid-url";
+        QTest::newRow("folder others enter") << url(shared.fileName()) << "invalid-url";
+        QTest::newRow("private folder elsewhere") << url(outside.fileName()) << "invalid-url";
+        QTest::newRow("file with host") << QVariant(QVariantMap{{"url", "file://example.test/etc/passwd"}}) << "invalid-url";
         QTest::newRow("javascript") << QVariant(QVariantMap{{"url", "javascript:alert(1)"}}) << "invalid-url";
         QTest::newRow("ftp") << QVariant(QVariantMap{{"url", "ftp://example.test/x"}}) << "invalid-url";
         QTest::newRow("relative") << QVariant(QVariantMap{{"url", "/watch?v=1"}}) << "invalid-url";
@@ -73,52 +114,39 @@ private slots:
         QTest::newRow("no map") << QVariant(QString("https://example.test/")) << "bad-arguments";
         QTest::newRow("nothing") << QVariant() << "bad-arguments";
     }
-
     void refusesOtherInput()
     {
         QFETCH(QVariant, arguments);
         QFETCH(QString, code);
-        const engine::MethodReply reply = call(arguments);
-        QVERIFY(!reply.ok);
-        QCOMPARE(reply.errorCode, code);
-        QVERIFY(!reply.errorMessage.isEmpty());
-        QVERIFY(m_recorder->opened.isEmpty());
-    }
-
-    void desktopRefusalIsAResult()
-    {
-        // Under the offscreen platform nothing opens an address without a handler.
-        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
-        const engine::MethodReply reply = call(QVariantMap{{"url", "mailto:someone@example.test"}});
-        QVERIFY(!reply.ok);
-        QCOMPARE(reply.errorCode, QStringLiteral("cannot-open"));
-        QVERIFY(reply.errorMessage.contains("mailto:someone@example.test"));
+        TestDesktop::instance().install(Handlers::recording);
+        for (const char *method : {"openUrl", "canOpenUrl"}) {
+            const engine::MethodReply reply = call(method, arguments);
+            QVERIFY(!reply.ok);
+            QCOMPARE(reply.errorCode, code);
+            QVERIFY(!reply.errorMessage.isEmpty());
+        }
+        QVERIFY(TestDesktop::instance().opened().isEmpty());
     }
 
     void unknownMethod()
     {
-        engine::MethodChannel channel(m_messenger.get(), "vantorel/url_opener", engine::ChannelSide::App);
-        std::optional<engine::MethodReply> reply;
-        channel.invokeMethod("launch", QVariantMap{{"url", "https://example.test/"}}, [&](const engine::MethodReply &r) { reply = r; });
-        QTRY_VERIFY(reply.has_value());
-        QCOMPARE(reply->errorCode, QStringLiteral("not-implemented"));
+        const engine::MethodReply reply = call("launch", QVariantMap{{"url", "https://example.test/"}});
+        QCOMPARE(reply.errorCode, QStringLiteral("not-implemented"));
     }
 
 private:
-    engine::MethodReply call(const QVariant &arguments)
+    static engine::MethodReply call(const char *method, const QVariant &arguments)
     {
-        engine::MethodChannel channel(m_messenger.get(), "vantorel/url_opener", engine::ChannelSide::App);
+        engine::MethodChannel channel(TestDesktop::instance().messenger(), "vantorel/url_opener", engine::ChannelSide::App);
         std::optional<engine::MethodReply> reply;
-        channel.invokeMethod("openUrl", arguments, [&](const engine::MethodReply &r) { reply = r; });
-        if (!QTest::qWaitFor([&] { return reply.has_value(); }, 2000))
+        channel.invokeMethod(QString::fromLatin1(method), arguments, [&](const engine::MethodReply &r) { reply = r; });
+        if (!QTest::qWaitFor([&] { return reply.has_value(); }, 10000))
             return {};
         return *reply;
     }
 
-    std::unique_ptr<engine::Messenger> m_messenger;
-    std::unique_ptr<engine::PluginRegistrar> m_registrar;
-    std::unique_ptr<Recorder> m_recorder;
+    QString m_installer;
 };
 
-QTEST_MAIN(UrlOpenerPluginTest)
+QTEST_GUILESS_MAIN(UrlOpenerPluginTest)
 #include "url_opener_plugin_test.moc"

@@ -4,10 +4,10 @@
 #include "diagnostics/diagnostics.h"
 #include "errors/exception.h"
 #include "http/http_client.h"
+#include "url_launcher/url_launcher.h"
 
 #include <QCoroSignal>
 #include <QCryptographicHash>
-#include <QDesktopServices>
 #include <QHash>
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -281,7 +281,8 @@ QCoro::Task<std::optional<DesktopTokens>> DesktopOAuthChooser::signInWithChooser
     }
 
     const QUrl url = self._authorizationUrl(state, codeChallenge);
-    if (!QDesktopServices::openUrl(url))
+    const LaunchResult opened = co_await UrlLauncher::open(url);
+    if (!opened.done())
         throw StateError(u"Could not open the browser for sign-in."_s);
 
     listener->startWaiting(self.waitTimeout);

@@ -12,9 +12,13 @@ namespace engine {
 class PluginRegistrar;
 }
 
-// Registers the plug-in on its channel "vantorel/url_opener". Method:
-// - "openUrl" {url}: hands an http, https or mailto address to the desktop's default browser or
-//   mail client; true when it was handed over. "bad-arguments" when url is not text,
-//   "invalid-url" when it cannot be read or has another scheme, "cannot-open" when the desktop
-//   refuses it.
+// Registers the plug-in on its channel "vantorel/url_opener". It accepts http and https addresses
+// with a host, mailto addresses with a recipient, and files of the user's private temporary
+// folder (a folder of mode 0700 under the user's cache folder). Methods, each taking {url}:
+// - "openUrl": hands the address or file to the desktop's default program; true once that program
+//   has taken it (exited with status 0, or still runs after a short while). Errors: "no-handler"
+//   when no program is registered for it, "cannot-open" when the program could not be started or
+//   ended with an error.
+// - "canOpenUrl": whether a default program is registered for it.
+// Both answer "bad-arguments" when url is not text and "invalid-url" for anything else.
 URL_OPENER_PLUGIN_EXPORT void registerUrlOpenerPlugin(engine::PluginRegistrar *registrar);

@@ -10,8 +10,8 @@
 #include "features/follows/data/iso_time.h"
 #include "features/live/data/live_alert_repository.h"
 #include "update_service.h"
+#include "url_launcher/url_launcher.h"
 
-#include <QDesktopServices>
 
 #include <array>
 #include <limits>
@@ -69,7 +69,8 @@ AlertsHistoryScreenState::Sources AlertsHistoryScreenState::defaultSources(QObje
     sources.recentAlerts = [repository] { return repository->recentAlerts(); };
     sources.testBuildsEnabled = [] { return UpdateService::instance().testBuildsEnabled.value(); };
     sources.markWatched = [follows](const QString &videoId) { runDetached(follows->markWatched(videoId)); };
-    sources.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    // A failure to open the browser is not shown; the launcher logs it.
+    sources.openUrl = [](const QUrl &url) { runDetached([](QUrl link) -> QCoro::Task<> { co_await UrlLauncher::open(link); }(url)); };
     return sources;
 }
 
@@ -339,7 +340,6 @@ void AlertsHistoryScreenState::_open(const AlertEvent &event)
         return;
     if (m_sources.markWatched)
         m_sources.markWatched(*event.videoId);
-    // A failure to open the browser is not shown.
-    if (m_sources.openUrl && !m_sources.openUrl(QUrl(*link)))
-        diagnostics::log(u"AlertsHistoryScreen: could not open "_s + *link);
+    if (m_sources.openUrl)
+        m_sources.openUrl(QUrl(*link));
 }

@@ -45,7 +45,7 @@ public:
         std::function<QCoro::Task<QList<AlertEvent>>()> recentAlerts;  // GET /alerts/recent
         std::function<bool()> testBuildsEnabled;                       // "Receive test builds" now
         std::function<void(const QString &videoId)> markWatched;       // started, not waited for
-        std::function<bool(const QUrl &)> openUrl;                     // the external browser
+        std::function<void(const QUrl &)> openUrl;                     // the external browser, not waited for
         std::function<QDateTime()> now;                                // empty: the system clock
         QTimeZone zone = QTimeZone::systemTimeZone();                  // the local time zone
     };

@@ -8,8 +8,8 @@
 #include "errors/exception.h"
 #include "features/follows/data/follow_controller.h"
 #include "ui_theme.h"
+#include "url_launcher/url_launcher.h"
 
-#include <QDesktopServices>
 #include <QQuickWindow>
 #include <QUrl>
 
@@ -297,11 +297,8 @@ QCoro::Task<> LiveDashboardScreenState::_openVideo(std::optional<QString> link, 
         co_return;
     if (videoId && m_controller)
         runInBackground(m_controller->markWatched(videoId), u"LiveDashboardScreen: markWatched failed: "_s);
-    const QUrl url(*link);
-    // A failure to open the browser is not shown.
-    if (!url.isValid() || !QDesktopServices::openUrl(url))
-        diagnostics::log(u"LiveDashboardScreen: could not open "_s + url.toDisplayString());
-    co_return;
+    // A failure to open the browser is not shown; the launcher logs it.
+    co_await UrlLauncher::open(QUrl(*link));
 }
 
 QColor LiveDashboardScreenState::toneColour(const QString &tone, UiTheme *theme) const
