@@ -49,6 +49,22 @@ struct Failure {
         message = std::move(m);
     }
 };
+
+// GET, HEAD and DELETE without a body go through their own calls: Qt 6.4 emits requestSent for
+// those once the request is on the wire, and for a sendCustomRequest only when it has a body.
+QNetworkReply *issue(QNetworkAccessManager &manager, const QNetworkRequest &request, const QByteArray &method,
+                     const QByteArray &body)
+{
+    if (body.isEmpty()) {
+        if (method == "GET")
+            return manager.get(request);
+        if (method == "HEAD")
+            return manager.head(request);
+        if (method == "DELETE")
+            return manager.deleteResource(request);
+    }
+    return manager.sendCustomRequest(request, method, body);
+}
 } // namespace
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
@@ -61,7 +77,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
                                                        : QNetworkRequest::ManualRedirectPolicy);
     req.setMaximumRedirectsAllowed(5);
 
-    std::unique_ptr<QNetworkReply> reply(m_manager.sendCustomRequest(req, request.method, request.body));
+    std::unique_ptr<QNetworkReply> reply(issue(m_manager, req, request.method, request.body));
     QNetworkReply *r = reply.get();
     auto failure = std::make_shared<Failure>();
 
@@ -74,38 +90,52 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     QByteArray body;
 
     QTimer connectTimer, receiveTimer, totalTimer;
-    for (QTimer *t : {&connectTimer, &receiveTimer, &totalTimer})
+    // Precise: a coarse timer may fire 5 % early, and a limit must not cut a reply inside it.
+    for (QTimer *t : {&connectTimer, &receiveTimer, &totalTimer}) {
         t->setSingleShot(true);
-
-    if (request.connectTimeout.count() > 0) {
-        connectTimer.setInterval(request.connectTimeout);
-        QObject::connect(&connectTimer, &QTimer::timeout, r, [r, failure, ms = request.connectTimeout.count()] {
-            failure->fail(HttpError::Kind::connectTimeout, QStringLiteral("Connection timed out after %1 ms").arg(ms));
+        t->setTimerType(Qt::PreciseTimer);
+    }
+    const auto limit = [r, failure](QTimer &timer, std::chrono::milliseconds ms, HttpError::Kind kind, QString text) {
+        timer.setInterval(ms);
+        QObject::connect(&timer, &QTimer::timeout, r, [r, failure, kind, text = text.arg(ms.count())] {
+            failure->fail(kind, text);
             r->abort();
         });
+    };
+    const bool connectLimited = request.connectTimeout.count() > 0;
+    const bool receiveLimited = request.receiveTimeout.count() > 0;
+    if (connectLimited) {
+        limit(connectTimer, request.connectTimeout, HttpError::Kind::connectTimeout, QStringLiteral("Connection timed out after %1 ms"));
         connectTimer.start();
     }
-    if (request.receiveTimeout.count() > 0) {
-        // Counts silence from the start too; it restarts when the request is sent and on every chunk.
-        receiveTimer.setInterval(request.receiveTimeout);
-        receiveTimer.start();
-        QObject::connect(&receiveTimer, &QTimer::timeout, r, [r, failure, ms = request.receiveTimeout.count()] {
-            failure->fail(HttpError::Kind::receiveTimeout, QStringLiteral("Receive timed out after %1 ms").arg(ms));
-            r->abort();
-        });
+    if (receiveLimited) {
+        limit(receiveTimer, request.receiveTimeout, HttpError::Kind::receiveTimeout, QStringLiteral("Receive timed out after %1 ms"));
+        if (!connectLimited)
+            receiveTimer.start();
     }
     if (request.totalTimeout.count() > 0) {
-        totalTimer.setInterval(request.totalTimeout);
-        QObject::connect(&totalTimer, &QTimer::timeout, r, [r, failure, ms = request.totalTimeout.count()] {
-            failure->fail(HttpError::Kind::timeout, QStringLiteral("Request timed out after %1 ms").arg(ms));
-            r->abort();
-        });
+        limit(totalTimer, request.totalTimeout, HttpError::Kind::timeout, QStringLiteral("Request timed out after %1 ms"));
         totalTimer.start();
     }
-    QObject::connect(r, &QNetworkReply::requestSent, r, [&connectTimer, &receiveTimer, &request] {
-        connectTimer.stop();
-        if (request.receiveTimeout.count() > 0)
+
+    // The connect limit ends once the connection is made: the request went out (requestSent),
+    // TLS is up (encrypted), body bytes went out, or, when Qt tells nothing earlier, the first
+    // byte of the reply came. From then on the receive limit bounds each silence.
+    bool connected = false;
+    const auto heard = [&] {
+        if (!connected) {
+            connected = true;
+            connectTimer.stop();
+        }
+        if (receiveLimited)
             receiveTimer.start();
+    };
+    QObject::connect(r, &QNetworkReply::requestSent, r, heard);
+    QObject::connect(r, &QNetworkReply::encrypted, r, heard);
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, heard);
+    QObject::connect(r, &QNetworkReply::uploadProgress, r, [&heard](qint64 sent, qint64) {
+        if (sent > 0)
+            heard();
     });
     QObject::connect(r, &QNetworkReply::redirected, r, [r, failure, origin = request.url](const QUrl &target) {
         if (HttpClient::sameOrigin(origin, target)) {
@@ -116,8 +146,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         }
     });
     QObject::connect(r, &QNetworkReply::readyRead, r, [&] {
-        if (request.receiveTimeout.count() > 0)
-            receiveTimer.start();
+        heard();
         const QByteArray chunk = r->readAll();
         const qint64 have = (file ? file->pos() : body.size()) + chunk.size();
         if (request.maxBodyBytes > 0 && have > request.maxBodyBytes) {

@@ -17,9 +17,14 @@ struct HttpRequest {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
 
-    std::chrono::milliseconds connectTimeout{0};  // until the request has been sent; 0 = none
-    std::chrono::milliseconds receiveTimeout{0};  // longest silence while waiting for reply data; 0 = none
-    std::chrono::milliseconds totalTimeout{0};    // the whole request; 0 = none
+    // Each limit is off at 0. connect: until the connection is made (for a request with a method
+    // other than GET, HEAD or DELETE and no body, Qt tells that only with the reply's first byte);
+    // receive: the longest silence after that (from the start without a connect limit), so a
+    // reply that keeps coming is not cut; total: the whole request, which ends a reply that
+    // trickles in with TimeoutException.
+    std::chrono::milliseconds connectTimeout{0};
+    std::chrono::milliseconds receiveTimeout{0};
+    std::chrono::milliseconds totalTimeout{0};
 
     bool followSameOriginRedirects = true;        // redirects to another origin are refused
     qint64 maxBodyBytes = 64 * 1024 * 1024;       // larger replies fail with HttpError::tooLarge

@@ -7,6 +7,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -23,6 +26,10 @@ public:
             while (QTcpSocket *s = server.nextPendingConnection()) {
                 connect(s, &QTcpSocket::readyRead, this, [this, s] {
                     const QByteArray head = s->readAll();
+                    if (!head.contains(" HTTP/1.1\r\n") && !requests.isEmpty()) {
+                        requests.last() += head;  // the rest of a body
+                        return;
+                    }
                     requests << head;
                     const QByteArray path = head.split(' ').value(1);
                     answer(s, path);
@@ -41,6 +48,26 @@ public:
     {
         if (path == "/silent")
             return;
+        if (path == "/late") {  // connected at once, silent for 500 ms, then the whole reply
+            QTimer::singleShot(500, s, [s] {
+                s->write(reply(200, "text/plain", "late"));
+                s->disconnectFromHost();
+            });
+            return;
+        }
+        if (path == "/drip") {  // the head, then one byte of a 10-byte body every 100 ms
+            s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 10\r\nConnection: close\r\n\r\n");
+            auto *timer = new QTimer(s);
+            connect(timer, &QTimer::timeout, s, [s, timer, sent = 0]() mutable {
+                s->write(QByteArray(1, char('0' + sent)));
+                if (++sent == 10) {
+                    timer->stop();
+                    s->disconnectFromHost();
+                }
+            });
+            timer->start(100);
+            return;
+        }
         if (path == "/json")
             s->write(reply(200, "application/json; charset=utf-8", R"({"a":1})"));
         else if (path == "/missing")
@@ -69,6 +96,17 @@ class HttpClientTest : public QObject {
         HttpRequest r;
         r.url = QUrl(m_server.base() + path);
         return r;
+    }
+
+    // The kind of HttpError the request fails with; none when it does not fail so.
+    std::optional<HttpError::Kind> httpErrorOf(const HttpRequest &r)
+    {
+        try {
+            awaitTask(m_client.send(r));
+        } catch (const HttpError &e) {
+            return e.kind();
+        }
+        return std::nullopt;
     }
 
 private slots:
@@ -100,12 +138,55 @@ private slots:
     {
         HttpRequest r = get("/silent");
         r.receiveTimeout = 200ms;
-        try {
-            awaitTask(m_client.send(r));
-            QFAIL("no time-out");
-        } catch (const HttpError &e) {
-            QCOMPARE(e.kind(), HttpError::Kind::receiveTimeout);
-        }
+        QCOMPARE(httpErrorOf(r), HttpError::Kind::receiveTimeout);
+    }
+
+    // The connect limit ends once the connection is made, whatever the method: a reply that
+    // starts after the connect limit but within the receive limit is read.
+    void connectLimitEndsWhenConnected_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("GET") << QByteArray("GET") << QByteArray();
+        QTest::newRow("DELETE") << QByteArray("DELETE") << QByteArray();
+        QTest::newRow("HEAD") << QByteArray("HEAD") << QByteArray();
+        QTest::newRow("POST with a body") << QByteArray("POST") << QByteArray(R"({"x":1})");
+    }
+    void connectLimitEndsWhenConnected()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        HttpRequest r = get("/late");
+        r.method = method;
+        r.body = body;
+        r.connectTimeout = 200ms;
+        r.receiveTimeout = 2s;
+        const HttpResponse response = awaitTask(m_client.send(r));
+        QCOMPARE(response.statusCode, 200);
+        if (method != "HEAD")
+            QCOMPARE(response.body, QByteArray("late"));
+    }
+
+    // A TLS handshake that never completes is a connection never made.
+    void connectLimitCoversTheTlsHandshake()
+    {
+        HttpRequest r;
+        r.url = QUrl(m_server.base().replace(QStringLiteral("http:"), QStringLiteral("https:")) + QStringLiteral("/silent"));
+        r.connectTimeout = 300ms;
+        r.receiveTimeout = 5s;
+        QCOMPARE(httpErrorOf(r), HttpError::Kind::connectTimeout);
+    }
+
+    // The receive limit is the longest silence: a reply that keeps coming is read whole however
+    // long it takes in all; the whole-request limit ends it.
+    void receiveLimitIsTheLongestSilence()
+    {
+        HttpRequest r = get("/drip");
+        r.connectTimeout = 300ms;
+        r.receiveTimeout = 400ms;
+        QCOMPARE(awaitTask(m_client.send(r)).body, QByteArray("0123456789"));
+        r.totalTimeout = 500ms;
+        QVERIFY_THROWS_EXCEPTION(TimeoutException, awaitTask(m_client.send(r)));
     }
 
     void totalTimeoutIsATimeoutException()

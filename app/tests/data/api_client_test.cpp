@@ -7,6 +7,7 @@
 #include "build_settings/build_settings.h"
 #include "errors/exception.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
 
@@ -44,6 +45,8 @@ private slots:
     void malformedJson();
     void receiveTimeout_data();
     void receiveTimeout();
+    void theRealLimits_data();
+    void theRealLimits();
     void connectionRefused();
     void tooLarge();
     void truncatedBody();
@@ -258,6 +261,47 @@ void ApiClientTest::receiveTimeout()
     } catch (const HttpError &e) {
         QCOMPARE(e.kind(), HttpError::Kind::receiveTimeout);
     }
+}
+
+// The limits the client is built with (connect 10 s, receive 15 s, whole request 25 s): the
+// connect limit ends with the connection, the receive limit is the longest silence.
+void ApiClientTest::theRealLimits_data()
+{
+    QTest::addColumn<QJsonObject>("fault");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<int>("minMs");
+    QTest::addColumn<int>("maxMs");
+    QTest::newRow("reply after 12 s") << QJsonObject{{u"delayMs"_s, 12'000}} << "" << 12'000 << 14'000;
+    QTest::newRow("16 s of silence") << QJsonObject{{u"delayMs"_s, 16'000}} << "receive" << 15'000 << 16'000;
+    QTest::newRow("a byte a second for 40 s") << QJsonObject{{u"trickleMs"_s, 1000}, {u"trickleBytes"_s, 40}} << "whole" << 25'000 << 27'000;
+}
+
+void ApiClientTest::theRealLimits()
+{
+    QFETCH(QJsonObject, fault);
+    QFETCH(QString, failure);
+    QFETCH(int, minMs);
+    QFETCH(int, maxMs);
+    ApiClient::Options options;
+    options.baseUrl = QUrl(m_backend->baseUrl());
+    options.identity = &m_identity->identity();
+    ApiClient api(options);
+    fault.insert(u"path"_s, u"/channels"_s);
+    m_control->fail(fault);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        const QJsonValue body = awaitTask(api.get(u"/channels"_s, identity));
+        QVERIFY2(failure.isEmpty(), "the call should have failed");
+        QVERIFY(body.toObject().value(u"channels"_s).isArray());
+    } catch (const HttpError &e) {
+        QCOMPARE(failure, u"receive"_s);
+        QCOMPARE(e.kind(), HttpError::Kind::receiveTimeout);
+    } catch (const TimeoutException &e) {
+        QCOMPARE(failure, u"whole"_s);
+        QCOMPARE(e.toString(), u"TimeoutException: Request timed out after 25000 ms"_s);
+    }
+    QVERIFY2(clock.elapsed() >= minMs && clock.elapsed() < maxMs, qPrintable(QString::number(clock.elapsed())));
 }
 
 void ApiClientTest::connectionRefused()

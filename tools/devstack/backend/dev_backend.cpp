@@ -12,6 +12,9 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <algorithm>
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -277,13 +280,41 @@ void DevBackend::respondWithFault(QPointer<QTcpSocket> socket, const QJsonObject
 
     const QString stall = spec.value(u"stall"_s).toString();
     const bool truncate = spec.value(u"truncate"_s).toBool();
-    auto deliver = [socket, reply, stall, truncate] {
+    const int trickleMs = std::clamp(spec.value(u"trickleMs"_s).toInt(0), 0, 60'000);
+    if (trickleMs > 0) {
+        // Leading blanks keep the body what it was while making it last long enough.
+        const qsizetype bytes = std::clamp<qsizetype>(spec.value(u"trickleBytes"_s).toInt(64), 1, 1 << 20);
+        if (reply.body.size() < bytes)
+            reply.body.prepend(QByteArray(bytes - reply.body.size(), ' '));
+    }
+    auto deliver = [socket, reply, stall, truncate, trickleMs] {
         if (!socket)
             return;
         if (stall == "silent"_L1)
             return;  // the connection stays open and quiet until the client gives up
         if (stall == "afterHeaders"_L1) {
             socket->write(head(reply, reply.body.size()));
+            return;
+        }
+        if (trickleMs > 0) {
+            // The head at once, then one byte of the body per tick, until it is all out or the
+            // client has gone.
+            socket->write(head(reply, reply.body.size()));
+            auto *timer = new QTimer(socket);
+            timer->setTimerType(Qt::PreciseTimer);
+            auto sent = std::make_shared<qsizetype>(0);
+            QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = reply.body] {
+                if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+                    timer->stop();
+                    return;
+                }
+                socket->write(body.mid((*sent)++, 1));
+                if (*sent >= body.size()) {
+                    timer->stop();
+                    socket->disconnectFromHost();
+                }
+            });
+            timer->start(trickleMs);
             return;
         }
         if (truncate) {
@@ -295,7 +326,7 @@ void DevBackend::respondWithFault(QPointer<QTcpSocket> socket, const QJsonObject
     };
     const int delay = spec.value(u"delayMs"_s).toInt(0);
     if (delay > 0)
-        QTimer::singleShot(delay, this, deliver);
+        QTimer::singleShot(delay, Qt::PreciseTimer, this, deliver);
     else
         deliver();
 }

@@ -51,6 +51,12 @@ public:
     // false for a channel outside the catalogue. clearPatterns() goes back to the synthetic ones.
     bool setPattern(const QString &channelId, const QJsonObject &pattern);
     void clearPatterns() { m_patterns.clear(); }
+    // The next `count` calls (default 1; <= 0 until cleared) matching "method" and "path" (both
+    // optional) take the fault. In place of the endpoint's reply: "status", "message", "json",
+    // "raw" (with "contentType"), "hugeBytes". How it is delivered: after "delayMs" of silence;
+    // "stall": "silent" or "afterHeaders"; "truncate": true (half the body, then the connection
+    // drops); "trickleMs": the head at once, then one body byte per trickleMs, the body padded
+    // with leading blanks to "trickleBytes" (default 64). "reason" and "headers" change the head.
     // A fault spec may carry a "name"; the call that takes the fault logs it as "faultName".
     void addFault(const QJsonObject &spec);
     void clearFaults();

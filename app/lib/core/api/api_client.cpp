@@ -94,6 +94,7 @@ ApiClient::ApiClient(Options options, QObject *parent)
       m_base(originOf(options.baseUrl)),
       m_connectTimeout(options.connectTimeout),
       m_receiveTimeout(options.receiveTimeout),
+      m_requestTimeout(options.requestTimeout),
       m_identity(options.identity ? options.identity : &Identity::instance())
 {
     if (!BuildSettings::isAllowedOrigin(m_base))
@@ -146,6 +147,7 @@ QCoro::Task<QJsonValue> ApiClient::send(QByteArray method, QString path, QVarian
     request.url = url;
     request.connectTimeout = m_connectTimeout;
     request.receiveTimeout = m_receiveTimeout;
+    request.totalTimeout = m_requestTimeout;
     request.followSameOriginRedirects = true;
     if (body) {
         request.body = QJsonDocument(*body).toJson(QJsonDocument::Compact);

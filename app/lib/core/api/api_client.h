@@ -40,6 +40,10 @@ public:
         QUrl baseUrl;                                      // an origin; any path is dropped
         std::chrono::milliseconds connectTimeout{10'000};
         std::chrono::milliseconds receiveTimeout{15'000};
+        // The whole request: the connect limit plus the receive limit, the longest a reply may
+        // take to begin. A reply still dripping in after that fails, so a poll ends inside its
+        // 30 s period and the next tick asks again.
+        std::chrono::milliseconds requestTimeout{25'000};
         Identity *identity = nullptr;                      // nullptr: Identity::instance()
     };
 
@@ -83,6 +87,7 @@ private:
     QUrl m_base;
     std::chrono::milliseconds m_connectTimeout;
     std::chrono::milliseconds m_receiveTimeout;
+    std::chrono::milliseconds m_requestTimeout;
     Identity *m_identity;
     HttpClient m_http;
 };

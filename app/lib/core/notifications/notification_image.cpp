@@ -67,6 +67,7 @@ QCoro::Task<std::optional<QString>> NotificationImage::localThumbPath(std::optio
         request.url = QUrl(url);
         request.connectTimeout = 4s;
         request.receiveTimeout = 5s;
+        request.totalTimeout = 9s;  // connect + receive: an image dripping in does not hold up the batch
         request.maxBodyBytes = kMaxBytes;
         const HttpResponse response = co_await _httpClient().send(request);
         if (!response.isSuccess() || response.body.isEmpty())
