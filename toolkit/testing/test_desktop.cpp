@@ -40,14 +40,15 @@ void writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions 
         qFatal("test desktop: cannot move %s into place", qPrintable(path));
 }
 
-// A stand-in program: records "<kind>\t<arguments joined with tabs>" and exits with `status`.
-QByteArray script(const QString &log, const char *kind, int status)
+// A stand-in program: records "<kind>\t<arguments joined with tabs>", then runs `then` (on its
+// own output, not the test's).
+QByteArray script(const QString &log, const char *kind, const char *then)
 {
     return QStringLiteral("#!/bin/sh\n"
                           "{ printf '%s' '%1'; for a in \"$@\"; do printf '\\t%s' \"$a\"; done; printf '\\n'; } >> '%2'\n"
-                          "exit %3\n")
-        .arg(QString::fromLatin1(kind), log)
-        .arg(status)
+                          "exec >/dev/null 2>&1 </dev/null\n"
+                          "%3\n")
+        .arg(QString::fromLatin1(kind), log, QString::fromLatin1(then))
         .toUtf8();
 }
 
@@ -90,10 +91,10 @@ TestDesktop::TestDesktop()
         qFatal("test desktop: GLib read the XDG folders before the test desktop was made");
 
     const QString log = root.filePath(QStringLiteral("handlers.log"));
-    writeFile(root.filePath(QStringLiteral("bin/vantorel-test-open")), script(log, "open", 0),
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    writeFile(root.filePath(QStringLiteral("bin/vantorel-test-refuse")), script(log, "refuse", 3),
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QFile::Permissions program = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    writeFile(root.filePath(QStringLiteral("bin/vantorel-test-open")), script(log, "open", "exit 0"), program);
+    writeFile(root.filePath(QStringLiteral("bin/vantorel-test-stay")), script(log, "open", "sleep 5"), program);
+    writeFile(root.filePath(QStringLiteral("bin/vantorel-test-refuse")), script(log, "refuse", "exit 3"), program);
 
     gboolean uncertain = FALSE;
     gchar *type = g_content_type_guess("vantorel-setup.exe", nullptr, 0, &uncertain);
@@ -151,7 +152,9 @@ void TestDesktop::install(Handlers handlers)
     removeEntry(kInstaller);
     QString program;
     if (handlers != Handlers::none) {
-        program = handlers == Handlers::recording ? QStringLiteral("vantorel-test-open") : QStringLiteral("vantorel-test-refuse");
+        program = handlers == Handlers::recording ? QStringLiteral("vantorel-test-open")
+                  : handlers == Handlers::lasting ? QStringLiteral("vantorel-test-stay")
+                                                  : QStringLiteral("vantorel-test-refuse");
         writeEntry(kBrowser, program, QStringLiteral("%u"), kWebTypes);
         writeEntry(kInstaller, program, QStringLiteral("%f"), m_installerType + QLatin1Char(';'));
         // The index that update-desktop-database keeps; GIO finds a folder's programs by type there.

@@ -26,6 +26,7 @@ public:
         none,       // no program for http, https, mailto or the installer's type
         failing,    // a program for each that exits with status 3
         recording,  // a program for each that records its arguments and exits with status 0
+        lasting,    // as recording, but the program runs on for 5 s (a browser that stays open)
     };
 
     static TestDesktop &instance();

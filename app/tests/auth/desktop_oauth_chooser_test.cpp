@@ -236,7 +236,13 @@ private slots:
         QTRY_VERIFY(m_browser->done);
         QVERIFY(portIsFree(port));
 
+        // The desktop's browser was given exactly the authorization address of the run.
         QCOMPARE(m_browser->opened.size(), 1);
+        const QUrlQuery given(m_browser->opened[0]);
+        QCOMPARE(m_browser->opened[0].toString(QUrl::FullyEncoded),
+                 chooser(port)
+                     ._authorizationUrl(given.queryItemValue(u"state"_s), given.queryItemValue(u"code_challenge"_s))
+                     .toString(QUrl::FullyEncoded));
         QCOMPARE(m_browser->replies.size(), statuses.size());
         for (int i = 0; i < statuses.size(); ++i) {
             QCOMPARE(statusLine(m_browser->replies[i]), statuses[i]);

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,6 +73,20 @@ private slots:
         const engine::MethodReply can = call("canOpenUrl", QVariantMap{{"url", address}});
         QVERIFY(can.ok);
         QCOMPARE(can.value, QVariant(handlers != int(Handlers::none)));
+    }
+
+    // A program that runs on (a browser that stays open, an installer) has taken the address once
+    // it has run for a while without failing; the answer does not wait for its end.
+    void lastingProgramHasTakenIt()
+    {
+        TestDesktop &desktop = TestDesktop::instance();
+        desktop.install(Handlers::lasting);
+        QElapsedTimer clock;
+        clock.start();
+        const engine::MethodReply reply = call("openUrl", QVariantMap{{"url", "https://example.test/page"}});
+        QVERIFY2(reply.ok, qPrintable(reply.errorMessage));
+        QVERIFY2(clock.elapsed() >= 1500 && clock.elapsed() < 4500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(desktop.opened(), QStringList{"https://example.test/page"});
     }
 
     void refusesOtherInput_data()
