@@ -132,7 +132,8 @@ struct Harness {
         finished = std::make_shared<bool>(false);
         ++flows;
         flow.emplace(runFlow(chooser, finished));
-        if (browser.state.isEmpty() || *finished)
+        // The address reaches the browser through the plug-in's channel, on the event loop.
+        if (!spinUntil([this] { return !browser.state.isEmpty() || *finished; }, 10'000) || *finished)
             fail("the flow did not start listening");
     }
 
