@@ -1,6 +1,7 @@
 #include "http_client.h"
 
 #include "errors/exception.h"
+#include "private_files/private_files.h"
 
 #include <QCoroNetworkReply>
 #include <QFile>
@@ -84,7 +85,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     std::unique_ptr<QSaveFile> file;
     if (!request.downloadPath.isEmpty()) {
         file = std::make_unique<QSaveFile>(request.downloadPath);
-        if (!file->open(QIODevice::WriteOnly))
+        removeStraySaveFiles(request.downloadPath);
+        if (!openPrivateSaveFile(*file))
             throw HttpError(HttpError::Kind::file, QStringLiteral("cannot write ") + request.downloadPath + QStringLiteral(": ") + file->errorString());
     }
     QByteArray body;

@@ -1,6 +1,7 @@
 #include "launch_at_login/launch_at_login.h"
 
 #include "errors/exception.h"
+#include "private_files/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,10 +100,15 @@ bool XdgAutostartBackend::isEnabled(const LaunchAtLoginEntry &entry)
 void XdgAutostartBackend::enable(const LaunchAtLoginEntry &entry)
 {
     const QString path = entryPath(entry);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    // The desktop's folder: made private when it is missing, else left as it is.
+    try {
+        makePrivateFolder(QFileInfo(path).absolutePath(), ExistingFolder::keep);
+    } catch (const Exception &) {
         throw Exception(QStringLiteral("Cannot create the autostart folder ") + QFileInfo(path).absolutePath());
+    }
+    removeStraySaveFiles(path);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(desktopEntry(entry)) < 0 || !file.commit())
+    if (!openPrivateSaveFile(file) || file.write(desktopEntry(entry)) < 0 || !file.commit())
         throw Exception(QStringLiteral("Cannot write the autostart entry ") + path + QStringLiteral(": ")
                         + file.errorString());
 }

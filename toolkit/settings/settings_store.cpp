@@ -2,6 +2,7 @@
 
 #include "diagnostics/diagnostics.h"
 #include "errors/exception.h"
+#include "private_files/private_files.h"
 #include "version_info/version_info.h"
 
 #include <QDateTime>
@@ -39,7 +40,7 @@ QString typeName(const QJsonValue &v)
 }
 } // namespace
 
-SettingsStore::SettingsStore(QString filePath) : m_path(std::move(filePath)) {}
+SettingsStore::SettingsStore(QString filePath, bool ownsFolder) : m_path(std::move(filePath)), m_ownsFolder(ownsFolder) {}
 
 QString SettingsStore::defaultPath()
 {
@@ -52,7 +53,7 @@ SettingsStore &SettingsStore::instance()
 {
     auto &slot = instanceSlot();
     if (!slot)
-        slot = std::make_unique<SettingsStore>(defaultPath());
+        slot = std::make_unique<SettingsStore>(defaultPath(), true);
     return *slot;
 }
 
@@ -71,6 +72,12 @@ void SettingsStore::ensureLoaded()
 {
     if (m_loaded)
         return;
+    removeStraySaveFiles(m_path);
+    if (m_ownsFolder) {
+        // Written by an earlier build with the default modes: the product's own, so narrowed.
+        narrowToOwner(QFileInfo(m_path).absolutePath());
+        narrowToOwner(m_path);
+    }
     QFile file(m_path);
     if (!file.exists()) {
         m_loaded = true;
@@ -172,11 +179,9 @@ void SettingsStore::write(const QString &key, const QJsonValue &value)
 
 void SettingsStore::save(const QJsonObject &object)
 {
-    const QFileInfo info(m_path);
-    if (!QDir().mkpath(info.absolutePath()))
-        throw Exception(QStringLiteral("cannot create settings folder ") + info.absolutePath());
+    makePrivateFolder(QFileInfo(m_path).absolutePath(), m_ownsFolder ? ExistingFolder::narrow : ExistingFolder::keep);
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!openPrivateSaveFile(file))
         throw Exception(QStringLiteral("cannot write settings file ") + m_path + QStringLiteral(": ") + file.errorString());
     file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
     if (!file.commit())

@@ -7,10 +7,12 @@
 
 // Typed key-value settings kept as one JSON object in a file. Reads of a key holding a value of
 // another type fail with TypeError. Writes replace the file atomically. A file that cannot be
-// read is moved aside (never overwritten) and the store starts empty.
+// read is moved aside (never overwritten) and the store starts empty. The file is 0600 and the
+// folders it makes 0700; what an interrupted write left beside the file is removed on load.
 class SettingsStore {
 public:
-    explicit SettingsStore(QString filePath);
+    // `ownsFolder`: the folder is the product's own, so one left wider is narrowed to its owner.
+    explicit SettingsStore(QString filePath, bool ownsFolder = false);
 
     // The process's store: <config home>/<Company>/<Product>/settings.json from the version block.
     static SettingsStore &instance();
@@ -41,6 +43,7 @@ private:
     void save(const QJsonObject &object);
 
     QString m_path;
+    bool m_ownsFolder = false;
     QJsonObject m_values;
     bool m_loaded = false;
     QString m_movedAside;

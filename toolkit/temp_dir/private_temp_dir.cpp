@@ -1,6 +1,7 @@
 #include "temp_dir/private_temp_dir.h"
 
 #include "errors/exception.h"
+#include "private_files/private_files.h"
 #include "version_info/version_info.h"
 
 #include <QDir>
@@ -28,9 +29,11 @@ QString privateTempDir()
         // The folder name falls back to the product's defaults.
     }
     const QString path = QDir(cache).filePath(company + QLatin1Char('/') + product + QStringLiteral("/tmp"));
-    QDir parent = QFileInfo(path).dir();
-    if (!parent.mkpath(QStringLiteral(".")))
-        throw Exception(QStringLiteral("the temporary folder is unavailable: cannot create ") + parent.path());
+    try {
+        makePrivateFolder(QFileInfo(path).path(), ExistingFolder::keep);
+    } catch (const Exception &error) {
+        throw Exception(QStringLiteral("the temporary folder is unavailable: ") + error.message());
+    }
 #ifdef Q_OS_UNIX
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)

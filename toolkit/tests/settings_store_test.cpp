@@ -1,13 +1,17 @@
 #include "errors/exception.h"
 #include "settings/settings_store.h"
+#include "testing/file_mode.h"
 #include "version_info/version_info.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class SettingsStoreTest : public QObject {
     Q_OBJECT
@@ -127,6 +131,90 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Exception, store.setBool("other", true));
         QVERIFY_THROWS_EXCEPTION(Exception, store.contains("other"));
         QVERIFY(QFileInfo(p + "/inside").isDir());
+    }
+
+    // The file is the user's only, in folders the user's only; what exists is never widened, and
+    // only the product's own folder and file are narrowed.
+    void fileAndFoldersArePrivate_data()
+    {
+        QTest::addColumn<bool>("ownsFolder");
+        QTest::addColumn<int>("companyBefore");  // -1: missing
+        QTest::addColumn<int>("folderBefore");
+        QTest::addColumn<int>("fileBefore");
+        QTest::addColumn<int>("companyAfter");
+        QTest::addColumn<int>("folderAfterLoad");
+        QTest::addColumn<int>("fileAfterLoad");
+        QTest::addColumn<int>("folderAfterWrite");
+        QTest::newRow("first start") << true << -1 << -1 << -1 << 0700 << -1 << -1 << 0700;
+        QTest::newRow("left open by an earlier build") << true << 0755 << 0755 << 0644 << 0755 << 0700 << 0600 << 0700;
+        QTest::newRow("company folder kept as it is") << true << 0711 << -1 << -1 << 0711 << -1 << -1 << 0700;
+        QTest::newRow("narrower kept") << true << 0700 << 0700 << 0400 << 0700 << 0700 << 0400 << 0700;
+        QTest::newRow("a folder that is not the product's") << false << 0755 << 0755 << 0644 << 0755 << 0755 << 0644 << 0755;
+    }
+    void fileAndFoldersArePrivate()
+    {
+        QFETCH(bool, ownsFolder);
+        QFETCH(int, companyBefore);
+        QFETCH(int, folderBefore);
+        QFETCH(int, fileBefore);
+        QTemporaryDir root;
+        const QString company = root.filePath("Company");
+        const QString folder = company + "/Product";
+        const QString file = folder + "/settings.json";
+        if (companyBefore >= 0) {
+            QVERIFY(QDir().mkdir(company));
+            QCOMPARE(::chmod(QFile::encodeName(company).constData(), mode_t(companyBefore)), 0);
+        }
+        if (folderBefore >= 0) {
+            QVERIFY(QDir().mkdir(folder));
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderBefore)), 0);
+        }
+        if (fileBefore >= 0) {
+            writeRaw(file, R"({"a":1})");
+            QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(fileBefore)), 0);
+        }
+
+        SettingsStore store(file, ownsFolder);
+        store.contains("a");  // the load of a start
+        QTEST(fileMode(folder), "folderAfterLoad");
+        QTEST(fileMode(file), "fileAfterLoad");
+        if (fileBefore == 0400)
+            QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0600), 0);  // else not writable here
+        store.setInt("b", 2);
+        QTEST(fileMode(company), "companyAfter");
+        QTEST(fileMode(folder), "folderAfterWrite");
+        QCOMPARE(fileMode(file), 0600);
+        QCOMPARE(SettingsStore(file).getInt("b"), std::optional<qint64>(2));
+    }
+
+    // A write killed before its rename can leave "settings.json.XXXXXX" beside the file.
+    void strayTemporaryFilesAreRemovedAtTheNextLoad()
+    {
+        const QString dir = path("strays");
+        const QString file = dir + "/settings.json";
+        SettingsStore(file).setInt("n", 1);
+        const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-120);
+        const auto place = [&](const QString &name, const QDateTime &time) {
+            QFile f(dir + '/' + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(R"({"n":)");
+            QVERIFY(f.flush());
+            QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+        };
+        place("settings.json.qWeRtY", old);                  // left by an interrupted write
+        place("settings.json.Ab12Cd", old);                  // likewise
+        place("settings.json.zXcVbN", QDateTime::currentDateTimeUtc());  // another process writing now
+        place("settings.json.corrupt-20260101-000000", old);  // kept for the user
+        place("settings.json.backup1", old);
+        place("other.json.qWeRtY", old);
+
+        SettingsStore next(file);
+        QCOMPARE(next.getInt("n"), std::optional<qint64>(1));
+        QDir folder(dir);
+        folder.setSorting(QDir::Name);
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"other.json.qWeRtY", "settings.json", "settings.json.backup1",
+                              "settings.json.corrupt-20260101-000000", "settings.json.zXcVbN"}));
     }
 
     void defaultPathIsNamedFromTheVersionBlock()

@@ -100,7 +100,7 @@ private slots:
 
     void anAlertTakesTheWholeRoad()
     {
-        images.replies.insert(QStringLiteral("vidA1"), {200, QByteArray("JPEG")});
+        images.replies.insert(QStringLiteral("vidA1"), {200, imageBytes(480, 360, "JPEG")});
         awaitTask(sync->start());
         QCOMPARE(sync->cursor(), road->clockMs);  // nothing stored: now
         QVERIFY(sync->tokenId().has_value());

@@ -8,6 +8,7 @@
 #include "settings/settings_store.h"
 #include "support/image_host.h"
 #include "testing/await.h"
+#include "testing/file_mode.h"
 #include "toast/testing/fake_notification_server.h"
 #include "toast/testing/private_bus.h"
 #include "toast/toast_service.h"
@@ -39,6 +40,7 @@ AlertNotification alert(std::optional<QString> channelId, std::optional<QString>
 }
 std::optional<QString> none() { return std::nullopt; }
 std::optional<QString> text(const char *t) { return QString::fromUtf8(t); }
+
 } // namespace
 
 class NotificationsTest : public QObject {
@@ -193,7 +195,8 @@ private slots:
 
     void showSendsTheToast()
     {
-        images.replies.insert(QStringLiteral("vid_1-A"), {200, QByteArray("JPEGDATA")});
+        const QByteArray jpeg = imageBytes(480, 360, "JPEG");
+        images.replies.insert(QStringLiteral("vid_1-A"), {200, jpeg});
         const AlertNotification a = alert(text("UC1"), text("vid_1-A"));
         awaitTask(notifier->show(a));
         QCOMPARE(server->notifications.size(), 1);
@@ -207,7 +210,8 @@ private slots:
         QVERIFY(!n.hints.contains("suppress-sound"));
         QFile f(thumb);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("JPEGDATA"));
+        QCOMPARE(f.readAll(), jpeg);
+        QCOMPARE(fileMode(thumb), 0600);
         QCOMPARE(toasts->serverIdFor(LocalNotifier::toastIdFor(a)), n.id);
     }
 
@@ -307,7 +311,7 @@ private slots:
         QFETCH(std::optional<QString>, id);
         QFETCH(bool, cached);
         if (id)
-            images.replies.insert(*id, {200, QByteArray("IMG")});
+            images.replies.insert(*id, {200, imageBytes(4, 3, "PNG")});
         const std::optional<QString> path = awaitTask(NotificationImage::localThumbPath(id));
         QCOMPARE(path.has_value(), cached);
         QCOMPARE(images.requests.size(), cached ? 1 : 0);
@@ -328,24 +332,38 @@ private slots:
     void cacheIsReusedOnlyWithContent()
     {
         const QString id = QStringLiteral("cached1");
-        images.replies.insert(id, {200, QByteArray("FRESH")});
+        const QByteArray fresh = imageBytes(480, 360, "JPEG", Qt::blue);
+        const QByteArray old = imageBytes(120, 90, "PNG");
+        images.replies.insert(id, {200, fresh});
         const QString path = cacheFile(id);
-        {
+        const auto store = [&path](const QByteArray &bytes) {
             QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("OLD");
-        }
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        };
+        const auto cached = [&path] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+        };
+        store(old);
         QCOMPARE(awaitTask(NotificationImage::localThumbPath(id)), std::optional(path));
         QVERIFY(images.requests.isEmpty());  // reused, never refreshed
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));  // an empty file is fetched again
+        QCOMPARE(cached(), old);
+
+        // An empty file, or one that is not an image (left by an older build), is fetched again.
+        for (const QByteArray &bad : {QByteArray(), QByteArray("<!doctype html><title>Sign in</title>"), pngDeclaring(20000, 20000)}) {
+            images.requests.clear();
+            store(bad);
+            QCOMPARE(awaitTask(NotificationImage::localThumbPath(id)), std::optional(path));
+            QCOMPARE(images.requests, (QStringList{"/vi/cached1/hqdefault.jpg"}));
+            QCOMPARE(cached(), fresh);
         }
-        QCOMPARE(awaitTask(NotificationImage::localThumbPath(id)), std::optional(path));
-        QCOMPARE(images.requests, (QStringList{"/vi/cached1/hqdefault.jpg"}));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("FRESH"));
+
+        // Not an image, and nothing usable to fetch: the bad file is not given out and is gone.
+        images.replies.insert(id, {200, QByteArray("<html>")});
+        store(QByteArray("<html>"));
+        QCOMPARE(awaitTask(NotificationImage::localThumbPath(id)), std::optional<QString>());
+        QVERIFY(!QFileInfo::exists(path));
     }
 
     void failedDownloadsGiveNone_data()
@@ -356,6 +374,12 @@ private slots:
         QTest::newRow("500") << 500 << QByteArray("x");
         QTest::newRow("empty body") << 200 << QByteArray();
         QTest::newRow("too large") << 200 << QByteArray(NotificationImage::kMaxBytes + 1, 'x');
+        QTest::newRow("HTML page") << 200 << QByteArray("<!doctype html><html><body>Sorry</body></html>");
+        QTest::newRow("PNG declaring 20000 x 20000") << 200 << pngDeclaring(20000, 20000);
+        QTest::newRow("JPEG wider than a side may be") << 200 << imageBytes(NotificationImage::kMaxSide + 1, 8, "JPEG");
+        QTest::newRow("PNG of too many pixels") << 200 << imageBytes(4000, 1100, "PNG");
+        QTest::newRow("GIF") << 200 << imageBytes(48, 36, "GIF");
+        QTest::newRow("PNG cut short") << 200 << imageBytes(480, 360, "PNG").left(200);
     }
     void failedDownloadsGiveNone()
     {
@@ -365,6 +389,13 @@ private slots:
         QCOMPARE(awaitTask(NotificationImage::localThumbPath(QStringLiteral("bad"))), std::optional<QString>());
         QVERIFY(!QFileInfo::exists(cacheFile(QStringLiteral("bad"))));
         QCOMPARE(QDir(privateTempDir()).entryList(QDir::Files | QDir::Hidden).size(), 0);  // no partial file
+
+        // The toast still goes, without an image, as for a failed download.
+        awaitTask(notifier->show(alert(text("UC1"), text("bad"))));
+        QCOMPARE(server->notifications.size(), 1);
+        QVERIFY(!server->notifications.first().hints.contains("image-path"));
+        QVERIFY(server->notifications.first().actions.contains("watch"));
+        QCOMPARE(QDir(privateTempDir()).entryList(QDir::Files | QDir::Hidden).size(), 0);
     }
 
     void temporaryFolderIsPrivate()

@@ -2,6 +2,7 @@
 
 #include "errors/exception.h"
 #include "http/http_client.h"
+#include "private_files/private_files.h"
 #include "temp_dir/private_temp_dir.h"
 #include "url_launcher/url_launcher.h"
 #include "secure_fetch.h"
@@ -35,8 +36,11 @@ QCoro::Task<> nativeDownloadAndOpen(QString url, QString fileName, std::function
         throw Exception(u"the installer address must be an https address: "_s + address.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
 
     const QString folder = options.tempDir.isEmpty() ? privateTempDir() : options.tempDir;
-    if (!QDir().mkpath(folder))
+    try {
+        makePrivateFolder(folder, ExistingFolder::keep);
+    } catch (const Exception &) {
         throw Exception(u"the temporary folder is unavailable: "_s + folder);
+    }
     const QString target = QDir(folder).filePath(fileName);
     // A file left by an earlier attempt goes first, so a failed download leaves none.
     if (QFileInfo::exists(target) && !QFile::remove(target))

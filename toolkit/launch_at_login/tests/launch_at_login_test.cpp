@@ -2,6 +2,7 @@
 
 #include "errors/exception.h"
 #include "testing/await.h"
+#include "testing/file_mode.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 QByteArray readFile(const QString &path)
@@ -159,6 +162,29 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(StateError, awaitTask(launch.enable()));
         QVERIFY_THROWS_EXCEPTION(StateError, awaitTask(launch.disable()));
         QVERIFY(!QFile::exists(m_entryPath));
+    }
+
+    // The entry is the user's only; the autostart folder is made private only when it is made here.
+    void entryIsPrivate_data()
+    {
+        QTest::addColumn<int>("folderBefore");  // -1: missing
+        QTest::addColumn<int>("folderAfter");
+        QTest::newRow("no autostart folder yet") << -1 << 0700;
+        QTest::newRow("the desktop's folder") << 0755 << 0755;
+    }
+    void entryIsPrivate()
+    {
+        QFETCH(int, folderBefore);
+        const QString folder = m_config + QStringLiteral("/autostart");
+        if (folderBefore >= 0) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderBefore)) == 0);
+        }
+        LaunchAtLogin launch;
+        launch.setup(QStringLiteral("Vantorel"), QStringLiteral("/a/v"), QStringLiteral("vantorel"));
+        awaitTask(launch.enable());
+        QTEST(fileMode(folder), "folderAfter");
+        QCOMPARE(fileMode(m_entryPath), 0600);
     }
 
     void unwritableFolderIsAnError()

@@ -1,12 +1,15 @@
 #include "core/notifications/notification_image.h"
 
 #include "build_settings/build_settings.h"
-#include "temp_dir/private_temp_dir.h"
 #include "http/http_client.h"
+#include "private_files/private_files.h"
+#include "temp_dir/private_temp_dir.h"
 
-#include <QDir>
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QImage>
+#include <QImageReader>
 #include <QUrl>
 
 using namespace std::chrono_literals;
@@ -50,15 +53,48 @@ QString NotificationImage::cachePathFor(const QString &videoId)
     return privateTempDir() + QStringLiteral("/vtrl_thumb_") + videoId + QStringLiteral(".jpg");
 }
 
+bool NotificationImage::isUsableImage(QIODevice *device)
+{
+    QImageReader reader(device);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    if (format != "jpeg" && format != "png")
+        return false;
+    // From the header, before anything is decoded.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > kMaxSide || size.height() > kMaxSide
+        || qint64(size.width()) * size.height() > kMaxPixels)
+        return false;
+    return !reader.read().isNull();
+}
+
+bool NotificationImage::isUsableImage(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    return buffer.open(QIODevice::ReadOnly) && isUsableImage(&buffer);
+}
+
+bool NotificationImage::isUsableImageFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && isUsableImage(&file);
+}
+
 QCoro::Task<std::optional<QString>> NotificationImage::localThumbPath(std::optional<QString> videoId)
 {
     if (!videoId || !isCacheableId(*videoId))
         co_return std::nullopt;
     try {
         const QString path = cachePathFor(*videoId);
+        removeStraySaveFiles(path);
         const QFileInfo existing(path);
-        if (existing.isFile() && existing.size() > 0)
-            co_return path;
+        if (existing.isFile() && existing.size() > 0) {
+            if (isUsableImageFile(path))
+                co_return path;
+            // Left by an older build or damaged: never handed over, fetched again.
+            QFile::remove(path);
+        }
 
         const QString url = urlFor(*videoId);
         if (url.isEmpty())
@@ -70,19 +106,12 @@ QCoro::Task<std::optional<QString>> NotificationImage::localThumbPath(std::optio
         request.totalTimeout = 9s;  // connect + receive: an image dripping in does not hold up the batch
         request.maxBodyBytes = kMaxBytes;
         const HttpResponse response = co_await _httpClient().send(request);
-        if (!response.isSuccess() || response.body.isEmpty())
+        // Only an image that decodes within the limits is kept; anything else counts as no reply.
+        if (!response.isSuccess() || response.body.isEmpty() || !isUsableImage(response.body))
             co_return std::nullopt;
 
         // Written beside the target and renamed over it, so no partial file is ever seen there.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            co_return std::nullopt;
-        if (file.write(response.body) != response.body.size()) {
-            file.cancelWriting();
-            co_return std::nullopt;
-        }
-        if (!file.commit())
-            co_return std::nullopt;
+        writePrivateFile(path, response.body);
         co_return path;
     } catch (...) {
         co_return std::nullopt;

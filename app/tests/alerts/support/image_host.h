@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QHash>
 #include <QHttpServer>
 #include <QStringList>
@@ -26,3 +27,8 @@ private:
     QHttpServer m_server;
     quint16 m_port = 0;
 };
+
+// Image bytes in the given format ("JPEG", "PNG", "GIF") of one colour.
+QByteArray imageBytes(int width, int height, const char *format, QColor colour = Qt::red);
+// A well-formed PNG of a few hundred bytes whose header declares width x height.
+QByteArray pngDeclaring(quint32 width, quint32 height);
