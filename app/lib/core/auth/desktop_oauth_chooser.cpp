@@ -1,5 +1,7 @@
 #include "core/auth/desktop_oauth_chooser.h"
 
+#include "core/auth/loopback_listener.h"
+
 #include "build_settings/build_settings.h"
 #include "diagnostics/diagnostics.h"
 #include "errors/exception.h"
@@ -8,16 +10,9 @@
 
 #include <QCoroSignal>
 #include <QCryptographicHash>
-#include <QHash>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QPointer>
 #include <QRandomGenerator>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTimer>
-#include <QUrlQuery>
 
 #include <algorithm>
 #include <array>
@@ -28,184 +23,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Request line and headers of one request to the listener; a browser's redirect is far smaller.
-constexpr qsizetype kMaxRequestHeadBytes = 16 * 1024;
-// Bytes read from a connection whose request head was too large, before it is dropped.
-constexpr qsizetype kMaxDrainBytes = 1024 * 1024;
-
-QByteArray page(const QString &heading)
-{
-    return u"<!doctype html><meta charset=\"utf-8\"><body style=\"font-family:system-ui;padding:40px;text-align:center\"><h2>"_s
-               .toUtf8()
-        + heading.toUtf8() + "</h2><p>Return to Vantorel.</p></body>";
-}
-
-QByteArray httpAnswer(const QByteArray &status, const QByteArray &body)
-{
-    return "HTTP/1.1 " + status + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
-        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-}
-
-// The loopback listener of one run: answers every request with the page and takes the first
-// one that carries the run's state as the completion.
-class LoopbackListener : public QObject {
-    Q_OBJECT
-public:
-    explicit LoopbackListener(QString state) : m_state(std::move(state))
-    {
-        m_timer.setSingleShot(true);
-        connect(&m_timer, &QTimer::timeout, this, &LoopbackListener::finishLater);
-        connect(&m_server, &QTcpServer::newConnection, this, &LoopbackListener::acceptConnections);
-    }
-    ~LoopbackListener() override { close(); }
-
-    bool listen(int port) { return port >= 0 && port <= 65535 && m_server.listen(QHostAddress::LocalHost, quint16(port)); }
-    QString errorString() const { return m_server.errorString(); }
-
-    void startWaiting(std::chrono::milliseconds timeout) { m_timer.start(timeout); }
-
-    // The wait is over: a completion was given or the time ran out.
-    bool isFinished() const { return m_finished; }
-    // The completion's code; none after a time-out, a cancel or a redirect without code.
-    const std::optional<QString> &code() const { return m_code; }
-
-    // Stops listening and drops every open connection.
-    void close()
-    {
-        m_timer.stop();
-        m_server.close();
-        const auto sockets = m_buffers.keys();
-        m_buffers.clear();
-        for (QTcpSocket *socket : sockets) {
-            socket->disconnect(this);
-            socket->abort();
-            socket->deleteLater();
-        }
-    }
-
-signals:
-    void finished();
-
-private:
-    struct Buffer {
-        QByteArray head;
-        qsizetype drained = 0;
-        bool oversized = false;
-        bool answered = false;
-    };
-
-    void acceptConnections()
-    {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-            socket->setParent(this);
-            m_buffers.insert(socket, Buffer{});
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
-            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                m_buffers.remove(socket);
-                socket->deleteLater();
-            });
-            read(socket);
-        }
-    }
-
-    void read(QTcpSocket *socket)
-    {
-        auto it = m_buffers.find(socket);
-        if (it == m_buffers.end())
-            return;
-        Buffer &buffer = *it;
-        if (buffer.answered) {
-            socket->readAll();  // whatever follows the request is not read
-            return;
-        }
-        if (buffer.oversized) {
-            // Read on to the end of the head so that the client sees the answer, within a bound.
-            const QByteArray chunk = socket->readAll();
-            buffer.drained += chunk.size();
-            buffer.head = buffer.head.right(3) + chunk;
-            if (buffer.head.contains("\r\n\r\n"))
-                answer(socket, buffer, "431 Request Header Fields Too Large", u"Request too large."_s);
-            else if (buffer.drained > kMaxDrainBytes)
-                drop(socket);
-            return;
-        }
-        buffer.head += socket->read(kMaxRequestHeadBytes + 1 - buffer.head.size());
-        const qsizetype end = buffer.head.indexOf("\r\n\r\n");
-        if (end < 0) {
-            if (buffer.head.size() > kMaxRequestHeadBytes) {
-                buffer.oversized = true;
-                read(socket);
-            }
-            return;
-        }
-        handle(socket, buffer, buffer.head.left(buffer.head.indexOf("\r\n")));
-    }
-
-    void handle(QTcpSocket *socket, Buffer &buffer, const QByteArray &requestLine)
-    {
-        // method SP request-target SP HTTP-version; any path is accepted.
-        const QList<QByteArray> parts = requestLine.split(' ');
-        const bool wellFormed = parts.size() == 3 && !parts[0].isEmpty() && parts[1].startsWith('/')
-            && parts[2].startsWith("HTTP/1.");
-        if (!wellFormed) {
-            answer(socket, buffer, "400 Bad Request", u"Bad request."_s);
-            return;
-        }
-        const QByteArray target = parts[1];
-        const qsizetype mark = target.indexOf('?');
-        const QUrlQuery query(mark < 0 ? QString() : QString::fromUtf8(target.mid(mark + 1)));
-        const bool hasError = query.hasQueryItem(u"error"_s);
-        const bool hasCode = query.hasQueryItem(u"code"_s);
-        const bool hasState = query.hasQueryItem(u"state"_s);
-        const QString state = query.queryItemValue(u"state"_s, QUrl::FullyDecoded);
-        const QString code = query.queryItemValue(u"code"_s, QUrl::FullyDecoded);
-
-        answer(socket, buffer, "200 OK",
-               hasError ? u"Sign-in cancelled."_s : u"Signed in \u2014 you can close this tab."_s);
-
-        if (m_completionGiven || !hasState || state != m_state)
-            return;
-        m_completionGiven = true;
-        if (!hasError && hasCode)
-            m_code = code;
-        finishLater();
-    }
-
-    void answer(QTcpSocket *socket, Buffer &buffer, const QByteArray &status, const QString &heading)
-    {
-        buffer.answered = true;
-        socket->write(httpAnswer(status, page(heading)));
-        socket->flush();
-        socket->disconnectFromHost();
-    }
-
-    void drop(QTcpSocket *socket)
-    {
-        m_buffers.remove(socket);
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
-    }
-
-    // The waiting flow resumes from the event loop, never inside a socket's or timer's signal.
-    void finishLater()
-    {
-        if (m_finished)
-            return;
-        m_finished = true;
-        m_timer.stop();
-        QMetaObject::invokeMethod(this, &LoopbackListener::finished, Qt::QueuedConnection);
-    }
-
-    QString m_state;
-    QTcpServer m_server;
-    QTimer m_timer;
-    QHash<QTcpSocket *, Buffer> m_buffers;
-    bool m_completionGiven = false;
-    bool m_finished = false;
-    std::optional<QString> m_code;
-};
 
 // Closes the listener on every way out of the flow; it is deleted from the event loop.
 struct ListenerDeleter {
@@ -355,4 +172,3 @@ DesktopTokens DesktopOAuthChooser::_tokensFromResponse(const QJsonObject &json)
     return tokens;
 }
 
-#include "desktop_oauth_chooser.moc"
