@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -408,8 +409,14 @@ void ModelsTest::watchLinks_data()
     QTest::newRow("empty, live") << "" << true << "<none>";
     QTest::newRow("empty") << "" << false << "<none>";
     QTest::newRow("space, live") << "a b" << true << "https://watch.vantorel.example/watch?video=a%20b";
-    QTest::newRow("space, YouTube unchanged") << "a b" << false << "https://www.youtube.com/watch?v=a b";
+    QTest::newRow("space, YouTube") << "a b" << false << "https://www.youtube.com/watch?v=a%20b";
     QTest::newRow("plain, live") << "dQw4w9WgXcQ" << true << "https://watch.vantorel.example/watch?video=dQw4w9WgXcQ";
+    QTest::newRow("plain, YouTube") << "dQw4w9WgXcQ" << false << "https://www.youtube.com/watch?v=dQw4w9WgXcQ";
+    QTest::newRow("dash and underscore, YouTube") << "a-b_C9" << false << "https://www.youtube.com/watch?v=a-b_C9";
+    QTest::newRow("parameters and fragment, YouTube")
+        << "abc&list=X#y" << false << "https://www.youtube.com/watch?v=abc%26list%3DX%23y";
+    QTest::newRow("parameters and fragment, live")
+        << "abc&list=X#y" << true << "https://watch.vantorel.example/watch?video=abc%26list%3DX%23y";
     QTest::newRow("unreserved kept") << "a-_.!~*'()z" << true << "https://watch.vantorel.example/watch?video=a-_.!~*'()z";
     QTest::newRow("reserved encoded") << "a/b?c&d=e#f+g%" << true << "https://watch.vantorel.example/watch?video=a%2Fb%3Fc%26d%3De%23f%2Bg%25";
     QTest::newRow("UTF-8 upper-case hex") << u"\u00e9"_s << true << "https://watch.vantorel.example/watch?video=%C3%A9";
@@ -423,6 +430,16 @@ void ModelsTest::watchLinks()
     const std::optional<QString> given = id == "<none>"_L1 ? std::nullopt : std::optional<QString>(id);
     const std::optional<QString> result = watchUrlFor(given, live);
     QCOMPARE(result.value_or(u"<none>"_s), url);
+    if (!result)
+        return;
+    // Read back as an address: one query parameter holding the id, no fragment.
+    const QUrl parsed(*result, QUrl::StrictMode);
+    QVERIFY(parsed.isValid());
+    QVERIFY(!parsed.hasFragment());
+    const auto items = QUrlQuery(parsed).queryItems(QUrl::FullyDecoded);
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.first().first, live ? u"video"_s : u"v"_s);
+    QCOMPARE(items.first().second, id);
 }
 
 void ModelsTest::watchLinksWithoutUsableSetting()

@@ -33,22 +33,24 @@ QString originOf(const QString &key, CachedOrigin &cache)
     cache = CachedOrigin{true, raw, origin};
     return origin;
 }
+
+// A query value encoded as a URI component: letters, digits and - _ . ! ~ * ' ( ) stay as they
+// are, so an ordinary video id comes out unchanged.
+QString queryValue(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value, "!*'()")); }
 } // namespace
 
 QString youtubeWatchUrl(const QString &videoId)
 {
     thread_local CachedOrigin cache;
     const QString origin = originOf(u"youtubeWatchUrl"_s, cache);
-    return origin.isEmpty() ? QString() : origin + "/watch?v="_L1 + videoId;
+    return origin.isEmpty() ? QString() : origin + "/watch?v="_L1 + queryValue(videoId);
 }
 
 QString vantorelLiveUrl(const QString &videoId)
 {
     thread_local CachedOrigin cache;
     const QString origin = originOf(u"productWatchUrl"_s, cache);
-    // Unreserved: letters, digits and - _ . ! ~ * ' ( )
-    return origin.isEmpty() ? QString()
-                            : origin + "/watch?video="_L1 + QString::fromLatin1(QUrl::toPercentEncoding(videoId, "!*'()"));
+    return origin.isEmpty() ? QString() : origin + "/watch?video="_L1 + queryValue(videoId);
 }
 
 std::optional<QString> watchUrlFor(const std::optional<QString> &videoId, bool live)

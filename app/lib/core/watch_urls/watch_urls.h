@@ -8,7 +8,8 @@
 // "productWatchUrl" (their origins). When a setting is not a usable secure address the link
 // functions give "" (and watchUrlFor none) and a diagnostic line says why; they never throw.
 
-// The YouTube watch page: origin + "/watch?v=" + the id unchanged.
+// The YouTube watch page: origin + "/watch?v=" + the id encoded as a query value (an ordinary
+// id comes out unchanged).
 QString youtubeWatchUrl(const QString &videoId);
 
 // The product's own watch page: origin + "/watch?video=" + the id encoded as a URI component.
