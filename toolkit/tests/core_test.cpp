@@ -1,6 +1,7 @@
 #include "build_settings/build_settings.h"
 #include "errors/exception.h"
 #include "observable/observable.h"
+#include "text/remote_text.h"
 
 #include <QTest>
 
@@ -85,6 +86,35 @@ private slots:
             QCOMPARE(settings.secureUrl("u"), QUrl(url));
         else
             QVERIFY_THROWS_EXCEPTION(StateError, settings.secureUrl("u"));
+    }
+
+    void remoteTextReadsInTheOrderWritten_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("shown");
+        const QString fsi(QChar(0x2068)), pdi(QChar(0x2069));
+        const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
+        QTest::newRow("plain") << QStringLiteral("Harbor Lights 24/7") << QStringLiteral("Harbor Lights 24/7");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("right-to-left override") << QStringLiteral("\u202Eevil.exe") << QStringLiteral("evil.exe");
+        QTest::newRow("embeddings and pop") << QStringLiteral("a\u202Ab\u202Bc\u202Cd\u202De") << QStringLiteral("abcde");
+        QTest::newRow("isolates") << QStringLiteral("\u2066a\u2067b\u2068c\u2069") << QStringLiteral("abc");
+        QTest::newRow("right-to-left name isolated") << hebrew << fsi + hebrew + pdi;
+        QTest::newRow("override in a right-to-left name") << QStringLiteral("\u202E") + hebrew + QStringLiteral(" 2")
+                                                          << fsi + hebrew + QStringLiteral(" 2") + pdi;
+        QTest::newRow("Arabic letter") << QStringLiteral("\u0628x") << fsi + QStringLiteral("\u0628x") + pdi;
+        QTest::newRow("right-to-left mark kept") << QStringLiteral("a\u200Fb") << fsi + QStringLiteral("a\u200Fb") + pdi;
+        QTest::newRow("CJK and emoji unchanged") << QStringLiteral("\u6771\u4EAC \U0001F3AE") << QStringLiteral("\u6771\u4EAC \U0001F3AE");
+        QTest::newRow("right-to-left beyond the BMP") << QStringLiteral("\U00010900") << fsi + QStringLiteral("\U00010900") + pdi;
+        QTest::newRow("lone surrogate kept") << QString(QChar(0xD800)) + QStringLiteral("\u202E") << QString(QChar(0xD800));
+    }
+    void remoteTextReadsInTheOrderWritten()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, shown);
+        QCOMPARE(remoteText(given), shown);
+        QCOMPARE(remoteText(std::optional<QString>(given)), std::optional<QString>(shown));
+        QCOMPARE(remoteText(std::optional<QString>()), std::optional<QString>());
     }
 };
 

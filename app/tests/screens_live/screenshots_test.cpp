@@ -26,6 +26,7 @@
 #include <QQmlEngine>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickItem>
+#include <QQuickItemGrabResult>
 #include <QQuickWindow>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -36,6 +37,8 @@ Q_IMPORT_QML_PLUGIN(Vantorel_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Tarvik_DesignPlugin)
 
 Q_DECLARE_METATYPE(TarvikThemeMode)
+
+using namespace Qt::StringLiterals;
 
 namespace {
 const char *kHarness = R"(
@@ -80,6 +83,21 @@ class ScreenshotsTest : public QObject {
         screen->setParentItem(holder);
         screen->setSize(holder->size());
         return screen;
+    }
+
+    // The first text item under `root` showing exactly `text`.
+    static QQuickItem *findText(QQuickItem *root, const QString &text)
+    {
+        if (!root)
+            return nullptr;
+        for (QQuickItem *child : root->childItems()) {
+            if (child->inherits("QQuickText") && child->property("text").toString() == text && child->isVisible()
+                && child->width() > 0 && child->height() > 0)
+                return child;
+            if (QQuickItem *found = findText(child, text))
+                return found;
+        }
+        return nullptr;
     }
 
     void save(const QImage &shot, const QString &name)
@@ -215,6 +233,62 @@ private slots:
             save(grab(), "follows_requested_" + name);
             SnackBarQueue::instance().clear();
         }
+    }
+
+    // Names and titles from the back end show in the order they were written, whatever
+    // directional controls they carry: a name that starts with U+202E (right-to-left override)
+    // looks exactly like the same name without it, on the dashboard and on the channels screen.
+    void remoteNamesShowInTheOrderWritten()
+    {
+        auto *holder = engine->singletonInstance<ThemeHolder *>(qmlTypeId("Vantorel.Ui", 1, 0, "Theme"));
+        holder->setCurrent(TarvikThemes::forMode(TarvikThemeMode::light));
+        const QString overridden = QStringLiteral("UCdevMossyPeakGames000003");
+        const QString plain = QStringLiteral("UCdevTidewaterKitchen0004");
+        const QString hebrew = QStringLiteral("UCdevNorthwindChess000005");
+        const QString shown = QStringLiteral("Evening Chess Club 24/7");
+        const QList<DefaultChannel> channels = f->follows->channels.value();
+        QList<DefaultChannel> named = channels;
+        for (DefaultChannel &channel : named) {
+            if (channel.channelId == overridden)
+                channel.name = u"\u202E"_s + shown;
+            else if (channel.channelId == plain)
+                channel.name = shown;
+            else if (channel.channelId == hebrew)
+                channel.name = u"\u05E2\u05E8\u05D1 \u05E9\u05D7\u05DE\u05D8 \u2067(24/7)"_s;  // Hebrew, an unclosed isolate
+            for (RecentVideo &video : channel.recentVideos)
+                video.title = u"\u202Dnew \u202Evideo "_s + video.videoId;
+        }
+
+        // The title text of a tile, rendered on its own (the tile may be out of view).
+        const auto titleImage = [](QQuickItem *tile, const QString &text) {
+            QQuickItem *label = findText(tile, text);
+            if (!label)
+                return QImage();
+            const QSharedPointer<QQuickItemGrabResult> result = label->grabToImage();
+            if (!result || !QTest::qWaitFor([&] { return !result->image().isNull(); }))
+                return QImage();
+            return result->image();
+        };
+        const auto check = [&](const QString &page, const QString &tilePrefix, const QString &shotName) {
+            std::unique_ptr<QQuickItem> screen = show(page);
+            QVERIFY(screen);
+            // The screen loads the list when it opens; the names change after that.
+            QTRY_VERIFY(findItem(screen, tilePrefix + overridden) && !f->follows->loading.value());
+            QTest::qWait(300);
+            QTRY_VERIFY(!f->follows->loading.value());
+            f->follows->channels.set(named);
+            QTRY_VERIFY(findText(findItem(screen, tilePrefix + overridden), shown));
+            QTRY_VERIFY(findText(findItem(screen, tilePrefix + plain), shown));
+            save(grab(), shotName);
+            const QImage a = titleImage(findItem(screen, tilePrefix + overridden), shown);
+            const QImage b = titleImage(findItem(screen, tilePrefix + plain), shown);
+            QVERIFY2(!a.isNull() && !b.isNull(), "a tile shows no title text of the name");
+            QCOMPARE(a.size(), b.size());
+            QVERIFY2(a == b, "the name with U+202E does not look like the name without it");
+            f->follows->channels.set(channels);
+        };
+        check("qrc:/qt/qml/Vantorel/Live/LiveDashboardScreen.qml", "idleTile_", "remote_names_dashboard");
+        check("qrc:/qt/qml/Vantorel/Follows/FollowsScreen.qml", "channelTile_", "remote_names_follows");
     }
 };
 

@@ -14,6 +14,7 @@
 #include "features/live/data/alert_sync_service.h"
 #include "snack_bar_queue.h"
 #include "tarvik_theme_service.h"
+#include "text/remote_text.h"
 
 #include <QUrl>
 
@@ -132,10 +133,10 @@ QString SettingsScreenState::accountName() const
 {
     if (!m_user)
         return {};
-    return m_user->displayName.isEmpty() ? u"Signed in"_s : m_user->displayName;
+    return m_user->displayName.isEmpty() ? u"Signed in"_s : remoteText(m_user->displayName);
 }
 
-QString SettingsScreenState::accountEmail() const { return m_user ? m_user->email : QString(); }
+QString SettingsScreenState::accountEmail() const { return m_user ? remoteText(m_user->email) : QString(); }
 
 QString SettingsScreenState::accountPhotoUrl() const
 {

@@ -7,6 +7,7 @@
 #include "errors/exception.h"
 #include "features/follows/data/default_channel.h"
 #include "features/live/data/live_alert_repository.h"
+#include "text/remote_text.h"
 
 #include <QPointer>
 
@@ -56,7 +57,7 @@ void ChannelPatternScreenState::setChannelName(const QString &name)
 
 QString ChannelPatternScreenState::title() const
 {
-    return _channelName ? *_channelName : QStringLiteral("Channel");
+    return _channelName ? remoteText(*_channelName) : QStringLiteral("Channel");
 }
 
 QString ChannelPatternScreenState::body() const

@@ -8,6 +8,7 @@
 #include "diagnostics/diagnostics.h"
 #include "errors/exception.h"
 #include "features/follows/data/follow_controller.h"
+#include "text/remote_text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -68,7 +69,7 @@ QString FollowsScreenState::_subtitle(const DefaultChannel &channel)
     case LiveStatus::upcoming: return u"Upcoming stream"_s;
     case LiveStatus::none: break;
     }
-    return channel.handle && !channel.handle->isEmpty() ? *channel.handle : u"Not live"_s;
+    return channel.handle && !channel.handle->isEmpty() ? remoteText(*channel.handle) : u"Not live"_s;
 }
 
 QVariantMap FollowsScreenState::_tile(const DefaultChannel &channel)

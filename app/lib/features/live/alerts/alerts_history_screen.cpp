@@ -9,6 +9,7 @@
 #include "features/follows/data/follow_controller.h"
 #include "features/follows/data/iso_time.h"
 #include "features/live/data/live_alert_repository.h"
+#include "text/remote_text.h"
 #include "update_service.h"
 #include "url_launcher/url_launcher.h"
 
@@ -307,10 +308,10 @@ QVariantMap AlertsHistoryScreenState::cardFor(const AlertEvent &event, int index
     }
     // An empty video id counts as no video: no thumbnail and no button that could do nothing.
     const bool hasVideo = event.videoId && !event.videoId->isEmpty();
-    const QString title = event.title.value_or(QString());
+    const QString title = remoteText(event.title.value_or(QString()));
     return {
         {u"index"_s, index},
-        {u"channelTitle"_s, event.channelName.value_or(event.channelId)},
+        {u"channelTitle"_s, remoteText(event.channelName.value_or(event.channelId))},
         {u"line"_s, _line(event)},
         {u"lineIsLive"_s, live},
         {u"title"_s, title},

@@ -7,6 +7,7 @@
 #include "features/follows/data/iso_time.h"
 #include "features/live/data/live_alert_repository.h"
 #include "settings/settings_store.h"
+#include "text/remote_text.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -140,7 +141,7 @@ QCoro::Task<> AlertSyncService::_pollOnce()
 
 QString AlertSyncService::titleFor(const AlertEvent &event)
 {
-    const QString name = event.channelName.value_or(u"A channel you follow"_s);
+    const QString name = remoteText(event.channelName.value_or(u"A channel you follow"_s));
     if (event.kind == "live"_L1)
         return name + u" is LIVE"_s;
     if (event.kind == "newVideo"_L1)
@@ -156,17 +157,17 @@ QString AlertSyncService::_bodyFor(const AlertEvent &event, const QDateTime &now
         if (const auto since = _liveSince(event.actualStartTime, now, zone))
             parts << *since;
         if (hasTitle)
-            parts << *event.title;
+            parts << remoteText(*event.title);
         return parts.isEmpty() ? u"Tap to watch now"_s : parts.join(u" · "_s);
     }
     if (event.kind == "upcoming"_L1) {
         if (const auto starts = _startsIn(event.scheduledStartTime, now, zone))
             parts << *starts;
         if (hasTitle)
-            parts << *event.title;
+            parts << remoteText(*event.title);
         return parts.isEmpty() ? u"Tap for details"_s : parts.join(u" · "_s);
     }
-    return event.title.value_or(u"Tap to watch"_s);
+    return remoteText(event.title.value_or(u"Tap to watch"_s));
 }
 
 namespace {

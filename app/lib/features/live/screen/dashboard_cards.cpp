@@ -3,6 +3,7 @@
 #include "core/prefs/video_range_prefs.h"
 #include "core/watch_urls/watch_urls.h"
 #include "features/live/data/alert_sync_service.h"
+#include "text/remote_text.h"
 #include "ui_theme.h"
 
 #include <QUrl>
@@ -37,7 +38,10 @@ QList<RecentVideo> _videosWithin(const DefaultChannel &channel, int days, const 
 
 namespace dashboard_cards {
 
-QString channelTitle(const DefaultChannel &channel) { return hasText(channel.name) ? *channel.name : channel.channelId; }
+QString channelTitle(const DefaultChannel &channel)
+{
+    return remoteText(hasText(channel.name) ? *channel.name : channel.channelId);
+}
 
 QString secureImageUrl(const std::optional<QString> &url)
 {
@@ -130,7 +134,7 @@ QVariantList RecentVideos::rows(const DefaultChannel &channel, int days, const Q
         QVariantMap row;
         row.insert(u"key"_s, QString::number(index++) + u':' + upload.videoId);
         row.insert(u"videoId"_s, upload.videoId);
-        row.insert(u"title"_s, hasText(upload.title) ? *upload.title : u"New video"_s);
+        row.insert(u"title"_s, hasText(upload.title) ? remoteText(*upload.title) : u"New video"_s);
         row.insert(u"icon"_s, _iconFor(upload));
         row.insert(u"tone"_s, toneFor(upload, isWatched));
         row.insert(u"bold"_s, live && !isWatched);
@@ -177,7 +181,7 @@ void setAction(QVariantMap &card, const QString &label, const std::optional<QStr
 
 QString LiveCard::subtitle(const DefaultChannel &channel)
 {
-    return hasText(channel.liveTitle) ? *channel.liveTitle : u"Live now"_s;
+    return hasText(channel.liveTitle) ? remoteText(*channel.liveTitle) : u"Live now"_s;
 }
 
 std::optional<QString> LiveCard::watchLink(const DefaultChannel &channel) { return watchUrlFor(channel.liveVideoId, true); }
@@ -213,7 +217,7 @@ QString UpcomingCard::subtitle(const DefaultChannel &channel, const DashboardTim
     QString text = start ? u"Starts "_s + _relative(*start, time.now) : u"Scheduled"_s;
     if (start && msBetween(time.now, *start) / kHourMs < 24)
         text += u" (at "_s + AlertSyncService::_hhmm(*start) + u')';
-    text += u'\n' + channel.liveTitle.value_or(QString());
+    text += u'\n' + remoteText(channel.liveTitle.value_or(QString()));
     return text.trimmed();
 }
 
