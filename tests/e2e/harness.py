@@ -1308,9 +1308,6 @@ def scan_for_tokens(folders, tokens):
             except OSError:
                 continue
             for kind, forms in needles:
-                # The browser stand-in carries the authorisation code in its address bar.
-                if kind.endswith(":code") and path.name == "browser.log":
-                    continue
                 if any(f in data for f in forms):
                     found.append((str(path), kind))
     return found
