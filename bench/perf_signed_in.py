@@ -1,7 +1,10 @@
 #!/usr/bin/python3
-"""Signed-in measurements of the performance table, next to the bare Qt Quick window measured in
-the same session: start to the dashboard's first frame with 500 channels, resident memory after
-60 s idle, and CPU time over an idle period between polls.
+"""Signed-in measurements of the performance table, next to their floors measured in the same
+session: start to the dashboard's first frame with 500 channels (floors: the bare Qt Quick
+window's first frame, and bench_signed_in_floor, which does only the I/O of that start), resident
+memory after 60 s idle, CPU time over an idle period between polls, and the proportional set size
+(PSS) of the application signed in and signed out next to Debian's Chromium in app mode showing a
+static page of the same sign-in content.
 
 Runs inside tests/e2e/run-journey's environment (private profile, D-Bus session, unlocked keyring;
 its own Xvfb): the e2e harness starts the local stack on loopback and signs the user in once
@@ -14,8 +17,11 @@ Writes its figures as JSON to VANTOREL_PERF_OUT (default: signed_in.json in the 
 """
 import json
 import os
+import shutil
+import signal
 import statistics
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -26,7 +32,10 @@ CHANNELS = int(os.environ.get("VANTOREL_PERF_CHANNELS", "500"))
 STARTS = int(os.environ.get("VANTOREL_PERF_STARTS", "5"))
 MEMORY_IDLE_S = float(os.environ.get("VANTOREL_PERF_MEMORY_IDLE", "60"))
 CPU_IDLE_S = float(os.environ.get("VANTOREL_PERF_CPU_IDLE", "300"))
+PEER_SETTLE_S = float(os.environ.get("VANTOREL_PERF_PEER_SETTLE", "20"))
 FLOOR = BUILD_DIR / "bench" / "bench_bare_quick_window"
+SIGNED_IN_FLOOR = BUILD_DIR / "bench" / "bench_signed_in_floor"
+PEER_PAGE = Path(__file__).resolve().parent / "peer" / "sign_in.html"
 
 
 def channels_reply(count):
@@ -56,6 +65,40 @@ def cpu_ms(pid):
         except (OSError, ValueError, IndexError):
             pass
     return total / 1e6
+
+
+def process_tree(pid):
+    """`pid` and every process below it."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
+                children.setdefault(parent, []).append(int(entry))
+            except (OSError, ValueError, IndexError):
+                pass
+    tree, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        tree.append(p)
+        todo += children.get(p, [])
+    return tree
+
+
+def pss_mib(pid):
+    """Proportional set size of `pid` and its descendants (smaps_rollup), in MiB."""
+    total = 0
+    for p in process_tree(pid):
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1])
+                        break
+        except OSError:
+            pass
+    return total / 1024
 
 
 def rss_mib(pid):
@@ -117,9 +160,39 @@ def start_floor(s, index):
     return Measured(s, f"floor-{index}", [str(FLOOR)], app_env(s), "VANTOREL_FIRST_FRAME_FILE", None)
 
 
+def start_io_floor(s, index):
+    return Measured(s, f"io-floor-{index}", [str(SIGNED_IN_FLOOR)], app_env(s), "VANTOREL_FIRST_FRAME_FILE", None)
+
+
+def peer_pss(s):
+    """Chromium in app mode on the static sign-in page, with a private profile: PSS of its
+    process tree after PEER_SETTLE_S, and how many processes it had."""
+    chromium = shutil.which("chromium")
+    if not chromium:
+        log("not measured: Debian's chromium is not installed")
+        return None, 0
+    profile = Path(tempfile.mkdtemp(prefix="peer-profile-", dir=s.dir))
+    env = app_env(s)
+    proc = s._spawn("chromium", [chromium, f"--app={PEER_PAGE.as_uri()}", f"--user-data-dir={profile}",
+                                 "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                                 "--window-position=10,10", "--window-size=1280,720"], env=env)
+    try:
+        time.sleep(PEER_SETTLE_S)
+        check(proc.poll() is None, f"chromium ended early (exit {proc.returncode})")
+        return pss_mib(proc.pid), len(process_tree(proc.pid))
+    finally:
+        os.killpg(proc.pid, signal.SIGTERM)
+        try:
+            proc.wait(10)
+        except Exception:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait(5)
+
+
 @journey("perf_signed_in")
 def run(s):
-    check(FLOOR.exists(), f"{FLOOR} is not built")
+    check(FLOOR.exists() and SIGNED_IN_FLOOR.exists(), f"{FLOOR} or {SIGNED_IN_FLOOR} is not built")
     s.start_notification_server()
     s.start_stack()
     s.seed_account()
@@ -134,19 +207,23 @@ def run(s):
     app.stop()
 
     results = {"channels": CHANNELS}
-    starts, floors = [], []
+    runs = {start_app: [], start_floor: [], start_io_floor: []}
+    programs = list(runs)
     for i in range(STARTS + 1):
-        for order in ((start_app, start_floor) if i % 2 else (start_floor, start_app)):
+        # Each run in another order, so that none always comes first.
+        for order in programs[i % 3:] + programs[:i % 3]:
             m = order(s, i)
             ms = m.wait_frame()
             m.stop()
             if i > 0:
-                (starts if order is start_app else floors).append(ms)
+                runs[order].append(ms)
                 log(f"{m.mark.stem}: {ms:.1f} ms")
-    results["dashboard_first_frame_ms"] = statistics.median(starts)
-    results["floor_first_frame_ms"] = statistics.median(floors)
-    results["dashboard_first_frame_runs"] = starts
-    results["floor_first_frame_runs"] = floors
+    results["dashboard_first_frame_ms"] = statistics.median(runs[start_app])
+    results["floor_first_frame_ms"] = statistics.median(runs[start_floor])
+    results["io_floor_frame_ms"] = statistics.median(runs[start_io_floor])
+    results["dashboard_first_frame_runs"] = runs[start_app]
+    results["floor_first_frame_runs"] = runs[start_floor]
+    results["io_floor_frame_runs"] = runs[start_io_floor]
 
     # Idle: both programs side by side; memory after MEMORY_IDLE_S, then CPU over CPU_IDLE_S.
     app = start_app(s, "idle")
@@ -157,6 +234,10 @@ def run(s):
     time.sleep(max(0.0, MEMORY_IDLE_S - (time.monotonic() - idle_from)))
     results["idle_rss_mib"] = rss_mib(app.proc.pid)
     results["floor_idle_rss_mib"] = rss_mib(floor.proc.pid)
+    results["idle_pss_mib"] = pss_mib(app.proc.pid)
+    results["floor_idle_pss_mib"] = pss_mib(floor.proc.pid)
+    with open(f"/proc/{app.proc.pid}/smaps_rollup") as f:
+        results["idle_smaps_rollup"] = f.read()
     polls_before = len(s.polls())
     app_cpu, floor_cpu = cpu_ms(app.proc.pid), cpu_ms(floor.proc.pid)
     time.sleep(CPU_IDLE_S)
@@ -167,6 +248,22 @@ def run(s):
     check(app.proc.poll() is None, "the application ended while idling")
     app.stop()
     floor.stop()
+
+    # The peer: Chromium on the sign-in page, then the application signed out (another project's
+    # settings, so the kept session is not found), each after the same settling time.
+    results["peer_pss_mib"], results["peer_processes"] = peer_pss(s)
+    signed_out = json.loads(s.settings_path.read_text())
+    signed_out["firebase"]["projectId"] = "perf-signed-out"
+    signed_out_path = s.dir / "build_settings_signed_out.json"
+    signed_out_path.write_text(json.dumps(signed_out, indent=2) + "\n")
+    env = dict(app_env(s), VANTOREL_BUILD_SETTINGS=str(signed_out_path))
+    m = Measured(s, "app-signed-out", [str(BUNDLE_DIR / "vantorel")], env, "VANTOREL_FIRST_FRAME_FILE", None)
+    m.wait_frame()
+    time.sleep(PEER_SETTLE_S)
+    check(m.proc.poll() is None, "the signed-out application ended early")
+    results["signed_out_pss_mib"] = pss_mib(m.proc.pid)
+    results["peer_settle_seconds"] = PEER_SETTLE_S
+    m.stop()
 
     out = Path(os.environ.get("VANTOREL_PERF_OUT", s.dir / "signed_in.json"))
     out.write_text(json.dumps(results, indent=2) + "\n")

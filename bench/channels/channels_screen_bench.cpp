@@ -8,6 +8,8 @@
 //
 // Prints one line per run and a summary; exits non-zero when reply-to-screen is over 3x the parse.
 #include "support/alert_road.h"
+#include "common/bench_support.h"
+#include "common/screen_profile.h"
 
 #include "async/background.h"
 #include "build_settings/build_settings.h"
@@ -71,12 +73,6 @@ QJsonObject channelsReply(int count)
     return QJsonObject{{u"channels"_s, channels}, {u"watchedVideoIds"_s, watched}};
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
-}
-
 // Whether the view shows the list with `rows` rows (checked while the GUI thread waits for the
 // synchronisation, so the frame swapped next is the one that shows it).
 bool showsList(const QQuickView &view, int rows)
@@ -92,26 +88,12 @@ bool showsList(const QQuickView &view, int rows)
 
 int main(int argc, char *argv[])
 {
-    int runs = 7;
-    int count = 10000;
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg = argv[i];
-        if (arg == "--runs" && i + 1 < argc)
-            runs = std::max(1, atoi(argv[++i]));
-        else if (arg == "--channels" && i + 1 < argc)
-            count = std::max(1, atoi(argv[++i]));
-        else {
-            std::fprintf(stderr, "usage: channels_screen_bench [--runs N] [--channels N]\n");
-            return 2;
-        }
-    }
+    const std::optional<bench::RunsAndChannels> options = bench::readRunsAndChannels(argc, argv, {7, 10000}, "channels_screen_bench");
+    if (!options)
+        return 2;
+    const int runs = options->runs, count = options->channels;
     QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(u"Material"_s);
-    QTemporaryDir home;
-    qputenv("XDG_CACHE_HOME", home.filePath(u"cache"_s).toUtf8());
-    SettingsStore::setInstancePath(home.filePath(u"settings.json"_s));
-    BuildSettings::setInstance(QJsonObject{{"youtubeWatchUrl", "https://yt.example.invalid"},
-                                           {"productWatchUrl", "https://watch.example.invalid"}});
+    const bench::ScreenProfile profile;
 
     AlertRoad road(u"channels-bench"_s);
     if (!road.isReady()) {
@@ -169,13 +151,8 @@ int main(int argc, char *argv[])
             presentedNs.store(clock.nsecsElapsed());
     }, Qt::DirectConnection);
 
-    auto waitUntil = [](const std::function<bool()> &done, int timeoutMs) {
-        QElapsedTimer t;
-        t.start();
-        while (!done() && t.elapsed() < timeoutMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return done();
-    };
+    using bench::median;
+    using bench::waitUntil;
 
     QNetworkAccessManager plain;
     const QUrl channelsUrl(road.backend->baseUrl() + u"/channels"_s);

@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "engine/engine_project.h"
 #include "engine_host_window.h"
+#include "firebase_auth/firebase_auth_plugin.h"
 
 int main(int argc, char *argv[])
 {
@@ -18,6 +19,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(VANTOREL_VERSION_TEXT));
     // The window may hide in the tray; the program ends when the window is closed instead.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The secret store answers while the engine and the application load.
+    startFirebaseAuthSessionRead();
 
     engine::EngineProject project = engine::EngineProject::fromDataFolder(QStringLiteral("data"));
     project.setEntryPointArguments(std::move(arguments));

@@ -7,7 +7,9 @@
 #include "build_settings/build_settings.h"
 #include "ui_theme.h"
 
+#include <QHash>
 #include <QJsonObject>
+#include <QSet>
 #include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -151,6 +153,33 @@ private slots:
         QFETCH(std::optional<QDateTime>, time);
         QFETCH(QString, text);
         QCOMPARE(RecentVideos::_ago(time, kNow), text);
+    }
+
+    // The steps the dashboard keeps its cards by: wherever a step stays the same, so does the text.
+    void timeTextsChangeOnlyWithTheirStep()
+    {
+        const QDateTime time = berlin(2030, 5, 1, 18, 0);
+        DefaultChannel scheduled = channel("UCs", LiveStatus::upcoming);
+        scheduled.scheduledStartTime = iso(time);
+        scheduled.liveTitle = QStringLiteral("Stream");
+        QHash<int, QString> ago, subtitle;
+        QSet<QString> agoTexts, subtitles;
+        for (qint64 ms = -3 * 24 * kHour; ms <= 4 * 24 * kHour; ms += 7'000) {
+            const QDateTime now = time.addMSecs(ms);
+            const QString a = RecentVideos::_ago(time, now);
+            const int agoStep = RecentVideos::_agoStep(ms);
+            QVERIFY2(ago.value(agoStep, a) == a, qPrintable(QString::number(ms)));
+            ago.insert(agoStep, a);
+            agoTexts.insert(a);
+            const QString s = UpcomingCard::subtitle(scheduled, at(now));
+            const int startStep = UpcomingCard::_relativeStep(-ms);
+            QVERIFY2(subtitle.value(startStep, s) == s, qPrintable(QString::number(ms)));
+            subtitle.insert(startStep, s);
+            subtitles.insert(s);
+        }
+        // And no finer than the texts: one step per text.
+        QCOMPARE(ago.size(), agoTexts.size());
+        QCOMPARE(subtitle.size(), subtitles.size());
     }
 
     void upcomingSubtitle_data()

@@ -10,6 +10,8 @@
 #include "testing/await.h"
 
 #include <QAccessible>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -181,6 +183,79 @@ private slots:
         // Same rows, other contents: the view keeps its delegates and scroll position.
         QCOMPARE(resets.size(), 0);
         QCOMPARE(changes.size(), 2);
+    }
+
+    // A refresh reports the rows whose content changed, and only those.
+    void refreshReportsOnlyTheChangedRows()
+    {
+        const auto reply = [](const QString &secondName) {
+            QJsonArray channels;
+            for (const auto &[id, name, status] : {std::tuple{"UCa", QStringLiteral("A"), "live"}, std::tuple{"UCb", secondName, "none"},
+                                                   std::tuple{"UCc", QStringLiteral("C"), "none"}})
+                channels.append(QJsonObject{{"channelId", id}, {"name", name}, {"enabled", true}, {"liveStatus", status},
+                                            {"liveVideoId", "live1"}});
+            return QJsonObject{{"channels", channels}, {"watchedVideoIds", QJsonArray{"v0"}}};
+        };
+        f->fault("GET", "/channels", {{"json", reply("B")}});
+        LiveDashboardScreenState state(*f->follows);
+        QTRY_COMPARE(state.body(), LiveDashboardScreenState::Content);
+        QTRY_VERIFY(!f->follows->loading.value());
+        QSignalSpy resets(state.items(), &QAbstractItemModel::modelReset);
+        QSignalSpy changes(state.items(), &QAbstractItemModel::dataChanged);
+
+        f->fault("GET", "/channels", {{"json", reply("B")}});
+        awaitTask(f->follows->refresh());
+        QCOMPARE(changes.size(), 0);
+
+        f->fault("GET", "/channels", {{"json", reply("B renamed")}});
+        awaitTask(f->follows->refresh());
+        QCOMPARE(changes.size(), 1);
+        const int row = int(keysOf(state.items()).indexOf("idle:UCb"));
+        QCOMPARE(changes.first().at(0).toModelIndex().row(), row);
+        QCOMPARE(changes.first().at(1).toModelIndex().row(), row);
+        QCOMPARE(rowWithKey(state.items(), "idle:UCb").value("title").toString(), QString("B renamed"));
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(f->calls("GET", "/channels"), 3);
+    }
+
+    // A row whose texts depend on the time is built again when one of them steps on.
+    void rowsFollowTheClock()
+    {
+        DefaultChannel idle = channel("UCi");
+        idle.recentVideos = {RecentVideo{QStringLiteral("v1"), QStringLiteral("Fresh"),
+                                         now.addSecs(-30).toUTC().toString(Qt::ISODate), UploadLiveState::none}};
+        DefaultChannel soon = channel("UCs", LiveStatus::upcoming);
+        soon.scheduledStartTime = now.addSecs(90 * 60).toUTC().toString(Qt::ISODate);
+        LiveDashboardScreenState state(*f->follows);
+        f->follows->channels.set({idle, soon});
+        const auto age = [&] {
+            return rowWithKey(state.items(), "idle:UCi").value("videos").toList().value(0).toMap().value("trailingText").toString();
+        };
+        const auto start = [&] { return rowWithKey(state.items(), "upcoming:UCs").value("subtitle").toString(); };
+        QCOMPARE(age(), QString("just now"));
+        QVERIFY2(start().startsWith("Starts in 1h 30m"), qPrintable(start()));
+        QSignalSpy changes(state.items(), &QAbstractItemModel::dataChanged);
+
+        now = now.addSecs(20);  // 50 s old, 89 min 40 s to go
+        state.rebuild();
+        QCOMPARE(age(), QString("just now"));
+        QVERIFY2(start().startsWith("Starts in 1h 29m"), qPrintable(start()));
+        QCOMPARE(changes.size(), 1);
+
+        now = now.addSecs(15);  // 65 s old, 89 min 25 s to go
+        state.rebuild();
+        QCOMPARE(age(), QString("1m ago"));
+        QCOMPARE(changes.size(), 2);
+
+        now = now.addSecs(10);
+        state.rebuild();
+        QCOMPARE(changes.size(), 2);
+
+        // Out of range: the upload is no longer shown.
+        now = now.addDays(2);
+        state.rebuild();
+        QCOMPARE(rowWithKey(state.items(), "idle:UCi").value("videos").toList().size(), 0);
+        QCOMPARE(rowWithKey(state.items(), "idle:UCi").value("subtitle").toString(), QString("Not live"));
     }
 
     void firstLoadAfterSetUpAndTimerEveryMinute()

@@ -26,6 +26,7 @@ namespace {
 
 const QString kChannel = QStringLiteral("vantorel/firebase_auth");
 const QString kStoreService = QStringLiteral("vantorel/firebase_auth");
+const QString kDefaultAppName = QStringLiteral("[DEFAULT]");
 // A cached ID token is renewed when it expires within this margin.
 constexpr qint64 kRenewMarginMs = 60 * 1000;
 
@@ -64,22 +65,25 @@ struct User {
 struct Session {
     User user;
     QString refreshToken;
-    QString idToken;            // kept in memory only
-    qint64 idTokenExpiresAtMs = 0;
+    QString idToken;
+    qint64 idTokenExpiresAtMs = 0;  // ms since the epoch
 
     bool hasFreshIdToken() const
     {
         return !idToken.isEmpty() && QDateTime::currentMSecsSinceEpoch() + kRenewMarginMs < idTokenExpiresAtMs;
     }
 
-    // What the secret store keeps: the refresh token and the public profile beside it.
+    // What the secret store keeps: the refresh token, the ID token with its expiry (so that a
+    // start within its lifetime needs no renewal) and the public profile beside them.
     QByteArray toSecret() const
     {
         const QJsonObject json{{QStringLiteral("uid"), user.uid},
                                {QStringLiteral("displayName"), user.displayName},
                                {QStringLiteral("email"), user.email},
                                {QStringLiteral("photoUrl"), user.photoUrl},
-                               {QStringLiteral("refreshToken"), refreshToken}};
+                               {QStringLiteral("refreshToken"), refreshToken},
+                               {QStringLiteral("idToken"), idToken},
+                               {QStringLiteral("idTokenExpiresAtMs"), double(idTokenExpiresAtMs)}};
         return QJsonDocument(json).toJson(QJsonDocument::Compact);
     }
 
@@ -94,9 +98,18 @@ struct Session {
         session.refreshToken = json.value(QLatin1String("refreshToken")).toString();
         if (session.user.uid.isEmpty() || session.refreshToken.isEmpty())
             return std::nullopt;
+        // A session kept without an ID token (or with an unreadable expiry) renews it first.
+        const QJsonValue expiry = json.value(QLatin1String("idTokenExpiresAtMs"));
+        if (expiry.isDouble()) {
+            session.idToken = json.value(QLatin1String("idToken")).toString();
+            session.idTokenExpiresAtMs = qint64(expiry.toDouble());
+        }
         return session;
     }
 };
+
+// The secret store's entry of an app's session.
+QString storeKeyOf(const QString &appName, const QString &projectId) { return appName + QLatin1Char('/') + projectId; }
 
 // Secure Token answers that mean the session is over for good.
 bool endsSession(const AuthError &error)
@@ -167,7 +180,7 @@ private:
 
         m_loading = true;
         m_rest = std::make_unique<AuthRest>(endpoints.identityToolkit, endpoints.secureToken, app->options.apiKey, this);
-        m_storeKey = app->name + QLatin1Char('/') + app->options.projectId;
+        m_storeKey = storeKeyOf(app->name, app->options.projectId);
         const std::optional<QByteArray> secret = co_await m_store.read(m_storeKey);
         if (secret) {
             m_session = Session::fromSecret(*secret);
@@ -223,10 +236,9 @@ private:
                 m_session->idTokenExpiresAtMs =
                     QDateTime::currentMSecsSinceEpoch() + secondsOf(reply.value(QLatin1String("expires_in"))) * 1000;
                 const QString refreshToken = reply.value(QLatin1String("refresh_token")).toString();
-                if (!refreshToken.isEmpty() && refreshToken != m_session->refreshToken) {
+                if (!refreshToken.isEmpty())
                     m_session->refreshToken = refreshToken;
-                    co_await keepSession();
-                }
+                co_await keepSession();
             }
         } catch (const AuthError &error) {
             failure = error;
@@ -331,6 +343,14 @@ private:
 } // namespace
 
 } // namespace firebase_auth
+
+void startFirebaseAuthSessionRead()
+{
+    const firebase_auth::AuthEndpoints &settings = firebase_auth::authEndpoints();
+    if (!settings.projectId.isEmpty())
+        firebase_auth::SessionStore::prefetch(firebase_auth::kStoreService,
+                                              firebase_auth::storeKeyOf(firebase_auth::kDefaultAppName, settings.projectId));
+}
 
 void registerFirebaseAuthPlugin(engine::PluginRegistrar *registrar)
 {

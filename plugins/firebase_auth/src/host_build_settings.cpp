@@ -36,6 +36,7 @@ AuthEndpoints readEndpoints()
         return out;
     }
     const QJsonObject settings = QJsonDocument::fromJson(file.readAll()).object();
+    out.projectId = settings.value(QLatin1String("firebase")).toObject().value(QLatin1String("projectId")).toString();
     out.identityToolkit = QUrl(settings.value(QLatin1String("identityToolkitUrl")).toString());
     out.secureToken = QUrl(settings.value(QLatin1String("secureTokenUrl")).toString());
     for (const auto &[key, url] : {std::pair{"identityToolkitUrl", out.identityToolkit}, std::pair{"secureTokenUrl", out.secureToken}}) {

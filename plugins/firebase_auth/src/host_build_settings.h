@@ -11,6 +11,7 @@ struct AuthEndpoints {
     QUrl identityToolkit;  // e.g. https://identitytoolkit.googleapis.com
     QUrl secureToken;      // e.g. https://securetoken.googleapis.com
     QString error;         // why they are unusable; empty when both are usable
+    QString projectId;     // the project of the app's options ("firebase"), "" when none
 };
 
 const AuthEndpoints &authEndpoints();

@@ -1,39 +1,147 @@
 #include "session_store.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
+#include <QMutex>
+#include <QPointer>
+#include <QThread>
 
 #include <qt6keychain/keychain.h>
 
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <memory>
 
 namespace firebase_auth {
 
 namespace {
-struct JobDeleter {
-    void operator()(QKeychain::Job *job) const { job->deleteLater(); }
+
+// Carries one job's outcome back to the thread that asked for it.
+class Relay : public QObject {
+    Q_OBJECT
+public:
+    SessionStore::Outcome outcome;
+    bool done = false;
+
+    void finish(SessionStore::Outcome result)
+    {
+        outcome = std::move(result);
+        done = true;
+        emit finished();
+    }
+
+signals:
+    void finished();
 };
-template <typename T>
-using JobPtr = std::unique_ptr<T, JobDeleter>;
 
-template <typename T>
-JobPtr<T> makeJob(const QString &service, const QString &key)
+// A relay resumes its awaiter from within its own signal: it goes later, never at once.
+struct RelayDeleter {
+    void operator()(Relay *relay) const { relay->deleteLater(); }
+};
+using RelayPtr = std::unique_ptr<Relay, RelayDeleter>;
+
+// The one thread of the secret store's jobs; stopped when the application object goes.
+class StoreThread {
+public:
+    static StoreThread &instance()
+    {
+        static StoreThread *thread = [] {
+            auto *t = new StoreThread();
+            qAddPostRoutine([] { StoreThread::instance().stop(); });
+            return t;
+        }();
+        return *thread;
+    }
+
+    // Runs the job `make` builds on the store's thread; `relay` (on the caller's thread) gets
+    // its outcome.
+    void run(std::function<QKeychain::Job *()> make, Relay *relay)
+    {
+        QPointer<Relay> target(relay);
+        QMetaObject::invokeMethod(m_context, [make = std::move(make), target] {
+            QKeychain::Job *job = make();
+            job->setAutoDelete(false);
+            job->setInsecureFallback(false);  // never write the secret in clear text
+            QObject::connect(job, &QKeychain::Job::finished, job, [job, target] {
+                SessionStore::Outcome outcome{int(job->error()), job->errorString(), {}};
+                if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job))
+                    outcome.data = read->binaryData();
+                job->deleteLater();
+                if (target) {
+                    QMetaObject::invokeMethod(target, [target, outcome] {
+                        if (target)
+                            target->finish(outcome);
+                    }, Qt::QueuedConnection);
+                }
+            });
+            job->start();
+        }, Qt::QueuedConnection);
+    }
+
+private:
+    StoreThread()
+    {
+        m_thread.setObjectName(QStringLiteral("secret store"));
+        m_thread.start();
+        m_context = new QObject();
+        m_context->moveToThread(&m_thread);
+    }
+
+    void stop()
+    {
+        QMetaObject::invokeMethod(m_context, [context = m_context] { delete context; }, Qt::QueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    QThread m_thread;
+    QObject *m_context = nullptr;
+};
+
+// Reads started by prefetch(), by "service\nkey", until a read() takes them.
+std::map<QString, RelayPtr> &prefetched()
 {
-    JobPtr<T> job(new T(service));
-    job->setAutoDelete(false);
-    job->setInsecureFallback(false);  // never write the secret in clear text
-    job->setKey(key);
-    return job;
+    static std::map<QString, RelayPtr> reads;
+    return reads;
 }
 
-QCoro::Task<> run(QKeychain::Job *job)
+QString entryName(const QString &service, const QString &key) { return service + QLatin1Char('\n') + key; }
+
+QCoro::Task<SessionStore::Outcome> runJob(std::function<QKeychain::Job *()> make)
 {
-    job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    RelayPtr relay(new Relay());
+    StoreThread::instance().run(std::move(make), relay.get());
+    co_await qCoro(relay.get(), &Relay::finished);
+    co_return relay->outcome;
 }
+
+template <typename T>
+std::function<QKeychain::Job *()> jobOf(const QString &service, const QString &key, std::function<void(T *)> setUp = {})
+{
+    return [service, key, setUp] {
+        auto *job = new T(service);
+        job->setKey(key);
+        if (setUp)
+            setUp(job);
+        return job;
+    };
+}
+
 } // namespace
 
 SessionStore::SessionStore(QString service, QObject *parent) : QObject(parent), m_service(std::move(service)) {}
+
+void SessionStore::prefetch(const QString &service, const QString &key)
+{
+    auto &reads = prefetched();
+    const QString name = entryName(service, key);
+    if (reads.count(name))
+        return;
+    RelayPtr relay(new Relay());
+    StoreThread::instance().run(jobOf<QKeychain::ReadPasswordJob>(service, key), relay.get());
+    reads.emplace(name, std::move(relay));
+}
 
 void SessionStore::reportUnavailable(const QString &what, const QString &error)
 {
@@ -49,34 +157,51 @@ void SessionStore::reportUnavailable(const QString &what, const QString &error)
 
 QCoro::Task<std::optional<QByteArray>> SessionStore::read(QString key)
 {
-    auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
-    co_await run(job.get());
-    if (job->error() == QKeychain::NoError)
-        co_return job->binaryData();
-    if (job->error() != QKeychain::EntryNotFound)
-        reportUnavailable(QStringLiteral("read"), job->errorString());
+    Outcome outcome;
+    auto &reads = prefetched();
+    const auto early = reads.find(entryName(m_service, key));
+    if (early != reads.end()) {
+        RelayPtr relay = std::move(early->second);
+        reads.erase(early);
+        if (!relay->done)
+            co_await qCoro(relay.get(), &Relay::finished);
+        outcome = relay->outcome;
+    } else {
+        // Named, not a temporary of the co_await expression (which GCC 12 may destroy twice).
+        std::function<QKeychain::Job *()> job = jobOf<QKeychain::ReadPasswordJob>(m_service, key);
+        outcome = co_await runJob(std::move(job));
+    }
+    if (outcome.error == QKeychain::NoError)
+        co_return outcome.data;
+    if (outcome.error != QKeychain::EntryNotFound)
+        reportUnavailable(QStringLiteral("read"), outcome.errorString);
     co_return std::nullopt;
 }
 
 QCoro::Task<bool> SessionStore::write(QString key, QByteArray secret)
 {
-    auto job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
-    job->setBinaryData(secret);
-    co_await run(job.get());
-    if (job->error() == QKeychain::NoError)
+    // A read prefetched and never taken would no longer be true.
+    prefetched().erase(entryName(m_service, key));
+    const std::function<void(QKeychain::WritePasswordJob *)> setData = [secret](auto *job) { job->setBinaryData(secret); };
+    std::function<QKeychain::Job *()> job = jobOf<QKeychain::WritePasswordJob>(m_service, key, setData);
+    const Outcome outcome = co_await runJob(std::move(job));
+    if (outcome.error == QKeychain::NoError)
         co_return true;
-    reportUnavailable(QStringLiteral("write"), job->errorString());
+    reportUnavailable(QStringLiteral("write"), outcome.errorString);
     co_return false;
 }
 
 QCoro::Task<bool> SessionStore::remove(QString key)
 {
-    auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
-    co_await run(job.get());
-    if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound)
+    prefetched().erase(entryName(m_service, key));
+    std::function<QKeychain::Job *()> job = jobOf<QKeychain::DeletePasswordJob>(m_service, key);
+    const Outcome outcome = co_await runJob(std::move(job));
+    if (outcome.error == QKeychain::NoError || outcome.error == QKeychain::EntryNotFound)
         co_return true;
-    reportUnavailable(QStringLiteral("delete"), job->errorString());
+    reportUnavailable(QStringLiteral("delete"), outcome.errorString);
     co_return false;
 }
 
 } // namespace firebase_auth
+
+#include "session_store.moc"

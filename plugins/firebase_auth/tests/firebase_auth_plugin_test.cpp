@@ -141,8 +141,9 @@ private slots:
             QVERIFY(host.identity->currentUser());
             QCOMPARE(host.identity->currentUser()->uid, uid);
             QCOMPARE(host.identity->currentUser()->displayName, u"Ada Example"_s);
-            // No token is kept: the first one of the run is renewed from the refresh token.
-            const QString token = awaitTask(host.identity->idToken());
+            // The ID token was kept with its expiry: within its lifetime the run uses it as it is.
+            QCOMPARE(awaitTask(host.identity->idToken()), refreshedToken);
+            const QString token = awaitTask(host.identity->idToken(true));
             QCOMPARE(claims(token).value("user_id").toString(), uid);
 
             awaitTask(host.identity->signOut());

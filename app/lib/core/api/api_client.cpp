@@ -139,6 +139,12 @@ QCoro::Task<> ApiClient::authorize(HttpRequest &request)
 
 QCoro::Task<QJsonValue> ApiClient::send(QByteArray method, QString path, QVariantMap query, std::optional<QJsonObject> body)
 {
+    const HttpResponse response = co_await exchange(std::move(method), std::move(path), std::move(query), std::move(body));
+    co_return decodeBody(response);
+}
+
+QCoro::Task<HttpResponse> ApiClient::exchange(QByteArray method, QString path, QVariantMap query, std::optional<QJsonObject> body)
+{
     HttpRequest request;
     request.method = method;
     QUrl url(m_base.toString(QUrl::FullyEncoded) + path, QUrl::StrictMode);
@@ -161,11 +167,10 @@ QCoro::Task<QJsonValue> ApiClient::send(QByteArray method, QString path, QVarian
     if (!self)
         throw HttpError(HttpError::Kind::cancelled, u"The request was cancelled: its client was closed"_s);
 
-    const HttpResponse response = co_await m_http.send(std::move(request));
-    const QJsonValue decoded = decodeBody(response);
+    HttpResponse response = co_await m_http.send(std::move(request));
     if (!response.isSuccess())
-        throw ErrorInterceptor::onError(response, decoded);
-    co_return decoded;
+        throw ErrorInterceptor::onError(response, decodeBody(response));
+    co_return response;
 }
 
 QCoro::Task<> ApiClient::del(QString path)

@@ -13,9 +13,19 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <type_traits>
 
 class Identity;
+
+// What was read from the last successful reply of a GET, with the body it was read from: a reply
+// whose body and kind are the same again is not decoded or read again (ApiClient::get).
+template <typename T>
+struct ReplyMemo {
+    QByteArray body;
+    bool json = false;
+    std::optional<T> value;
+};
 
 // The ID token could not be had for a request; the request was not sent. cause() is the
 // identity provider's failure.
@@ -62,6 +72,22 @@ public:
         co_return parse(body);
     }
 
+    // GET as above; a successful reply equal to the one `memo` was made from gives memo's value
+    // again (a copy sharing its data) without decoding it, any other is read and kept in `memo`.
+    template <typename T, typename Parse>
+    QCoro::Task<T> get(QString path, Parse parse, ReplyMemo<T> &memo)
+    {
+        const HttpResponse response = co_await exchange(QByteArrayLiteral("GET"), std::move(path), QVariantMap(), std::nullopt);
+        const bool json = response.isJson();
+        if (memo.value && memo.json == json && memo.body == response.body)
+            co_return T(*memo.value);
+        T value = parse(decodeBody(response));
+        memo.body = response.body;
+        memo.json = json;
+        memo.value = value;
+        co_return value;
+    }
+
     // POST base + path with a JSON body; parse gets the decoded reply body.
     template <typename Parse>
     auto post(QString path, QJsonObject data, Parse parse)
@@ -82,6 +108,8 @@ public:
 
 private:
     QCoro::Task<QJsonValue> send(QByteArray method, QString path, QVariantMap query, std::optional<QJsonObject> body);
+    // The request with its token; a reply outside 200-299 is thrown as send() throws it.
+    QCoro::Task<HttpResponse> exchange(QByteArray method, QString path, QVariantMap query, std::optional<QJsonObject> body);
     QCoro::Task<> authorize(HttpRequest &request);
 
     QUrl m_base;

@@ -23,6 +23,11 @@ class PluginRegistrar;
 // Errors carry the REST API's code in lower case with dashes (e.g. "invalid-idp-response"), or
 // "no-app", "configuration-error", "invalid-credential", "network-request-failed".
 // State changes go to the app side as "authStateChanged" with the user or null. The session
-// (refresh token and public profile) is kept in the OS secret store; without one it lasts for
-// the run and one diagnostic line says so.
+// (refresh token, the ID token with its expiry, public profile) is kept in the OS secret store;
+// without one it lasts for the run and one diagnostic line says so.
 FIREBASE_AUTH_PLUGIN_EXPORT void registerFirebaseAuthPlugin(engine::PluginRegistrar *registrar);
+
+// Starts reading the kept session of the default app (of the build settings' project) from the
+// secret store on the store's own thread, so that the plug-in's first read finds it under way or
+// done. The host calls it once, as early as it can (after creating the application object).
+FIREBASE_AUTH_PLUGIN_EXPORT void startFirebaseAuthSessionRead();

@@ -4,6 +4,7 @@
 #include "diagnostics/diagnostics.h"
 #include "errors/exception.h"
 
+#include <QCoroSignal>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
@@ -37,6 +38,13 @@ QCoro::Task<> FollowController::load()
 {
     loading.set(true);
     error.set(std::nullopt);
+    if (m_loadUnderWay) {
+        const quint64 joined = m_loadsDone;
+        while (m_loadsDone == joined)
+            co_await qCoro(this, &FollowController::loadFinished);
+        co_return;
+    }
+    m_loadUnderWay = true;
     const int clears = m_clears;
     const QSet<QString> watchedBefore = watched.value();
     QPointer<FollowController> self(this);
@@ -53,9 +61,12 @@ QCoro::Task<> FollowController::load()
     }
     if (!self)
         co_return;
+    m_loadUnderWay = false;
+    ++m_loadsDone;
     if (failure && m_clears == clears)
         error.set(_message(failure));
     loading.set(false);
+    emit loadFinished();
 }
 
 QCoro::Task<> FollowController::refresh()

@@ -35,7 +35,8 @@ public:
     Observable<std::optional<QString>> error;
     Observable<QSet<QString>> watched;
 
-    // Fetches the catalogue with the loading flag shown; keeps a failure as the error text.
+    // Fetches the catalogue with the loading flag shown; keeps a failure as the error text. A
+    // load asked for while another is under way completes with that one (one fetch for both).
     QCoro::Task<> load();
     // Fetches the catalogue silently; keeps a failure as the error text.
     QCoro::Task<> refresh();
@@ -61,6 +62,8 @@ signals:
     void errorChanged();
     void channelsChanged();
     void watchedChanged();
+    // The load under way has completed.
+    void loadFinished();
 
 private:
     enum class Switch { live, newVideo };
@@ -72,4 +75,6 @@ private:
     AppNotificationService &m_notifications;
     LiveAlertRepository &m_repository;
     int m_clears = 0;  // counts clear() calls; a fetch begun before one is dropped
+    bool m_loadUnderWay = false;
+    quint64 m_loadsDone = 0;
 };

@@ -126,7 +126,7 @@ QCoro::Task<> LiveAlertRepository::markWatched(QString videoId)
 
 QCoro::Task<ChannelsPage> LiveAlertRepository::channels()
 {
-    co_return co_await m_api->get(u"/channels"_s, &LiveAlertRepository::readChannels);
+    co_return co_await m_api->get(u"/channels"_s, &LiveAlertRepository::readChannels, m_channels);
 }
 
 QCoro::Task<ChannelPattern> LiveAlertRepository::channelPattern(QString channelId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alert_event.h"
+#include "core/api/api_client.h"
 #include "features/follows/data/default_channel.h"
 
 #include "pattern_models.h"
@@ -13,8 +14,6 @@
 
 #include <cstdint>
 #include <optional>
-
-class ApiClient;
 
 // Reply of GET /alerts.
 struct AlertsPage {
@@ -34,7 +33,8 @@ struct ChannelRequestResult {
     QString status;
 };
 
-// The application's only way to the back end: one request per operation, nothing cached. Every
+// The application's only way to the back end: one request per operation, no reply cached (a
+// "/channels" reply equal to the previous one gives the page read from that one again). Every
 // failure reaches the caller: ApiException for an error reply, the HTTP client's error without a
 // reply, TypeError (or RangeError) when a reply is not shaped as expected, which fails the
 // whole call. Ids put into a path are encoded as one path segment.
@@ -68,4 +68,5 @@ public:
 
 private:
     ApiClient *m_api;
+    ReplyMemo<ChannelsPage> m_channels;
 };

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -95,6 +96,18 @@ QString RecentVideos::_ago(const std::optional<QDateTime> &time, const QDateTime
     if (minutes >= 1440)
         return QString::number(minutes / 1440) + u"d ago"_s;
     return QString::number(minutes / 60) + u"h ago"_s;
+}
+
+int RecentVideos::_agoStep(qint64 elapsedMs)
+{
+    const qint64 minutes = elapsedMs / kMinuteMs;
+    if (minutes < 1)
+        return 0;
+    if (minutes < 60)
+        return int(minutes);
+    if (minutes >= 1440)
+        return int(std::min<qint64>(100'000 + minutes / 1440, std::numeric_limits<int>::max()));
+    return 10'000 + int(minutes / 60);
 }
 
 QColor RecentVideos::_colourFor(const RecentVideo &upload, const UiThemeData &scheme)
@@ -209,6 +222,14 @@ QString UpcomingCard::_relative(const QDateTime &start, const QDateTime &now)
     }
     const qint64 h = m / 60, r = m % 60;
     return r == 0 ? u"in "_s + QString::number(h) + u'h' : u"in "_s + QString::number(h) + u"h "_s + QString::number(r) + u'm';
+}
+
+int UpcomingCard::_relativeStep(qint64 untilMs)
+{
+    if (untilMs < 0)
+        return -1;
+    // From 1440 minutes the text is the start's own date and time.
+    return int(std::min<qint64>(untilMs / kMinuteMs, 1440));
 }
 
 QString UpcomingCard::subtitle(const DefaultChannel &channel, const DashboardTime &time)

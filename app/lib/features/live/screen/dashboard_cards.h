@@ -51,6 +51,8 @@ public:
     // "" for none; otherwise "just now" (under a minute, or in the future), "<m>m ago",
     // "<h>h ago", or "<d>d ago" from 1440 minutes; every count truncated.
     static QString _ago(const std::optional<QDateTime> &time, const QDateTime &now);
+    // The step of _ago's text at `elapsedMs` after the time: equal steps give equal texts.
+    static int _agoStep(qint64 elapsedMs);
     // Amber for a live upload, pale amber for an ended one, the scheme's primary colour otherwise.
     static QColor _colourFor(const RecentVideo &upload, const UiThemeData &scheme);
     // The broadcast icon for a live or ended upload, the play icon otherwise.
@@ -78,6 +80,9 @@ public:
     // "now" for a start in the past; "in <m>m" under an hour; "in <h>h" or "in <h>h <m>m" under
     // a day; from 1440 minutes "on <day>/<month> at <hh:mm>"; minutes truncated.
     static QString _relative(const QDateTime &start, const QDateTime &now);
+    // The step of subtitle's time text `untilMs` before the start: for one start, equal steps
+    // give equal texts.
+    static int _relativeStep(qint64 untilMs);
     static QString subtitle(const DefaultChannel &channel, const DashboardTime &time);
     // The YouTube watch page of the scheduled video; none without a live video id.
     static std::optional<QString> detailsLink(const DefaultChannel &channel);

@@ -179,11 +179,13 @@ void LiveDashboardScreenState::rebuild()
     const QList<DefaultChannel> &channels = m_controller->channels.value();
     if (m_controller->loading.value() && channels.isEmpty()) {
         m_items->setRows({});
+        m_cards.sweep();
         setBody(Loading, {});
         return;
     }
     if (m_controller->error.value() && channels.isEmpty()) {
         m_items->setRows({});
+        m_cards.sweep();
         setBody(Error, *m_controller->error.value());
         return;
     }
@@ -191,6 +193,7 @@ void LiveDashboardScreenState::rebuild()
     const DashboardSections sections = DashboardSections::of(channels, time.zone);
     if (sections.enabled.isEmpty()) {
         m_items->setRows({});
+        m_cards.sweep();
         setBody(NoneEnabled, {});
         return;
     }
@@ -201,21 +204,23 @@ void LiveDashboardScreenState::rebuild()
         rows.append(QVariantMap{{u"key"_s, u"header:"_s + id}, {u"kind"_s, u"header"_s}, {u"label"_s, sectionHeaderLabel(label)}});
     };
     auto gap = [&rows](const QString &id) { rows.append(QVariantMap{{u"key"_s, u"gap:"_s + id}, {u"kind"_s, u"gap"_s}}); };
+    rows.reserve(sections.enabled.size() + 5);
     if (!sections.live.isEmpty()) {
         header(u"live"_s, u"Live now"_s);
         for (const DefaultChannel &channel : sections.live)
-            rows.append(LiveCard::build(channel, days, watched, time));
+            rows.append(m_cards.card(CardCache::Kind::live, channel, days, watched, time));
         gap(u"live"_s);
     }
     if (!sections.scheduled.isEmpty()) {
         header(u"scheduled"_s, u"Scheduled"_s);
         for (const DefaultChannel &channel : sections.scheduled)
-            rows.append(UpcomingCard::build(channel, days, watched, time));
+            rows.append(m_cards.card(CardCache::Kind::upcoming, channel, days, watched, time));
         gap(u"scheduled"_s);
     }
     header(u"watching"_s, u"Watching"_s);
     for (const DefaultChannel &channel : sections.watching)
-        rows.append(IdleTile::build(channel, days, watched, time));
+        rows.append(m_cards.card(CardCache::Kind::idle, channel, days, watched, time));
+    m_cards.sweep();
     m_items->setRows(std::move(rows));
     setBody(Content, {});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "card_cache.h"
 #include "dashboard_cards.h"
 #include "row_list_model.h"
 #include "features/follows/data/follow_controller.h"
@@ -120,6 +121,7 @@ private:
     QPointer<FollowController> m_controller;
     QTimer *m_refreshTimer = nullptr;
     RowListModel *m_items = nullptr;
+    CardCache m_cards;
     Body m_body = NoneEnabled;
     QString m_errorText;
     int m_pulls = 0;
