@@ -20,6 +20,7 @@ import base64
 import contextlib
 import ctypes
 import functools
+import html
 import json
 import os
 import shutil
@@ -871,6 +872,7 @@ class Session:
         self._shots = 0
         self._stack_env = None
         self.tray_record = None
+        self.notifications_path = None
         self.missing = []  # features not in the product yet whose checks were left out
 
     def feature(self, present, reason):
@@ -1189,6 +1191,29 @@ class Session:
         """The first Notify call that `match` accepts (alert sync polls every 30 s)."""
         return wait_for(what, lambda: next((c for c in self.notifications() if match(c)), None), timeout, 0.5)
 
+    def check_toast(self, toast, title=None):
+        """A notification of an alert: "Watch" and "Dismiss" (every alert the stand-in back end
+        makes names a video), and a body escaped for this server, which reads markup; with
+        `title`, the body shows it after " · "."""
+        labels = toast["actions"][1::2]
+        check("Watch" in labels and "Dismiss" in labels,
+              f"notification {toast['id']} ({toast['summary']!r}) offers Watch and Dismiss: {toast['actions']}")
+        body = toast["body"]
+        check(html.escape(html.unescape(body), quote=False) == body,
+              f"notification {toast['id']} has its body escaped for a markup-reading server: {body!r}")
+        if title is not None:
+            check(html.unescape(body).endswith(" · " + title), f"notification {toast['id']} shows {title!r}: {body!r}")
+
+    def check_every_toast(self):
+        """check_toast for every notification of the run."""
+        if self.notifications_path is None:
+            return
+        toasts = self.notifications()
+        for toast in toasts:
+            self.check_toast(toast)
+        if toasts:
+            log(f"all {len(toasts)} notifications have Watch, Dismiss and an escaped body")
+
     def polls(self):
         return self.backend.calls("GET", "/alerts")
 
@@ -1326,6 +1351,7 @@ def journey(name):
                 session.start_display()
                 session.start_accessibility()
                 body(session)
+                session.check_every_toast()
                 if session.missing:
                     raise Skip("; ".join(session.missing))
                 log(f"PASS: {name}")

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """The road of one alert: the back end records a live alert -> within one poll a notification
 with its title, body, thumbnail and "Watch"/"Dismiss" -> "Watch" -> the window is shown, the video
-is marked watched, and the browser is sent to the product's watch page for that video."""
+is marked watched, and the browser is sent to the product's watch page for that video; then four
+more alerts, each notification with its buttons and its body escaped for a markup-reading server."""
+import html
 import time
 
 from harness import (CHANNELS, USER_UID, WebHost, check, journey, log, require, source_has, startup_has,
@@ -64,6 +66,21 @@ def run(s):
           f"the product's watch page for the live video: {page[0]}")
     check(event["videoId"] in s.backend.state(USER_UID)["watched"], "the back end records the video as watched")
     s.screenshot("after-watch")
+
+    # Four more alerts in the same run, their titles such that a markup-reading server would take
+    # them for markup: every notification keeps its buttons and has its body escaped.
+    titles = [f"Encore {n} <b>loud</b> & \"late\"" for n in range(2, 6)]
+    for title in titles:
+        s.backend.emit_alert(channelId=harbor_id, kind="live", title=title)
+    for title in titles:
+        toast = s.wait_notification(f"the alert {title!r}",
+                                    lambda c, t=title: html.unescape(c["body"]).endswith(" · " + t), 40)
+        s.check_toast(toast, title)
+        check("&lt;b&gt;loud&lt;/b&gt; &amp; " in toast["body"], f"the title's markup is escaped: {toast['body']!r}")
+    shown = s.notifications()
+    check(len(shown) >= 5, f"five alerts, five notifications: {len(shown)}")
+    for toast in shown:
+        s.check_toast(toast)
 
 
 if __name__ == "__main__":

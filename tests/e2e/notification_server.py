@@ -110,7 +110,8 @@ class Recorder(dbus.service.Object):
     @dbus.service.method(IFACE, in_signature="", out_signature="as")
     def GetCapabilities(self):
         self._record({"method": "GetCapabilities"})
-        return ["actions", "body", "body-images", "persistence", "sound"]
+        # As common servers do: the body is read as markup, so the client must escape it.
+        return ["actions", "body", "body-markup", "body-images", "persistence", "sound"]
 
     @dbus.service.method(IFACE, in_signature="", out_signature="ssss")
     def GetServerInformation(self):

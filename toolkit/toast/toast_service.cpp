@@ -86,7 +86,7 @@ quint32 ToastService::serverIdFor(quint32 id) const
 QCoro::Task<QStringList> ToastService::capabilities()
 {
     if (m_capabilities)
-        co_return *m_capabilities;
+        co_return QStringList(*m_capabilities);  // a copy: co_return of the member would move it out
     QPointer<ToastService> self(this);
     const QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
                                                              QLatin1String(kInterface), QStringLiteral("GetCapabilities"));

@@ -40,7 +40,7 @@ QCoro::Task<QList<AlertEvent>> gated(Gate *gate)
         co_await qCoro(gate, &Gate::done);
     if (gate->failing)
         throw Exception(u"the back end refused"_s);
-    co_return gate->result;
+    co_return QList<AlertEvent>(gate->result);
 }
 
 AlertEvent alert(QString channel, std::int64_t createdAt, QString kind = u"live"_s)

@@ -58,7 +58,7 @@ QCoro::Task<QList<AlertEvent>> gated(Gate *gate)
         co_await qCoro(gate, &Gate::done);
     if (gate->failing)
         throw Exception(u"no reply"_s);
-    co_return gate->result;
+    co_return QList<AlertEvent>(gate->result);
 }
 
 QCoro::Task<> recorded(QStringList *log, QString name, Gate *gate)

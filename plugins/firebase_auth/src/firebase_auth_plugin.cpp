@@ -206,17 +206,17 @@ private:
         if (!m_session)
             co_return QVariant();
         if (!forceRefresh && m_session->hasFreshIdToken())
-            co_return m_session->idToken;
+            co_return QVariant(m_session->idToken);
         if (m_refreshing) {
             // One renewal at a time: a token renewed after this call started will do.
             co_await qCoro(this, &FirebaseAuthPlugin::refreshFinished);
             if (m_session && m_session->hasFreshIdToken())
-                co_return m_session->idToken;
+                co_return QVariant(m_session->idToken);
         }
         co_await renewIdToken();
         if (!m_session)
             throw AuthError(QStringLiteral("no-current-user"), QStringLiteral("signed out while the token was renewed"));
-        co_return m_session->idToken;
+        co_return QVariant(m_session->idToken);
     }
 
     QCoro::Task<> renewIdToken()

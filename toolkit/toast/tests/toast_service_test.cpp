@@ -89,6 +89,19 @@ private slots:
         QCOMPARE(toasts->serverIdFor(42), n.id);
     }
 
+    // The capabilities are read once and hold for every toast after, however many.
+    void everyToastKeepsItsButtonsAndEscaping()
+    {
+        for (quint32 id = 1; id <= 5; ++id)
+            awaitTask(toasts->show(id, sample(QStringLiteral("Channel %1").arg(id))));
+        QCOMPARE(server->capabilityRequests, 1);
+        QCOMPARE(server->notifications.size(), 5);
+        for (const auto &n : std::as_const(server->notifications)) {
+            QCOMPARE(n.actions, (QStringList{"default", "", "watch", "Watch", "dismiss", "Dismiss"}));
+            QCOMPARE(n.body, QStringLiteral("Live since 14:03 · &lt;b&gt;&amp;&lt;/b&gt;"));
+        }
+    }
+
     void contentFollowsCapabilitiesAndOptions()
     {
         server->capabilities = {QStringLiteral("body")};
