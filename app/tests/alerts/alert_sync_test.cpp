@@ -6,7 +6,9 @@
 #include "errors/exception.h"
 #include "features/live/data/alert_sync_service.h"
 #include "settings/settings_store.h"
+#include "testing/stderr_capture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -228,16 +230,43 @@ private slots:
         QTRY_COMPARE(road->calls("DELETE", "/devices/").size(), 1);
     }
 
-    void startFailsOnABadCursor()
+    // A stored cursor that is not an integer counts as none: start from now, say so once, and
+    // let the next cursor a poll stores replace it.
+    void aWrongTypedCursorStartsFromNow_data()
     {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("text") << QByteArray(R"("yesterday")");
+        QTest::newRow("fraction") << QByteArray("1.5");
+        QTest::newRow("boolean") << QByteArray("true");
+        QTest::newRow("object") << QByteArray(R"({"at":1})");
+    }
+    void aWrongTypedCursorStartsFromNow()
+    {
+        QFETCH(QByteArray, stored);
         QFile f(settingsPath);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(R"({"vtrl_alert_cursor":"yesterday"})");
+        f.write(R"({"vtrl_alert_cursor":)" + stored + "}");
         f.close();
         SettingsStore::instance().reload();
-        QVERIFY_THROWS_EXCEPTION(TypeError, awaitTask(sync->start()));
-        QVERIFY(!sync->isTimerActive());
-        QCOMPARE(road->backend->log().size(), 0);  // nothing registered or polled
+        road->emitAlert(liveSpec(QStringLiteral("UCold"), QStringLiteral("old1")));  // before the start: never shown
+        road->clockMs += 60'000;
+
+        StderrCapture log;
+        awaitTask(sync->start());
+        awaitTask(sync->start());
+        QCOMPARE(sync->cursor(), road->clockMs);
+        QVERIFY(sync->isTimerActive());
+        QTRY_VERIFY(!sync->isPolling() && !road->calls("GET", "/alerts").isEmpty());
+        QCOMPARE(road->server->notifications.size(), 0);
+        const QString text = log.text();
+        QCOMPARE(text.count(QStringLiteral("AlertSyncService: the stored cursor is unusable, starting from now: ")), 1);
+        QVERIFY2(text.contains(QStringLiteral("TypeError: setting 'vtrl_alert_cursor' holds a")), qPrintable(text));
+
+        road->clockMs += 1000;
+        const QJsonObject event = road->emitAlert(liveSpec(QStringLiteral("UCnew"), QStringLiteral("vnew")));
+        awaitTask(sync->_pollOnce());
+        QCOMPARE(shownTitles(), (QStringList{"UCnew Name is LIVE"}));
+        QCOMPARE(storedCursor(), std::optional<qint64>(event.value("createdAt").toInteger()));
     }
 
     void storedCursorIsWhereTheNextPollAsksFrom()
@@ -283,6 +312,53 @@ private slots:
         awaitTask(sync->_pollOnce());
         QCOMPARE(shownTitles(), (QStringList{"UCf Name is LIVE"}));
         QVERIFY(sync->cursor() > cursor);
+    }
+
+    // An event that cannot be read is logged without its content and skipped; the rest of the
+    // batch is shown and the cursor moves past it.
+    void anUnreadableEventIsSkipped()
+    {
+        awaitTask(sync->start());
+        QTRY_VERIFY(!sync->isPolling());
+        const qint64 next = sync->cursor() + 5000;
+        const auto event = [](const char *channel, QJsonValue createdAt) {
+            return QJsonObject{{"channelId", QLatin1String(channel)}, {"kind", "newVideo"}, {"channelName", QLatin1String(channel)},
+                               {"title", "Private title"}, {"videoId", "vid"}, {"createdAt", createdAt}};
+        };
+        road->backend->addFault({{"method", "GET"}, {"path", "/alerts"},
+                                 {"json", QJsonObject{{"events", QJsonArray{event("UCone", 1), event("UCbad", "abc"), "Private text",
+                                                                            event("UCtwo", 2)}},
+                                                      {"cursor", next}}}});
+        StderrCapture log;
+        awaitTask(sync->_pollOnce());
+        QCOMPARE(shownTitles(), (QStringList{"UCone posted a new video", "UCtwo posted a new video"}));
+        QCOMPARE(sync->cursor(), next);
+        QCOMPARE(storedCursor(), std::optional<qint64>(next));
+        const QString text = log.text();
+        QVERIFY2(text.contains(QStringLiteral("AlertSyncService: skipped an alert that could not be read, event 2 of 4: TypeError: 'createdAt' must be a number or null, got text")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("skipped an alert that could not be read, event 3 of 4: TypeError: 'events[2]' must be an object, got text")),
+                 qPrintable(text));
+        for (const char *content : {"abc", "UCbad", "Private"})
+            QVERIFY2(!text.contains(QLatin1String(content)), qPrintable(text));
+    }
+
+    // With the real limits of the client: a reply that trickles in fails the poll within the
+    // whole-request limit, and the next poll shows what the trickling one held.
+    void aTricklingPollEndsAndTheNextShowsTheAlert()
+    {
+        awaitTask(sync->start());
+        QTRY_VERIFY(!sync->isPolling());
+        road->clockMs += 1000;
+        road->emitAlert(liveSpec(QStringLiteral("UCdrip"), QStringLiteral("vdrip")));
+        road->backend->addFault({{"method", "GET"}, {"path", "/alerts"}, {"trickleMs", 1000}, {"trickleBytes", 60}});
+        QElapsedTimer clock;
+        clock.start();
+        awaitTask(sync->_pollOnce());
+        QVERIFY2(clock.elapsed() >= 24'000 && clock.elapsed() < 30'000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(road->server->notifications.size(), 0);
+        awaitTask(sync->_pollOnce());
+        QCOMPARE(shownTitles(), (QStringList{"UCdrip Name is LIVE"}));
     }
 
     void aFailedToastSkipsOnlyThatAlert()

@@ -465,19 +465,26 @@ void ModelsTest::alertsReply_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<qint64>("cursor");
     QTest::addColumn<int>("events");
-    QTest::newRow("empty object") << "{}" << "" << 1000LL << 0;
-    QTest::newRow("null lists") << R"({"events":null,"cursor":null})" << "" << 1000LL << 0;
-    QTest::newRow("cursor truncated") << R"({"cursor":2500.8})" << "" << 2500LL << 0;
-    QTest::newRow("cursor smaller than since kept") << R"({"cursor":5})" << "" << 5LL << 0;
-    QTest::newRow("events in order") << R"({"events":[{"channelId":"a"},{"channelId":"b"}],"cursor":2000})" << "" << 2000LL << 2;
-    QTest::newRow("cursor text fails") << R"({"events":[{"channelId":"a"}],"cursor":"2500"})" << "TypeError" << 0LL << 0;
-    QTest::newRow("cursor out of range") << R"({"cursor":1e30})" << "RangeError" << 0LL << 0;
-    QTest::newRow("event that is a number") << R"({"events":[{"channelId":"a"},3]})" << "TypeError" << 0LL << 0;
-    QTest::newRow("bad event field") << R"({"events":[{"channelId":"a","test":true},{"channelId":1}]})" << "TypeError" << 0LL << 0;
-    QTest::newRow("events object") << R"({"events":{}})" << "TypeError" << 0LL << 0;
-    QTest::newRow("body array") << "[]" << "TypeError" << 0LL << 0;
-    QTest::newRow("body text") << R"("ok")" << "TypeError" << 0LL << 0;
-    QTest::newRow("body null") << "null" << "TypeError" << 0LL << 0;
+    QTest::addColumn<QStringList>("unreadable");
+    QTest::newRow("empty object") << "{}" << "" << 1000LL << 0 << QStringList();
+    QTest::newRow("null lists") << R"({"events":null,"cursor":null})" << "" << 1000LL << 0 << QStringList();
+    QTest::newRow("cursor truncated") << R"({"cursor":2500.8})" << "" << 2500LL << 0 << QStringList();
+    QTest::newRow("cursor smaller than since kept") << R"({"cursor":5})" << "" << 5LL << 0 << QStringList();
+    QTest::newRow("events in order") << R"({"events":[{"channelId":"a"},{"channelId":"b"}],"cursor":2000})" << "" << 2000LL << 2 << QStringList();
+    QTest::newRow("cursor text fails") << R"({"events":[{"channelId":"a"}],"cursor":"2500"})" << "TypeError" << 0LL << 0 << QStringList();
+    QTest::newRow("cursor out of range") << R"({"cursor":1e30})" << "RangeError" << 0LL << 0 << QStringList();
+    // An event that cannot be read is skipped; the rest of the batch and its cursor stand.
+    QTest::newRow("event that is a number") << R"({"events":[{"channelId":"a"},3,{"channelId":"b"}],"cursor":2000})" << "" << 2000LL << 2
+                                            << QStringList{"event 2 of 3: TypeError: 'events[1]' must be an object, got number"};
+    QTest::newRow("bad event fields") << R"({"events":[{"channelId":"a","test":true},{"channelId":1},{"channelId":"b","createdAt":"abc","title":"Secret"},{"channelId":"c","createdAt":1e30}]})"
+                                      << "" << 1000LL << 1
+                                      << QStringList{"event 2 of 4: TypeError: 'channelId' must be text, got number",
+                                                     "event 3 of 4: TypeError: 'createdAt' must be a number or null, got text",
+                                                     "event 4 of 4: RangeError: 'createdAt' is out of range"};
+    QTest::newRow("events object") << R"({"events":{}})" << "TypeError" << 0LL << 0 << QStringList();
+    QTest::newRow("body array") << "[]" << "TypeError" << 0LL << 0 << QStringList();
+    QTest::newRow("body text") << R"("ok")" << "TypeError" << 0LL << 0 << QStringList();
+    QTest::newRow("body null") << "null" << "TypeError" << 0LL << 0 << QStringList();
 }
 
 void ModelsTest::alertsReply()
@@ -490,10 +497,12 @@ void ModelsTest::alertsReply()
         return;
     QFETCH(qint64, cursor);
     QFETCH(int, events);
+    QFETCH(QStringList, unreadable);
     QCOMPARE(page.cursor, cursor);
     QCOMPARE(page.events.size(), events);
     if (events == 2)
         QCOMPARE(page.events[1].channelId, u"b"_s);
+    QCOMPARE(page.unreadable, unreadable);
 }
 
 void ModelsTest::recentAlertsReply()

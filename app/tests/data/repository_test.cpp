@@ -271,7 +271,7 @@ void RepositoryTest::badReplies_data()
     QTest::addColumn<QJsonValue>("reply");
     QTest::addColumn<QString>("call");
     QTest::newRow("cursor as text") << "/alerts" << QJsonValue(QJsonObject{{u"events"_s, QJsonArray{QJsonObject{{u"channelId"_s, u"c"_s}}}}, {u"cursor"_s, u"2500"_s}}) << "alerts";
-    QTest::newRow("event that is a number") << "/alerts" << QJsonValue(QJsonObject{{u"events"_s, QJsonArray{QJsonObject{{u"channelId"_s, u"c"_s}}, 3}}}) << "alerts";
+    QTest::newRow("events not a list") << "/alerts" << QJsonValue(QJsonObject{{u"events"_s, 3}}) << "alerts";
     QTest::newRow("alerts reply array") << "/alerts" << QJsonValue(QJsonArray()) << "alerts";
     QTest::newRow("recent event without channel") << "/alerts/recent" << QJsonValue(QJsonObject{{u"events"_s, QJsonArray{QJsonObject()}}}) << "recent";
     QTest::newRow("channel id as number") << "/channels" << QJsonValue(QJsonObject{{u"channels"_s, QJsonArray{QJsonObject{{u"channelId"_s, 5}}}}}) << "channels";

@@ -20,7 +20,7 @@ std::int64_t jsonToInteger(const QJsonValue &number, const QString &key)
     const double d = std::trunc(number.toDouble());
     // 2^63 is exact in a double; the valid range is [-2^63, 2^63).
     if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
-        throw RangeError(u"'%1' is out of range: %2"_s.arg(key, QString::number(number.toDouble(), 'g', 17)));
+        throw RangeError(u"'%1' is out of range"_s.arg(key));
     return static_cast<std::int64_t>(d);
 }
 

@@ -4,6 +4,8 @@
 #include "core/notifications/app_notification_service.h"
 #include "core/notifications/local_notifier.h"
 #include "core/notifications/notification_service.h"
+#include "diagnostics/diagnostics.h"
+#include "errors/exception.h"
 #include "features/follows/data/iso_time.h"
 #include "features/live/data/live_alert_repository.h"
 #include "settings/settings_store.h"
@@ -31,9 +33,23 @@ AlertSyncService::AlertSyncService(LiveAlertRepository &repository, AppNotificat
 
 QDateTime AlertSyncService::now() const { return m_options.now ? m_options.now() : QDateTime::currentDateTimeUtc(); }
 
+std::optional<qint64> AlertSyncService::storedCursor()
+{
+    try {
+        return SettingsStore::instance().getInt(QLatin1String(kCursorKey));
+    } catch (const TypeError &error) {
+        // Failing here would stop alerts for good: the value counts as absent, and the next
+        // cursor a poll stores replaces it.
+        if (!m_reportedBadCursor)
+            diagnostics::logError(u"AlertSyncService: the stored cursor is unusable, starting from now: "_s, error);
+        m_reportedBadCursor = true;
+        return std::nullopt;
+    }
+}
+
 QCoro::Task<> AlertSyncService::start()
 {
-    const std::optional<qint64> stored = SettingsStore::instance().getInt(QLatin1String(kCursorKey));
+    const std::optional<qint64> stored = storedCursor();
     // Never backwards: a cursor that could not be stored stays ahead in memory.
     m_cursor = std::max<std::int64_t>(m_cursor, stored.value_or(now().toMSecsSinceEpoch()));
     m_running = true;
@@ -110,6 +126,8 @@ QCoro::Task<> AlertSyncService::_pollOnce()
     if (!self)
         co_return;
     if (page) {
+        for (const QString &why : std::as_const(page->unreadable))
+            diagnostics::log(u"AlertSyncService: skipped an alert that could not be read, "_s + why);
         for (const AlertEvent &event : std::as_const(page->events)) {
             try {
                 AlertNotification alert;

@@ -21,6 +21,7 @@ struct AlertNotification;
 
 // While a user is signed in: keeps this computer registered as a device, polls the back end for
 // alerts newer than a stored cursor (at once on start, then every 30 s) and shows each as a toast.
+// An alert of the batch that cannot be read is logged (without its content) and skipped.
 //
 // Polls never overlap: a tick or a start while a poll is under way starts none, so no alert is
 // shown twice. A stop while a start waits for its registration keeps that start from polling
@@ -44,9 +45,10 @@ public:
     AlertSyncService(LiveAlertRepository &repository, AppNotificationService &notifications,
                      const Observable<bool> &testBuildsEnabled, Options options, QObject *parent = nullptr);
 
-    // Reads the cursor (now when none is stored), registers, polls once and sets up the poll
-    // timer (replacing an earlier one). Throws when the store cannot be read or the cursor is
-    // not an integer; then nothing is registered, polled or timed.
+    // Reads the cursor (now when none is stored, or when the stored value is not an integer,
+    // which is logged once), registers, polls once and sets up the poll timer (replacing an
+    // earlier one). Throws when the store cannot be read; then nothing is registered, polled or
+    // timed.
     QCoro::Task<> start();
     // Ends polling and removes the device's registration (failures ignored).
     QCoro::Task<> stop();
@@ -75,6 +77,7 @@ signals:
 
 private:
     QDateTime now() const;
+    std::optional<qint64> storedCursor();
     QCoro::Task<> deregister(QString tokenId);
 
     LiveAlertRepository &m_repository;
@@ -87,4 +90,5 @@ private:
     bool m_running = false;  // from a start until the next stop
     int m_session = 0;       // counts stops
     bool m_polling = false;
+    bool m_reportedBadCursor = false;
 };

@@ -44,7 +44,20 @@ AlertsPage LiveAlertRepository::readAlerts(const QJsonValue &body, std::int64_t 
 {
     const QJsonObject json = json_read::requireObject(body, u"the /alerts reply"_s);
     AlertsPage page;
-    page.events = readEvents(json);
+    if (const auto array = json_read::optionalArray(json, u"events"_s)) {
+        page.events.reserve(array->size());
+        for (qsizetype i = 0; i < array->size(); ++i) {
+            const QJsonValue element = array->at(i);
+            try {
+                if (!element.isObject())
+                    json_read::fail(u"events[%1]"_s.arg(i), u"an object"_s, element);
+                page.events.append(AlertEvent::fromJson(element.toObject()));
+            } catch (const Exception &error) {
+                // The readers' texts name the key and the kind of value, never the value.
+                page.unreadable.append(u"event %1 of %2: "_s.arg(i + 1).arg(array->size()) + error.toString());
+            }
+        }
+    }
     const QJsonValue cursor = json.value(u"cursor"_s);
     if (cursor.isDouble())
         page.cursor = jsonToInteger(cursor, u"cursor"_s);

@@ -11,14 +11,18 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
 
-// Reply of GET /alerts.
+// Reply of GET /alerts. An event that cannot be read is left out of `events`, so that the rest
+// of the batch is shown and the cursor moves past it; `unreadable` tells why, one line each,
+// naming its place and the key but none of its values.
 struct AlertsPage {
     std::int64_t cursor = 0;
     QList<AlertEvent> events;
+    QStringList unreadable;
 };
 
 // Reply of GET /channels.
@@ -37,7 +41,8 @@ struct ChannelRequestResult {
 // "/channels" reply equal to the previous one gives the page read from that one again). Every
 // failure reaches the caller: ApiException for an error reply, the HTTP client's error without a
 // reply, TypeError (or RangeError) when a reply is not shaped as expected, which fails the
-// whole call. Ids put into a path are encoded as one path segment.
+// whole call (but for an "/alerts" event, which is skipped). Ids put into a path are encoded as
+// one path segment.
 class LiveAlertRepository {
 public:
     explicit LiveAlertRepository(ApiClient &api) : m_api(&api) {}
