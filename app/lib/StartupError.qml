@@ -46,6 +46,9 @@ Page {
             Layout.fillWidth: true
             objectName: "startupErrorMessage"
             text: root.message
+            // Read out like the heading (a read-only TextEdit is not on the accessibility bus).
+            Accessible.role: Accessible.StaticText
+            Accessible.name: root.message
             textFormat: TextEdit.PlainText
             readOnly: true
             selectByMouse: true

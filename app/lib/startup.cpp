@@ -30,6 +30,8 @@
 #include <QQuickItem>
 #include <QQuickView>
 
+using namespace Qt::StringLiterals;
+
 namespace startup {
 
 namespace {
@@ -42,13 +44,15 @@ void prepare(QQuickView *view)
     view->setResizeMode(QQuickView::SizeRootObjectToView);
 }
 
-void setRoot(QQuickView *view, const QUrl &url, const QVariantMap &properties)
+// Whether the root could be made; its errors are logged.
+bool setRoot(QQuickView *view, const QUrl &url, const QVariantMap &properties)
 {
     prepare(view);
     view->setInitialProperties(properties);
     view->setSource(url);
     for (const QQmlError &error : view->errors())
         diagnostics::log(QStringLiteral("QML: ") + error.toString());
+    return view->status() == QQuickView::Ready && view->rootObject();
 }
 
 // The window controller's show (also restores a minimised window), not waited for.
@@ -98,6 +102,22 @@ void showStartupError(QQuickView *view, const QString &message)
 }
 
 namespace {
+
+// A start-up step without a guard that failed: what it was doing and why.
+struct StepFailed {
+    QString what;
+    std::exception_ptr error;
+};
+
+template <typename Step>
+void required(const char *what, Step step)
+{
+    try {
+        step();
+    } catch (...) {
+        throw StepFailed{QString::fromLatin1(what), std::current_exception()};
+    }
+}
 
 template <typename Step>
 QCoro::Task<> guarded(const QString &text, Step step)
@@ -190,7 +210,8 @@ public:
         // The holder through which the screens reach the shared objects, then the root.
         auto *dependencies = new AppDependencies(m_repository, m_follows, m_alertSync, m_tray, m_view);
         dependencies->installOn(m_view->engine());
-        setRoot(m_view, kMainQml, {});
+        if (!setRoot(m_view, kMainQml, {}))
+            throw StateError(u"the interface could not be loaded ("_s + kMainQml.toString() + u")"_s);
     }
 
     void afterFirstFrame(std::function<void()> callback) override
@@ -256,70 +277,81 @@ QCoro::Task<> runSteps(Steps &steps)
         co_return;
     }
 
-    // 3. The tray controller (not started yet).
-    steps.createTray();
-
-    // 4. The window settings, window control, and the tray as the listener for close requests
-    //    (prevent-close follows the minimise-to-tray setting). A failure skips the rest.
-    co_await guarded(QStringLiteral("Windows window/tray init failed (non-fatal): "), [&steps]() -> QCoro::Task<> {
-        co_await steps.initWindowsPrefs();
-        co_await steps.initWindowControl();
-        co_await steps.configureTrayWindow();
-    });
-
-    // 5. Start the update checker, not waited for; its own failures are dropped.
+    // From here on a step that fails without a guard ends start-up on the start-up error screen
+    // with its message: the window never stays blank.
     try {
-        steps.startUpdateService();
-    } catch (...) {
-        diagnostics::logError(QStringLiteral("UpdateService.init failed (non-fatal): "), std::current_exception());
-    }
+        // 3. The tray controller (not started yet).
+        required("create the tray", [&] { steps.createTray(); });
 
-    // 6. The theme mode; the first run stores dark.
-    co_await guarded(QStringLiteral("TarvikThemeService.init failed (non-fatal): "), [&steps]() -> QCoro::Task<> {
-        co_await steps.initTheme();
-        if (!steps.hasStoredThemeMode())
-            co_await steps.storeDarkTheme();
-    });
+        // 4. The window settings, window control, and the tray as the listener for close requests
+        //    (prevent-close follows the minimise-to-tray setting). A failure skips the rest.
+        co_await guarded(QStringLiteral("Windows window/tray init failed (non-fatal): "), [&steps]() -> QCoro::Task<> {
+            co_await steps.initWindowsPrefs();
+            co_await steps.initWindowControl();
+            co_await steps.configureTrayWindow();
+        });
 
-    // 7. The API client and the repository.
-    steps.createApiAndRepository();
-
-    // 8. The sound setting; 9. the video-range setting.
-    co_await guarded(QStringLiteral("NotificationPrefs.init failed (non-fatal): "), [&steps] { return steps.initNotificationPrefs(); });
-    co_await guarded(QStringLiteral("VideoRangePrefs.init failed (non-fatal): "), [&steps] { return steps.initVideoRangePrefs(); });
-
-    // 10. The notification service around the toast facility.
-    steps.createNotificationService();
-    co_await guarded(QStringLiteral("NotificationService.init failed (non-fatal): "), [&steps] { return steps.initNotificationService(); });
-
-    // 11. The follow controller; 12. alert sync (cursor 0, no timer, no registration yet);
-    // 13. toast clicks.
-    steps.createFollowController();
-    steps.createAlertSync();
-    steps.installActivationHandler();
-
-    // 14. Follow the sign-in state; the stream yields the current state first. Runs of the
-    //     handler are serialised and the latest state wins.
-    steps.signInFollower = std::make_unique<SignInFollower>([&steps](std::optional<IdentityUser> user) -> QCoro::Task<> {
-        if (user) {
-            co_await steps.loadChannels();
-            co_await steps.startAlertSync();
-        } else {
-            co_await steps.stopAlertSync();
-            steps.clearChannels();
+        // 5. Start the update checker, not waited for; its own failures are dropped.
+        try {
+            steps.startUpdateService();
+        } catch (...) {
+            diagnostics::logError(QStringLiteral("UpdateService.init failed (non-fatal): "), std::current_exception());
         }
-    });
-    SignInFollower *follower = steps.signInFollower.get();
-    if (const std::optional<IdentityUser> user = steps.currentUser())
-        follower->follow(user);
-    steps.subscribeToSignIn([follower](const std::optional<IdentityUser> &user) { follower->follow(user); });
 
-    // 15. Register the device again whenever "Receive test builds" changes while signed in.
-    steps.listenToTestBuildsFlag();
+        // 6. The theme mode; the first run stores dark.
+        co_await guarded(QStringLiteral("TarvikThemeService.init failed (non-fatal): "), [&steps]() -> QCoro::Task<> {
+            co_await steps.initTheme();
+            if (!steps.hasStoredThemeMode())
+                co_await steps.storeDarkTheme();
+        });
 
-    // 16. Show the root; 17. after its first frame, start the tray.
-    steps.showRoot();
-    steps.afterFirstFrame([&steps] { steps.startTray(); });
+        // 7. The API client and the repository.
+        required("set up the connection to the back end", [&] { steps.createApiAndRepository(); });
+
+        // 8. The sound setting; 9. the video-range setting.
+        co_await guarded(QStringLiteral("NotificationPrefs.init failed (non-fatal): "), [&steps] { return steps.initNotificationPrefs(); });
+        co_await guarded(QStringLiteral("VideoRangePrefs.init failed (non-fatal): "), [&steps] { return steps.initVideoRangePrefs(); });
+
+        // 10. The notification service around the toast facility.
+        required("set up desktop notifications", [&] { steps.createNotificationService(); });
+        co_await guarded(QStringLiteral("NotificationService.init failed (non-fatal): "), [&steps] { return steps.initNotificationService(); });
+
+        // 11. The follow controller; 12. alert sync (cursor 0, no timer, no registration yet);
+        // 13. toast clicks.
+        required("set up the channel list", [&] { steps.createFollowController(); });
+        required("set up live alerts", [&] { steps.createAlertSync(); });
+        required("set up the handling of notification clicks", [&] { steps.installActivationHandler(); });
+
+        // 14. Follow the sign-in state; the stream yields the current state first. Runs of the
+        //     handler are serialised and the latest state wins.
+        required("follow the sign-in state", [&] {
+            steps.signInFollower = std::make_unique<SignInFollower>([&steps](std::optional<IdentityUser> user) -> QCoro::Task<> {
+                if (user) {
+                    co_await steps.loadChannels();
+                    co_await steps.startAlertSync();
+                } else {
+                    co_await steps.stopAlertSync();
+                    steps.clearChannels();
+                }
+            });
+            SignInFollower *follower = steps.signInFollower.get();
+            if (const std::optional<IdentityUser> user = steps.currentUser())
+                follower->follow(user);
+            steps.subscribeToSignIn([follower](const std::optional<IdentityUser> &user) { follower->follow(user); });
+        });
+
+        // 15. Register the device again whenever "Receive test builds" changes while signed in.
+        required("follow the test-build switch", [&] { steps.listenToTestBuildsFlag(); });
+
+        // 16. Show the root; 17. after its first frame, start the tray.
+        required("show the application", [&] { steps.showRoot(); });
+        required("show the application", [&] { steps.afterFirstFrame([&steps] { steps.startTray(); }); });
+    } catch (const StepFailed &failed) {
+        const QString text = errorText(failed.error);
+        diagnostics::log(u"Start-up failed: could not "_s + failed.what + u": "_s + text);
+        steps.showStartupError(u"Could not "_s + failed.what + u".\n\n"_s + text);
+        co_return;
+    }
 
     co_await steps.restoreSignIn();
 }

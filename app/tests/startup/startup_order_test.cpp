@@ -51,7 +51,7 @@ public:
     QCoro::Task<QVariantList> firebaseApps() override
     {
         record("firebaseApps");
-        co_return apps;
+        co_return QVariantList(apps);
     }
     QCoro::Task<> initializeFirebase() override { return step("initializeFirebase"); }
     void showStartupError(const QString &message) override { calls << "showStartupError: " + message; }
@@ -110,6 +110,15 @@ const QStringList kOrder = {
     "initNotificationPrefs", "initVideoRangePrefs", "createNotificationService", "initNotificationService",
     "createFollowController", "createAlertSync", "installActivationHandler", "subscribeToSignIn",
     "listenToTestBuildsFlag", "showRoot", "afterFirstFrame", "restoreSignIn"};
+
+// Runs start-up with one step failing; what it logged.
+QString runFailing(RecordingSteps &steps, const QString &failing)
+{
+    steps.failing = {failing};
+    StderrCapture err;
+    awaitTask(startup::runSteps(steps));
+    return err.text();
+}
 
 QStringList withoutSignInRuns(QStringList calls)
 {
@@ -199,14 +208,40 @@ private slots:
         QFETCH(QString, logLine);
         QFETCH(QStringList, skipped);
         RecordingSteps steps;
-        steps.failing = {failing};
-        StderrCapture err;
-        awaitTask(startup::runSteps(steps));
-        const QString log = err.text();
+        const QString log = runFailing(steps, failing);
         QVERIFY2(log.split('\n').contains(logLine), qPrintable(log));
         QStringList expected = kOrder;
         for (const QString &s : skipped)
             expected.removeAll(s);
+        QCOMPARE(withoutSignInRuns(steps.calls), expected);
+    }
+
+    // A step without a guard that fails ends start-up on the start-up error screen with the
+    // step's message; nothing after it runs.
+    void failingUnguardedStepShowsTheErrorScreen_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("tray") << "createTray" << "create the tray";
+        QTest::newRow("back-end client") << "createApiAndRepository" << "set up the connection to the back end";
+        QTest::newRow("notifications") << "createNotificationService" << "set up desktop notifications";
+        QTest::newRow("follow controller") << "createFollowController" << "set up the channel list";
+        QTest::newRow("alert sync") << "createAlertSync" << "set up live alerts";
+        QTest::newRow("activation") << "installActivationHandler" << "set up the handling of notification clicks";
+        QTest::newRow("sign-in state") << "subscribeToSignIn" << "follow the sign-in state";
+        QTest::newRow("test-build switch") << "listenToTestBuildsFlag" << "follow the test-build switch";
+        QTest::newRow("root") << "showRoot" << "show the application";
+    }
+    void failingUnguardedStepShowsTheErrorScreen()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, what);
+        RecordingSteps steps;
+        const QString log = runFailing(steps, failing);
+        const QString error = "Exception: " + failing + " failed";
+        QVERIFY2(log.split('\n').contains("Start-up failed: could not " + what + ": " + error), qPrintable(log));
+        QStringList expected = kOrder.mid(0, kOrder.indexOf(failing) + 1);
+        expected << "showStartupError: Could not " + what + ".\n\n" + error;
         QCOMPARE(withoutSignInRuns(steps.calls), expected);
     }
 

@@ -464,8 +464,10 @@ private slots:
         QTest::newRow("no notification area: quits") << true << false << false << true << "quit";
         QTest::newRow("no icon: quits") << true << true << true << true << "quit";
         QTest::newRow("availability unknown: quits") << true << true << false << true << "quit-unknown";
-        QTest::newRow("before start, on: stays") << true << true << false << false << "nothing";
-        QTest::newRow("before start, off: nothing") << false << true << false << false << "nothing";
+        // Start-up ended before the tray started (the start-up error screen): no quit action,
+        // so the window is closed for good.
+        QTest::newRow("before start, on: closes") << true << true << false << false << "closed";
+        QTest::newRow("before start, off: closes") << false << true << false << false << "closed";
     }
 
     void closeRequest()
@@ -494,12 +496,37 @@ private slots:
         QCOMPARE(m_desktop->hidden, outcome == QLatin1String("hidden"));
         QCOMPARE(m_quit, outcome.startsWith(QLatin1String("quit")) ? 1 : 0);
         QCOMPARE(m_desktop->iconShown, start && !iconFails); // the icon stays
+        if (outcome == QLatin1String("closed")) {
+            QTRY_VERIFY(m_desktop->closed);
+            QVERIFY(!m_desktop->preventClose);
+            return;
+        }
+        QVERIFY(!m_desktop->closed);
         checkInvariant();
         if (outcome == QLatin1String("hidden")) {
             // The icon brings the window back.
             m_desktop->trayEvent(QStringLiteral("click"));
             QTRY_COMPARE(m_opened, 1);
         }
+    }
+
+    // The window step of start-up failed, so the tray never listened to the window; switching
+    // minimise-to-tray on later turns prevent-close on, and a close request still ends it all.
+    void closeRequestNoOneListensToCloses()
+    {
+        SettingsStore::instance().setBool(QLatin1String(WindowsPrefs::kMinimiseToTrayKey), false);
+        loadPrefs();
+        makeTray();
+        awaitTask(m_tray->start([this] { ++m_opened; }, [this] { ++m_quit; }));
+        QVERIFY(!m_window->hasListener(m_tray.get()));
+        awaitTask(m_tray->setMinimiseToTray(true));
+        QVERIFY(m_desktop->preventClose);
+        m_desktop->requestClose();
+        QTRY_VERIFY(m_desktop->closed);
+        QVERIFY(!m_desktop->preventClose);
+        QVERIFY(!m_desktop->hidden);
+        QCOMPARE(m_desktop->calls.mid(m_desktop->calls.size() - 2),
+                 (QStringList{"window.setPreventClose(false)", "window.close"}));
     }
 
     void iconFailureIsOnlyLogged()

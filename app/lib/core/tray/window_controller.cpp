@@ -1,5 +1,8 @@
 #include "core/tray/window_controller.h"
 
+#include "async/background.h"
+#include "diagnostics/diagnostics.h"
+
 WindowController &WindowController::instance()
 {
     static WindowController controller;
@@ -11,6 +14,10 @@ WindowController::WindowController(engine::Messenger *messenger)
 {
     m_channel.setHandler([this](const QString &method, const QVariant &) -> QVariant {
         if (method == QLatin1String("onWindowClose")) {
+            if (m_listeners.isEmpty()) {
+                runInBackground(closeForGood(), QStringLiteral("WindowController: closing failed: "));
+                return {};
+            }
             // Copy: a listener may remove itself.
             const QList<WindowListener *> listeners = m_listeners;
             for (WindowListener *listener : listeners) {
@@ -50,6 +57,16 @@ QCoro::Task<> WindowController::hide()
 QCoro::Task<> WindowController::close()
 {
     co_await m_channel.invoke(QStringLiteral("close"));
+}
+
+QCoro::Task<> WindowController::closeForGood()
+{
+    try {
+        co_await setPreventClose(false);
+    } catch (...) {
+        diagnostics::logError(QStringLiteral("WindowController: setPreventClose failed (quitting anyway): "), std::current_exception());
+    }
+    co_await close();
 }
 
 void WindowController::addListener(WindowListener *listener)

@@ -17,7 +17,9 @@ public:
     virtual void onWindowClose() {}
 };
 
-// The application's end of the window-control plug-in ("vantorel/window_control").
+// The application's end of the window-control plug-in ("vantorel/window_control"). A close
+// request that no listener takes (none was registered, as when start-up could not set up the
+// window) closes the window for good, so that closing always ends the program.
 class WindowController {
 public:
     // The one of the running engine.
@@ -34,6 +36,8 @@ public:
     QCoro::Task<> show();  // restores a minimised window and brings it forward
     QCoro::Task<> hide();
     QCoro::Task<> close(); // closes whatever prevent-close says; the host then ends the process
+    // Turns prevent-close off (a failure is logged) and closes the window.
+    QCoro::Task<> closeForGood();
 
     void addListener(WindowListener *listener);
     void removeListener(WindowListener *listener);

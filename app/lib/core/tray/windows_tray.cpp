@@ -220,6 +220,8 @@ QCoro::Task<> WindowsTray::_handleClose()
     }
     if (onQuit)
         onQuit();
+    else
+        co_await window().closeForGood();  // not started (start-up ended early): closing quits
 }
 
 QCoro::Task<> WindowsTray::dispose()
@@ -236,10 +238,5 @@ QCoro::Task<> quitApplication(WindowsTray &tray, WindowController &window)
     } catch (...) {
         diagnostics::logError(QStringLiteral("WindowsTray: dispose failed (quitting anyway): "), std::current_exception());
     }
-    try {
-        co_await window.setPreventClose(false);
-    } catch (...) {
-        diagnostics::logError(QStringLiteral("WindowsTray: setPreventClose failed (quitting anyway): "), std::current_exception());
-    }
-    co_await window.close();
+    co_await window.closeForGood();
 }

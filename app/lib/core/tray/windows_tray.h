@@ -53,7 +53,8 @@ public:
     QCoro::Task<> setMinimiseToTray(bool value);
     QCoro::Task<> setStartOnBoot(bool value);
     // The close request: hides the window when minimise-to-tray is on and the icon is in a
-    // notification area; otherwise quits.
+    // notification area; otherwise quits (before start, without a quit action, by closing the
+    // window for good).
     void onWindowClose() override;
     // Stops listening to the window and removes the icon.
     QCoro::Task<> dispose();
