@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Soak: for a fixed time the back end emits alerts at random intervals while the application's
-own calls take every fault the back end knows (error statuses, stalls, slow and late replies,
-malformed and wrong-typed bodies, huge bodies, dropped connections). Two lanes of faults run side
+own calls take every fault the back end knows (error statuses, stalls, slow, 12-second and late
+replies, replies that trickle in, malformed and wrong-typed bodies, huge bodies, dropped
+connections). Two lanes of faults run side
 by side, each with one fault queued at a time and the next queued only once the call log shows the
 application took the previous one:
 
@@ -19,6 +20,7 @@ running.
 VANTOREL_SOAK_SECONDS sets the time of the fault phase (default 240); VANTOREL_SOAK_SEED fixes the
 random choices (default: a fresh seed, printed): the order of kinds, the alerts' times and titles,
 the gaps and clicks of each lane."""
+import html
 import itertools
 import os
 import random
@@ -37,6 +39,8 @@ FAULTS = {
     "silent stall": {"stall": "silent"},
     "stall after headers": {"stall": "afterHeaders"},
     "slow reply": {"delayMs": 4000},
+    "12-second reply": {"delayMs": 12000},
+    "trickle": {"trickleMs": 1000, "trickleBytes": 60},
     "reply after the client gave up": {"delayMs": 20000},
     "dropped connection mid-body": {"truncate": True},
     "malformed JSON": {"raw": '{"events": [{"id": "a-', "status": 200},
@@ -71,8 +75,12 @@ def dealt(order, reverse, rng):
         yield from again
 
 
+def shows(toast, title):
+    return html.unescape(toast["body"]).endswith(" · " + title)
+
+
 def shown_with(s, title):
-    return [c for c in s.notifications() if c["body"].endswith(" · " + title)]
+    return [c for c in s.notifications() if shows(c, title)]
 
 
 def refresh_button(app):
@@ -119,8 +127,8 @@ def run(s):
             name = call.get("faultName")
             if name and name not in taken:
                 taken[name] = call
-                bodies = [c["body"] for c in s.notifications()]
-                waiting = sum(1 for t in emitted if not any(b.endswith(" · " + t) for b in bodies))
+                toasts = s.notifications()
+                waiting = sum(1 for t in emitted if not any(shows(c, t) for c in toasts))
                 log(f"+{call['at'] / 1000 - start_wall:5.1f} s {call['path']} took {name.split('#')[0]!r}"
                     f" (status {call['status']}, {waiting} alert(s) not yet shown)")
         for lane in lanes:
@@ -145,7 +153,8 @@ def run(s):
             clicks += 1
             dash.click_at = time.monotonic() + REFRESH_RETRY_SECONDS
         if now >= next_alert:
-            title = f"soak-{len(emitted) + 1:03d}-{rng_alerts.randrange(1 << 32):08x}"
+            # Markup in every title: the markup-reading server must get it escaped.
+            title = f"soak-{len(emitted) + 1:03d}-{rng_alerts.randrange(1 << 32):08x} <b>&</b>"
             result = s.backend.emit_alert(channelId=harbor_id, kind="live", title=title)
             check(result["recipients"] == [USER_UID], f"the alert goes to the user: {result}")
             emitted.append(title)
@@ -176,7 +185,7 @@ def run(s):
     first_clean = s.wait_next_poll(60)
     log(f"first poll after the faults at {first_clean['at']} since {first_clean['query'].get('since')}")
     for title in emitted:
-        s.wait_notification(f"the alert {title!r}", lambda c, t=title: c["body"].endswith(" · " + t), 45)
+        s.wait_notification(f"the alert {title!r}", lambda c, t=title: shows(c, t), 45)
     s.wait_next_poll(40)  # one more poll: nothing comes twice
     s.screenshot("after-soak")
 
@@ -186,7 +195,8 @@ def run(s):
     for title in emitted:
         toast = shown_with(s, title)[0]
         check(toast["summary"] == f"{harbor} is LIVE", f"the alert {title!r} has the channel's title: {toast}")
-    extra = [c for c in s.notifications()[before:] if not any(c["body"].endswith(" · " + t) for t in emitted)]
+        s.check_toast(toast, title)
+    extra = [c for c in s.notifications()[before:] if not any(shows(c, t) for t in emitted)]
     check(not extra, f"nothing but the emitted alerts is shown: {extra[:5]}")
 
     # The dashboard still refreshes, and is answered.
