@@ -8,22 +8,34 @@
 
 namespace {
 const char *const kFontPath = ":/vantorel/ui/MaterialIcons-Regular.ttf";
+const char *const kOutlinedFontPath = ":/vantorel/ui/MaterialIconsOutlined-Regular.woff";
 const char *const kCodepointsPath = ":/vantorel/ui/material_icons_codepoints.scss";
 } // namespace
 
 MaterialIcons::MaterialIcons(QObject *parent) : QObject(parent) {}
 
+namespace {
+QString loadFamily(const char *path, const QString &fallback)
+{
+    const int id = QFontDatabase::addApplicationFont(QLatin1String(path));
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (families.isEmpty()) {
+        diagnostics::log(QStringLiteral("MaterialIcons: icon font not available: ") + QLatin1String(path));
+        return fallback;
+    }
+    return families.first();
+}
+} // namespace
+
 QString MaterialIcons::family()
 {
-    static const QString name = [] {
-        const int id = QFontDatabase::addApplicationFont(QLatin1String(kFontPath));
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (families.isEmpty()) {
-            diagnostics::log(QStringLiteral("MaterialIcons: icon font not available"));
-            return QStringLiteral("Material Icons");
-        }
-        return families.first();
-    }();
+    static const QString name = loadFamily(kFontPath, QStringLiteral("Material Icons"));
+    return name;
+}
+
+QString MaterialIcons::outlinedFamily()
+{
+    static const QString name = loadFamily(kOutlinedFontPath, QStringLiteral("Material Icons Outlined"));
     return name;
 }
 

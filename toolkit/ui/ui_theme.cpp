@@ -2,6 +2,9 @@
 
 #include <QtMath>
 
+#include <array>
+#include <cmath>
+
 #include <iterator>
 #include <map>
 #include <utility>
@@ -20,7 +23,8 @@ const ColorField kColors[] = {
     UI_C(tertiary), UI_C(onTertiary), UI_C(tertiaryContainer), UI_C(onTertiaryContainer),
     UI_C(error), UI_C(onError), UI_C(errorContainer), UI_C(onErrorContainer),
     UI_C(background), UI_C(onBackground), UI_C(surface), UI_C(onSurface), UI_C(surfaceVariant),
-    UI_C(onSurfaceVariant), UI_C(surfaceContainerHighest), UI_C(outline), UI_C(outlineVariant),
+    UI_C(onSurfaceVariant), UI_C(surfaceDim), UI_C(surfaceBright), UI_C(surfaceContainerLowest),
+    UI_C(surfaceContainerLow), UI_C(surfaceContainer), UI_C(surfaceContainerHigh), UI_C(surfaceContainerHighest), UI_C(outline), UI_C(outlineVariant),
     UI_C(inverseSurface), UI_C(onInverseSurface), UI_C(inversePrimary), UI_C(shadow), UI_C(scrim),
     UI_C(pageBackground), UI_C(mutedText), UI_C(appBarBackground), UI_C(appBarForeground),
     UI_C(cardColor), UI_C(cardBorderColor), UI_C(dividerColor),
@@ -89,6 +93,29 @@ QColor composite(const QColor &over, const QColor &under)
                             float(o.blueF() * a + u.blueF() * (1 - a)));
 }
 
+namespace {
+// CIE L*a*b* of an sRGB colour, D65 white.
+std::array<qreal, 3> lab(const QColor &color)
+{
+    const QColor c = color.toRgb();
+    const qreal r = channel(c.redF()), g = channel(c.greenF()), b = channel(c.blueF());
+    const qreal xyz[3] = {(0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047, 0.2126 * r + 0.7152 * g + 0.0722 * b,
+                          (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883};
+    qreal f[3];
+    for (int i = 0; i < 3; ++i) {
+        constexpr qreal e = 216.0 / 24389.0, k = 24389.0 / 27.0;
+        f[i] = xyz[i] > e ? std::cbrt(xyz[i]) : (k * xyz[i] + 16) / 116;
+    }
+    return {116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])};
+}
+} // namespace
+
+qreal colorDifference(const QColor &a, const QColor &b)
+{
+    const auto p = lab(a), q = lab(b);
+    return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+}
+
 qreal contrastRatio(const QColor &foreground, const QColor &background)
 {
     const QColor bg = composite(background, QColor(Qt::white));
@@ -112,7 +139,10 @@ UiThemeData UiThemeData::fallback()
     d.errorContainer = d.error; d.onErrorContainer = d.onError;
     d.background = Qt::white; d.onBackground = Qt::black;
     d.surface = Qt::white; d.onSurface = Qt::black;
-    d.surfaceVariant = d.surface; d.onSurfaceVariant = d.onSurface; d.surfaceContainerHighest = d.surface;
+    d.surfaceVariant = d.surface; d.onSurfaceVariant = d.onSurface;
+    d.surfaceDim = d.surfaceBright = d.surface;
+    d.surfaceContainerLowest = d.surfaceContainerLow = d.surfaceContainer = d.surfaceContainerHigh = d.surface;
+    d.surfaceContainerHighest = d.surface;
     d.outline = QColor::fromRgba(0xFF757575); d.outlineVariant = QColor::fromRgba(0x1F000000);
     d.inverseSurface = QColor::fromRgba(0xFF323232); d.onInverseSurface = Qt::white; d.inversePrimary = QColor::fromRgba(0xFF90CAF9);
     d.shadow = Qt::black; d.scrim = Qt::black;

@@ -31,7 +31,10 @@ struct UiThemeData {
     QColor tertiary, onTertiary, tertiaryContainer, onTertiaryContainer;
     QColor error, onError, errorContainer, onErrorContainer;
     QColor background, onBackground, surface, onSurface, surfaceVariant, onSurfaceVariant;
-    QColor surfaceContainerHighest;
+    // The surface ladder: dim and bright ends, and the containers from lowest to highest.
+    QColor surfaceDim, surfaceBright;
+    QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh,
+        surfaceContainerHighest;
     QColor outline, outlineVariant, inverseSurface, onInverseSurface, inversePrimary, shadow, scrim;
 
     // Page and muted text.
@@ -101,6 +104,10 @@ struct UiThemeData {
 qreal relativeLuminance(const QColor &color);
 QColor composite(const QColor &over, const QColor &under);
 qreal contrastRatio(const QColor &foreground, const QColor &background);
+// The CIE 1976 colour difference (ΔE*ab, D65) of two opaque sRGB colours; about 2.3 is the
+// smallest difference an observer notices side by side (kJustNoticeableDifference).
+qreal colorDifference(const QColor &a, const QColor &b);
+inline constexpr qreal kJustNoticeableDifference = 2.3;
 
 // A theme as QML sees it: every field of UiThemeData as a read-only property (text styles as
 // a font, e.g. `titleLarge`, plus `titleLargeColor`).

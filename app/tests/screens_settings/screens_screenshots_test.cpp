@@ -1,6 +1,8 @@
 // Screenshots of the recent-alerts screen, the settings screen and the help sheet in the four
 // theme modes at 1280 x 720 on a real window (Xvfb), saved as PNG files into
-// $VANTOREL_SCREENSHOT_DIR (default: screenshots/ in the working directory).
+// $VANTOREL_SCREENSHOT_DIR (default: screenshots/ in the working directory). The alerts list's
+// thumbnails cannot load here, so each shows its fallback box, which must stand out from the card
+// it sits on and from the page by at least a just noticeable colour difference.
 
 #include "harness.h"
 
@@ -13,6 +15,7 @@
 #include "tarvik_about_footer_state.h"
 #include "tarvik_theme.h"
 #include "tarvik_theme_service.h"
+#include "ui_theme.h"
 #include "test_build_toggle_state.h"
 
 #include <QCursor>
@@ -73,6 +76,42 @@ class ScreensScreenshotsTest : public QObject {
     bool save(const QImage &image, const QString &name)
     {
         return !image.isNull() && image.size() == QSize(1280, 720) && image.save(outDir.filePath(name + u".png"_s));
+    }
+
+    // Visible fallback boxes whose fill (beside the left edge, halfway down, away from the icon)
+    // differs from the card around them (measured in the card's padding) or from the page by less
+    // than a just noticeable colour difference. Fails also when no box is in view.
+    static QStringList thumbBoxesBlending(PageWindow &w, const QImage &shot, const QColor &page)
+    {
+        QStringList faults;
+        int measured = 0;
+        const auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        for (QQuickItem *box : w.visibleNamed(u"thumbFallback"_s)) {
+            const QRectF r = sceneRect(box);
+            if (!QRectF(shot.rect()).contains(r))
+                continue;
+            QQuickItem *card = nullptr;
+            for (QQuickItem *c : w.visibleNamed(u"alertCard"_s))
+                if (sceneRect(c).contains(r))
+                    card = c;
+            if (!card) {
+                faults << u"thumbnail box outside every card"_s;
+                continue;
+            }
+            const QRectF c = sceneRect(card);
+            const QColor cardFill = shot.pixelColor(int(c.left()) + 12, int(c.center().y()));
+            const QColor fill = shot.pixelColor(int(r.left()) + 3, int(r.center().y()));
+            ++measured;
+            for (const auto &[what, around] : {std::pair{u"card"_s, cardFill}, std::pair{u"page"_s, page}}) {
+                const qreal difference = colorDifference(fill, around);
+                if (difference < kJustNoticeableDifference)
+                    faults << u"thumbnail box %1 on the %2 %3: colour difference %4"_s.arg(fill.name(), what, around.name())
+                                  .arg(difference, 0, 'f', 2);
+            }
+        }
+        if (measured == 0)
+            faults << u"no thumbnail box in view"_s;
+        return faults;
     }
 
 private slots:
@@ -151,6 +190,8 @@ private slots:
             QCOMPARE(QColor(shot.pixel(4, 719 - 4)).rgb(), page.rgb());
             QVERIFY(save(shot, u"alerts_%1_%2"_s.arg(kind, name)));
             if (kind == u"list"_s) {
+                const QStringList faults = thumbBoxesBlending(w, shot, page);
+                QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
                 w.pageItem()->setProperty("focus", true);
                 QQuickItem *flick = w.find(u"alertsFlickable"_s);
                 flick->setProperty("contentY", std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height()));

@@ -82,7 +82,7 @@ private slots:
         SnackBarQueue::instance().clear();
     }
 
-    // "Start with Windows" is on only when both settings are on, and usable only with minimise-to-tray.
+    // The start-at-log-on switch is on only when both settings are on, and usable only with minimise-to-tray.
     void windowSwitches_data()
     {
         QTest::addColumn<bool>("minimise");
@@ -93,8 +93,13 @@ private slots:
         QTest::addColumn<QString>("bootSubtitle");
         const QString trayOn = u"Closing the window keeps Vantorel running in the system tray so alerts still reach you."_s;
         const QString trayOff = u"Closing the window quits the app \u2014 you'll only get alerts while it's open."_s;
+#ifdef Q_OS_WIN
         const QString bootOn = u"Launch Vantorel automatically at sign-in so it's always watching in the background."_s;
         const QString bootOff = u"Turn on \"Minimise to tray\" first \u2014 starting on boot only makes sense with the tray helper."_s;
+#else
+        const QString bootOn = u"Launch Vantorel automatically at log-in so it's always watching in the background."_s;
+        const QString bootOff = u"Turn on \"Minimise to tray\" first \u2014 starting at log-in only makes sense with the tray helper."_s;
+#endif
         QTest::newRow("both on") << true << true << true << true << trayOn << bootOn;
         QTest::newRow("tray on, boot off") << true << false << false << true << trayOn << bootOn;
         QTest::newRow("tray off, stored boot on") << false << true << false << false << trayOff << bootOff;
@@ -292,9 +297,50 @@ private slots:
         QStringList titles;
         for (const QVariant &i : SettingsScreenState::helpItems())
             titles.append(i.toMap().value("icon").toString() + ' ' + i.toMap().value("title").toString());
+#ifdef Q_OS_WIN
+        const QString platform = u"desktop_windows On Windows"_s;
+#else
+        const QString platform = u"desktop_windows On Linux"_s;
+#endif
         QCOMPARE(titles, (QStringList{"toggle_on Choose from the channel list", "playlist_add Request a channel",
                                       "bolt We watch on the server", "notifications_active You get alerted",
-                                      "desktop_windows On Windows"}));
+                                      platform}));
+    }
+
+    // The tray and log-in section in this build's words: Windows names its platform, Linux says
+    // what happens on its desktop.
+    void desktopSectionWords()
+    {
+        const QVariantMap texts = SettingsScreenState::texts();
+        const QString help = SettingsScreenState::helpItems().last().toMap().value("body").toString();
+#ifdef Q_OS_WIN
+        QCOMPARE(texts.value("windows").toString(), u"Windows"_s);
+        QCOMPARE(texts.value("startOnBoot").toString(), u"Start with Windows"_s);
+        QCOMPARE(help, u"Keep Vantorel running in the system tray so alerts pop up while your PC is on. In Settings "
+                       u"\u2192 Windows you can turn \"Minimise to tray on close\" on or off, and \"Start with "
+                       u"Windows\" so it's always watching from login. Your phone gets alerts even when the app is "
+                       u"closed."_s);
+#else
+        QCOMPARE(texts.value("windows").toString(), u"Desktop"_s);
+        QCOMPARE(texts.value("startOnBoot").toString(), u"Start at log-in"_s);
+        QCOMPARE(help, u"Keep Vantorel running in the system tray so alerts pop up while your PC is on; on a desktop "
+                       u"without a tray, closing the window quits the app. In Settings \u2192 Desktop you can turn "
+                       u"\"Minimise to tray on close\" on or off, and \"Start at log-in\" so it's always watching "
+                       u"from login. Your phone gets alerts even when the app is closed."_s);
+        // The settings path and the row the help names are the section's own words.
+        QVERIFY(help.contains(u"Settings \u2192 "_s + texts.value("windows").toString()));
+        QVERIFY(help.contains(u'"' + texts.value("startOnBoot").toString() + u'"'));
+        QVERIFY(help.contains(u'"' + texts.value("minimiseToTray").toString() + u'"'));
+        QStringList words = {texts.value("windows").toString(), texts.value("startOnBoot").toString(), help};
+        Fixture f;
+        SettingsScreenState state(f.sources());
+        for (bool minimise : {false, true}) {
+            WindowsPrefs::instance().minimiseToTray.set(minimise);
+            words << state.startOnBootSubtitle();
+        }
+        for (const QString &w : words)
+            QVERIFY2(!w.contains(u"Windows"_s), qPrintable(w));
+#endif
     }
 };
 

@@ -45,6 +45,8 @@ Item {
             Column {
                 anchors.verticalCenter: parent.verticalCenter
                 Text {
+                    objectName: "footerAppName"
+                    x: root.centered ? (parent.width - width) / 2 : 0
                     text: root.appName
                     textFormat: Text.PlainText
                     color: root.theme.onSurface
@@ -53,6 +55,8 @@ Item {
                     font.bold: true
                 }
                 Text {
+                    objectName: "footerCompanyName"
+                    x: root.centered ? (parent.width - width) / 2 : 0
                     text: root.companyName
                     textFormat: Text.PlainText
                     color: root.theme.onSurfaceVariant

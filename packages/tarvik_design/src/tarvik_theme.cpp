@@ -13,7 +13,14 @@ QColor alpha(const QColor &c, qreal a)
     return out;
 }
 
-// The colour roles a scheme leaves out take their usual stand-ins.
+// The grey of the explicit schemes' containers (the high-contrast scheme's secondary and
+// tertiary containers; grey 300 of the older style): their highest surface container, so that
+// boxes drawn in it stand out from the page.
+const QColor kExplicitHighestContainer(0xFFE0E0E0);
+
+// The colour roles a scheme leaves out take their usual stand-ins. The explicit schemes have no
+// surface ladder: their containers and dim and bright surfaces are the surface, except the highest
+// container (kExplicitHighestContainer).
 void fillMissingRoles(UiThemeData &d)
 {
     auto orElse = [](QColor &c, const QColor &fallback) { if (!c.isValid()) c = fallback; };
@@ -21,7 +28,10 @@ void fillMissingRoles(UiThemeData &d)
     orElse(d.onBackground, d.onSurface);
     orElse(d.surfaceVariant, d.surface);
     orElse(d.onSurfaceVariant, d.onSurface);
-    orElse(d.surfaceContainerHighest, d.surface);
+    for (QColor *c : {&d.surfaceDim, &d.surfaceBright, &d.surfaceContainerLowest, &d.surfaceContainerLow,
+                      &d.surfaceContainer, &d.surfaceContainerHigh})
+        orElse(*c, d.surface);
+    orElse(d.surfaceContainerHighest, kExplicitHighestContainer);
     orElse(d.primaryContainer, d.primary);
     orElse(d.onPrimaryContainer, d.onPrimary);
     orElse(d.secondaryContainer, d.secondary);
@@ -45,10 +55,10 @@ void fillMissingRoles(UiThemeData &d)
 void material3Components(UiThemeData &d)
 {
     d.material3 = true;
-    d.pageBackground = d.background;
+    d.pageBackground = d.surface;
     d.mutedText = d.onSurfaceVariant;
     d.appBarBackground = d.surface; d.appBarForeground = d.onSurface; d.appBarElevation = 0;
-    d.cardColor = d.surface; d.cardBorderColor = QColor(Qt::transparent);
+    d.cardColor = d.surfaceContainerLow; d.cardBorderColor = QColor(Qt::transparent);
     d.cardElevation = 1; d.cardRadius = 12; d.cardBorderWidth = 0;
     d.dividerColor = d.outlineVariant; d.dividerThickness = 1;
     d.fieldBorderColor = d.outline; d.fieldFocusedBorderColor = d.primary;
@@ -66,12 +76,13 @@ void material3Components(UiThemeData &d)
     d.fabBackground = d.primaryContainer; d.fabForeground = d.onPrimaryContainer; d.fabRadius = 16;
     d.iconColor = d.onSurface;
     d.toggleActive = d.primary; d.toggleActiveForeground = d.onPrimary;
-    d.toggleInactiveTrack = d.surfaceVariant; d.toggleInactiveBorder = d.outline;
+    d.toggleInactiveTrack = d.surfaceContainerHighest; d.toggleInactiveBorder = d.outline;
     d.segmentSelectedBackground = d.secondaryContainer; d.segmentSelectedForeground = d.onSecondaryContainer;
     d.segmentBorderColor = d.outline;
     d.snackBarBackground = d.inverseSurface; d.snackBarForeground = d.onInverseSurface; d.snackBarAction = d.inversePrimary;
     d.tooltipBackground = d.inverseSurface; d.tooltipForeground = d.onInverseSurface;
-    d.dialogBackground = d.surface; d.sheetBackground = d.surface; d.dragHandleColor = alpha(d.onSurfaceVariant, 0.4);
+    d.dialogBackground = d.surfaceContainerHigh; d.sheetBackground = d.surfaceContainerLow;
+    d.dragHandleColor = alpha(d.onSurfaceVariant, 0.4);
     d.dialogRadius = 28; d.sheetRadius = 28;
     d.focusRing = d.primary;
     const QColor t = d.onSurface;
@@ -97,6 +108,10 @@ UiThemeData fromScheme(const tarvik::color::ColorScheme &s, const QString &name)
     d.errorContainer = c(s.errorContainer); d.onErrorContainer = c(s.onErrorContainer);
     d.background = c(s.background); d.onBackground = c(s.onBackground);
     d.surface = c(s.surface); d.onSurface = c(s.onSurface);
+    d.surfaceDim = c(s.surfaceDim); d.surfaceBright = c(s.surfaceBright);
+    d.surfaceContainerLowest = c(s.surfaceContainerLowest); d.surfaceContainerLow = c(s.surfaceContainerLow);
+    d.surfaceContainer = c(s.surfaceContainer); d.surfaceContainerHigh = c(s.surfaceContainerHigh);
+    d.surfaceContainerHighest = c(s.surfaceContainerHighest);
     d.surfaceVariant = c(s.surfaceVariant); d.onSurfaceVariant = c(s.onSurfaceVariant);
     d.outline = c(s.outline); d.outlineVariant = c(s.outlineVariant);
     d.shadow = c(s.shadow); d.scrim = c(s.scrim);

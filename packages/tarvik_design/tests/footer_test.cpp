@@ -253,14 +253,23 @@ private slots:
         QCOMPARE(rights->property("horizontalAlignment").toInt(), expected);
         auto *nameRow = obj->findChild<QQuickItem *>("footerNameRow");
         auto *link = obj->findChild<QQuickItem *>("footerSupportLink");
-        QVERIFY(nameRow && link);
+        auto *appName = obj->findChild<QQuickItem *>("footerAppName");
+        auto *companyName = obj->findChild<QQuickItem *>("footerCompanyName");
+        QVERIFY(nameRow && link && appName && companyName);
         const qreal width = nameRow->parentItem()->width();
+        // The product and maker lines, one above the other, against each other.
+        const QRectF nameLine = appName->mapRectToItem(nameRow, QRectF(0, 0, appName->width(), 1));
+        const QRectF makerLine = companyName->mapRectToItem(nameRow, QRectF(0, 0, companyName->width(), 1));
+        QVERIFY(qAbs(nameLine.width() - makerLine.width()) > 10); // lines of different lengths
         if (centered) {
             QVERIFY(qAbs(nameRow->x() + nameRow->width() / 2 - width / 2) < 1);
             QVERIFY(qAbs(link->x() + link->width() / 2 - width / 2) < 1);
+            QVERIFY2(qAbs(nameLine.center().x() - makerLine.center().x()) < 1,
+                     qPrintable(QString("name centre %1, maker centre %2").arg(nameLine.center().x()).arg(makerLine.center().x())));
         } else {
             QCOMPARE(nameRow->x(), 0.0);
             QCOMPARE(link->x(), 0.0);
+            QCOMPARE(nameLine.left(), makerLine.left());
         }
     }
 };

@@ -16,6 +16,12 @@ class ThemesTest : public QObject {
     };
 
     // Every text (and icon) colour the components draw, on the background it is drawn on.
+    static QColor alpha(QColor c, qreal a)
+    {
+        c.setAlphaF(float(a));
+        return c;
+    }
+
     static QList<Pair> pairs(const UiThemeData &t)
     {
         QList<Pair> p = {
@@ -54,6 +60,9 @@ class ThemesTest : public QObject {
             {"dialog muted", t.mutedText, t.dialogBackground},
             {"sheet text", t.onSurface, t.sheetBackground},
             {"sheet muted", t.mutedText, t.sheetBackground},
+            // The pattern report's chips and learning placeholder: the highest container at 40 % on the page.
+            {"chip label", t.onSurfaceVariant, composite(alpha(t.surfaceContainerHighest, 0.4), t.pageBackground)},
+            {"chip value", t.onSurface, composite(alpha(t.surfaceContainerHighest, 0.4), t.pageBackground)},
         };
         const std::pair<const char *, UiTextStyle> styles[] = {
             {"headlineSmall", t.headlineSmall}, {"titleLarge", t.titleLarge}, {"titleMedium", t.titleMedium},
@@ -98,21 +107,43 @@ private slots:
             const UiThemeData t = dark ? TarvikThemes::darkData() : TarvikThemes::lightData();
             QCOMPARE(t.dark, dark);
             QVERIFY(t.material3);
-            QCOMPARE(t.primary.rgba(), s.primary);
-            QCOMPARE(t.onPrimary.rgba(), s.onPrimary);
-            QCOMPARE(t.primaryContainer.rgba(), s.primaryContainer);
-            QCOMPARE(t.secondaryContainer.rgba(), s.secondaryContainer);
-            QCOMPARE(t.tertiary.rgba(), s.tertiary);
-            QCOMPARE(t.error.rgba(), s.error);
-            QCOMPARE(t.surface.rgba(), s.surface);
-            QCOMPARE(t.onSurface.rgba(), s.onSurface);
-            QCOMPARE(t.onSurfaceVariant.rgba(), s.onSurfaceVariant);
-            QCOMPARE(t.outline.rgba(), s.outline);
-            QCOMPARE(t.outlineVariant.rgba(), s.outlineVariant);
-            QCOMPARE(t.inverseSurface.rgba(), s.inverseSurface);
-            QCOMPARE(t.inversePrimary.rgba(), s.inversePrimary);
-            QCOMPARE(t.pageBackground.rgba(), s.background);
-            QCOMPARE(t.mutedText.rgba(), s.onSurfaceVariant);
+            const std::pair<QColor, QRgb> roles[] = {
+                {t.primary, s.primary}, {t.onPrimary, s.onPrimary}, {t.primaryContainer, s.primaryContainer},
+                {t.onPrimaryContainer, s.onPrimaryContainer}, {t.secondary, s.secondary},
+                {t.onSecondary, s.onSecondary}, {t.secondaryContainer, s.secondaryContainer},
+                {t.onSecondaryContainer, s.onSecondaryContainer}, {t.tertiary, s.tertiary},
+                {t.onTertiary, s.onTertiary}, {t.tertiaryContainer, s.tertiaryContainer},
+                {t.onTertiaryContainer, s.onTertiaryContainer}, {t.error, s.error}, {t.onError, s.onError},
+                {t.errorContainer, s.errorContainer}, {t.onErrorContainer, s.onErrorContainer},
+                {t.background, s.background}, {t.onBackground, s.onBackground}, {t.surface, s.surface},
+                {t.onSurface, s.onSurface}, {t.surfaceVariant, s.surfaceVariant},
+                {t.onSurfaceVariant, s.onSurfaceVariant}, {t.surfaceDim, s.surfaceDim},
+                {t.surfaceBright, s.surfaceBright}, {t.surfaceContainerLowest, s.surfaceContainerLowest},
+                {t.surfaceContainerLow, s.surfaceContainerLow}, {t.surfaceContainer, s.surfaceContainer},
+                {t.surfaceContainerHigh, s.surfaceContainerHigh},
+                {t.surfaceContainerHighest, s.surfaceContainerHighest}, {t.outline, s.outline},
+                {t.outlineVariant, s.outlineVariant}, {t.inverseSurface, s.inverseSurface},
+                {t.onInverseSurface, s.onInverseSurface}, {t.inversePrimary, s.inversePrimary},
+                {t.shadow, s.shadow}, {t.scrim, s.scrim},
+                // The page is the scheme's surface; components take the containers of their kind.
+                {t.pageBackground, s.surface}, {t.mutedText, s.onSurfaceVariant},
+                {t.cardColor, s.surfaceContainerLow}, {t.dialogBackground, s.surfaceContainerHigh},
+                {t.sheetBackground, s.surfaceContainerLow}, {t.toggleInactiveTrack, s.surfaceContainerHighest},
+            };
+            for (const auto &[actual, expected] : roles)
+                QCOMPARE(actual.rgba(), expected);
+        }
+    }
+
+    // The explicit schemes have no surface ladder: every container is the surface but the highest,
+    // the grey of their containers, so that boxes in it stand out from the page.
+    void explicitSchemesSurfaceContainers()
+    {
+        for (const UiThemeData &t : {TarvikThemes::classicData(), TarvikThemes::highContrastData()}) {
+            for (const QColor &c : {t.surfaceDim, t.surfaceBright, t.surfaceContainerLowest, t.surfaceContainerLow,
+                                    t.surfaceContainer, t.surfaceContainerHigh})
+                QCOMPARE(c.rgba(), t.surface.rgba());
+            QCOMPARE(t.surfaceContainerHighest.rgba(), 0xFFE0E0E0u);
         }
     }
 
@@ -225,7 +256,7 @@ private slots:
             if (ratio < 4.5)
                 qInfo("%s: %s %s on %s = %.2f:1", qPrintable(t.name), p.what, qPrintable(p.fg.name(QColor::HexArgb)),
                       qPrintable(p.bg.name(QColor::HexArgb)), ratio);
-            QVERIFY2(ratio >= 3.0, qPrintable(QString("%1: %2 is %3:1").arg(t.name, p.what).arg(ratio, 0, 'f', 2)));
+            QVERIFY2(ratio >= 4.5, qPrintable(QString("%1: %2 is %3:1").arg(t.name, p.what).arg(ratio, 0, 'f', 2)));
         }
     }
 

@@ -38,6 +38,7 @@ ColumnLayout {
             model: root.report.chips
             delegate: Rectangle {
                 required property var modelData
+                objectName: "statusChip"
                 radius: 10
                 color: root.chipColor
                 width: chipColumn.implicitWidth + 24
@@ -199,6 +200,7 @@ ColumnLayout {
             implicitHeight: box.height + 20
             Rectangle {
                 id: box
+                objectName: "learningPlaceholder"
                 y: 20
                 width: parent.width
                 height: placeholderColumn.implicitHeight + 40
@@ -254,6 +256,7 @@ ColumnLayout {
                             Layout.alignment: Qt.AlignTop
                             Layout.topMargin: 2
                             name: modelData.icon
+                            outlined: modelData.iconOutlined
                             size: 15
                             color: modelData.iconColor
                         }

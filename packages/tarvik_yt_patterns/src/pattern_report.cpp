@@ -53,6 +53,7 @@ QVariantMap toVariant(const ReportSection &s)
             QVariantMap row;
             row.insert(QStringLiteral("icon"), r.iconName);
             row.insert(QStringLiteral("glyph"), QString(r.iconGlyph));
+            row.insert(QStringLiteral("iconOutlined"), r.iconOutlined);
             row.insert(QStringLiteral("iconColor"), r.iconColor);
             row.insert(QStringLiteral("text"), r.text);
             row.insert(QStringLiteral("hasDriftLine"), r.driftLine.has_value());

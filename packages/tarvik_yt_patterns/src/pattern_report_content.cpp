@@ -283,6 +283,7 @@ QList<TimelineRow> _timeline(const QList<PatternEvent> &events, PatternPalette p
         } else if (e.isUpload()) {
             row.iconName = QStringLiteral("upload");
             row.iconGlyph = QChar(0xF09B);
+            row.iconOutlined = true;
         } else {
             row.iconName = QStringLiteral("sensors");
             row.iconGlyph = QChar(0xE51E);

@@ -70,8 +70,9 @@ struct StatusChip {
 };
 
 struct TimelineRow {
-    QString iconName;   // "schedule", "upload" (outlined), "sensors"
+    QString iconName;   // "schedule", "upload", "sensors"
     QChar iconGlyph;    // the icon's code point in the Material Icons font
+    bool iconOutlined = false; // drawn from the outlined variant of the font (uploads)
     QColor iconColor;
     QString text;       // title, or the kind's label
     std::optional<QString> driftLine;

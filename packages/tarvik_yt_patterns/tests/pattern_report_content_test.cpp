@@ -379,17 +379,21 @@ private slots:
             QCOMPARE(rows.size(), 20);
             QCOMPARE(rows[0].text, QStringLiteral("Live stream"));
             QCOMPARE(rows[0].iconName, QStringLiteral("sensors"));
+            QVERIFY(!rows[0].iconOutlined);
             QCOMPARE(rows[0].iconColor, QColor::fromRgba(dark ? 0xFFEF4444 : 0xFFDC2626));
             QCOMPARE(rows[0].ago, QStringLiteral("5m ago"));
             QVERIFY(!rows[0].driftLine);
             QCOMPARE(rows[1].text, QStringLiteral("Big show"));
             QCOMPARE(rows[1].iconName, QStringLiteral("schedule"));
             QCOMPARE(rows[1].iconGlyph, QChar(0xE8B5));
+            QVERIFY(!rows[1].iconOutlined);
             QCOMPARE(rows[1].iconColor, QColor::fromRgba(0xFFD97706));
             QCOMPARE(rows[1].driftLine, std::optional<QString>(QStringLiteral("scheduled 08:00 \u2192 live 08:07 (+7m late)")));
             QCOMPARE(rows[1].ago, QStringLiteral("3h ago"));
             QCOMPARE(rows[2].text, QStringLiteral("Upload"));
             QCOMPARE(rows[2].iconName, QStringLiteral("upload"));
+            QCOMPARE(rows[2].iconGlyph, QChar(0xF09B));
+            QVERIFY(rows[2].iconOutlined);
             QCOMPARE(rows[2].iconColor, QColor::fromRgba(dark ? 0xFF3B82F6 : 0xFF2563EB));
             QCOMPARE(rows[2].ago, QStringLiteral("2d ago"));
             QCOMPARE(rows[3].text, QStringLiteral("Live stream")); // unknown kind

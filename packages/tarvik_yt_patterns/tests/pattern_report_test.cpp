@@ -44,6 +44,7 @@ private slots:
         const QVariantMap row = report.sections().last().toMap().value("rows").toList().first().toMap();
         QCOMPARE(row.value("text").toString(), QStringLiteral("Upload"));
         QCOMPARE(row.value("icon").toString(), QStringLiteral("upload"));
+        QVERIFY(row.value("iconOutlined").toBool());
         QCOMPARE(row.value("ago").toString(), QStringLiteral("400d ago"));
         QCOMPARE(row.value("iconColor").value<QColor>(), QColor::fromRgba(0xFF2563EB));
 

@@ -1,14 +1,15 @@
 import QtQuick
 import Vantorel.Ui
 
-// A Material icon by name, drawn from the icon font.
+// A Material icon by name, drawn from the icon font (`outlined`: from its outlined variant).
 Text {
     id: root
     property string name
+    property bool outlined: false
     property real size: 24
     readonly property var theme: Theme.of(root, Theme.current)
     color: theme.iconColor
-    font.family: Icons.family
+    font.family: outlined ? Icons.outlinedFamily : Icons.family
     font.pixelSize: size
     text: Icons.glyph(name)
     textFormat: Text.PlainText

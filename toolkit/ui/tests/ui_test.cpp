@@ -2,6 +2,8 @@
 #include "snack_bar_queue.h"
 #include "ui_theme.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -70,6 +72,21 @@ private slots:
         }
         QCOMPARE(MaterialIcons::glyph("settings"), QString(QChar(0xe8b8)));
         QCOMPARE(MaterialIcons::glyph("no_such_icon"), QString());
+    }
+
+    void outlinedVariantDrawsTheSameCodePoints()
+    {
+        const QString outlined = MaterialIcons::outlinedFamily();
+        QCOMPARE(outlined, QStringLiteral("Material Icons Outlined"));
+        QVERIFY(outlined != MaterialIcons::family());
+        QFont font(outlined);
+        font.setPixelSize(24);
+        const QFontMetrics metrics(font);
+        QCOMPARE(QFontInfo(font).family(), outlined); // loaded, not a substitute
+        for (const char *name : {"upload", "schedule", "sensors"}) {
+            const QString glyph = MaterialIcons::glyph(QString::fromLatin1(name));
+            QVERIFY2(metrics.inFontUcs4(glyph.toUcs4().value(0)), name);
+        }
     }
 
     void snackBarsOneAtATime()

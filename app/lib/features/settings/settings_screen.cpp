@@ -21,6 +21,42 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// The words of the tray and log-in section. A Windows build names its platform; the Linux build
+// says what happens on its desktop: an autostart entry at log-in, a tray only where the desktop
+// has one.
+struct DesktopTexts {
+    QString section, startOnBoot, startOnBootOn, startOnBootOff, helpTitle, helpBody;
+};
+
+const DesktopTexts &desktopTexts()
+{
+#ifdef Q_OS_WIN
+    static const DesktopTexts texts{
+        u"Windows"_s,
+        u"Start with Windows"_s,
+        u"Launch Vantorel automatically at sign-in so it's always watching in the background."_s,
+        u"Turn on \"Minimise to tray\" first \u2014 starting on boot only makes sense with the tray helper."_s,
+        u"On Windows"_s,
+        u"Keep Vantorel running in the system tray so alerts pop up while your PC is on. In Settings \u2192 "
+        u"Windows you can turn \"Minimise to tray on close\" on or off, and \"Start with Windows\" so it's "
+        u"always watching from login. Your phone gets alerts even when the app is closed."_s,
+    };
+#else
+    static const DesktopTexts texts{
+        u"Desktop"_s,
+        u"Start at log-in"_s,
+        u"Launch Vantorel automatically at log-in so it's always watching in the background."_s,
+        u"Turn on \"Minimise to tray\" first \u2014 starting at log-in only makes sense with the tray helper."_s,
+        u"On Linux"_s,
+        u"Keep Vantorel running in the system tray so alerts pop up while your PC is on; on a desktop without "
+        u"a tray, closing the window quits the app. In Settings \u2192 Desktop you can turn \"Minimise to tray "
+        u"on close\" on or off, and \"Start at log-in\" so it's always watching from login. Your phone gets "
+        u"alerts even when the app is closed."_s,
+    };
+#endif
+    return texts;
+}
+
 SettingsScreenState::SourcesFactory &factorySlot()
 {
     static SettingsScreenState::SourcesFactory factory;
@@ -204,9 +240,7 @@ bool SettingsScreenState::startOnBootEnabled() const { return minimiseToTray(); 
 
 QString SettingsScreenState::startOnBootSubtitle() const
 {
-    return minimiseToTray()
-        ? u"Launch Vantorel automatically at sign-in so it's always watching in the background."_s
-        : u"Turn on \"Minimise to tray\" first \u2014 starting on boot only makes sense with the tray helper."_s;
+    return minimiseToTray() ? desktopTexts().startOnBootOn : desktopTexts().startOnBootOff;
 }
 
 QVariantList SettingsScreenState::helpItems()
@@ -230,10 +264,7 @@ QVariantList SettingsScreenState::helpItems()
              u"The instant a channel you've turned on goes live (or schedules a stream) you get a push "
              u"notification \u2014 the reliable version of YouTube's own alerts. Live alerts show when the stream "
              u"started; scheduled ones show when it's due."_s),
-        item(u"desktop_windows"_s, u"On Windows"_s,
-             u"Keep Vantorel running in the system tray so alerts pop up while your PC is on. In Settings \u2192 "
-             u"Windows you can turn \"Minimise to tray on close\" on or off, and \"Start with Windows\" so it's "
-             u"always watching from login. Your phone gets alerts even when the app is closed."_s),
+        item(u"desktop_windows"_s, desktopTexts().helpTitle, desktopTexts().helpBody),
     };
 }
 
@@ -246,9 +277,9 @@ QVariantMap SettingsScreenState::texts()
         {u"notifications"_s, u"Notifications"_s},
         {u"alertSound"_s, u"Alert sound"_s},
         {u"videos"_s, u"Videos"_s},
-        {u"windows"_s, u"Windows"_s},
+        {u"windows"_s, desktopTexts().section},
         {u"minimiseToTray"_s, u"Minimise to tray on close"_s},
-        {u"startOnBoot"_s, u"Start with Windows"_s},
+        {u"startOnBoot"_s, desktopTexts().startOnBoot},
         {u"howItWorks"_s, u"How it works"_s},
         {u"signOut"_s, u"Sign out"_s},
         {u"helpTitle"_s, u"How Vantorel works"_s},

@@ -11,7 +11,8 @@ constexpr double kKappa = 24389.0 / 27.0;
 
 double labF(double t)
 {
-    return t > kEpsilon ? std::cbrt(t) : (kKappa * t + 16.0) / 116.0;
+    // pow rather than cbrt: the reference computes it so, and tones feed contrast decisions.
+    return t > kEpsilon ? std::pow(t, 1.0 / 3.0) : (kKappa * t + 16.0) / 116.0;
 }
 
 double labInvf(double ft)
@@ -120,6 +121,11 @@ Vec3 xyzFromArgb(QRgb argb)
 double yFromLstar(double lstar)
 {
     return 100.0 * labInvf((lstar + 16.0) / 116.0);
+}
+
+double lstarFromY(double y)
+{
+    return labF(y / 100.0) * 116.0 - 16.0;
 }
 
 double lstarFromArgb(QRgb argb)

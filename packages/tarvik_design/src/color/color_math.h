@@ -47,6 +47,7 @@ Vec3 xyzFromArgb(QRgb argb);
 
 // L* (0..100) and relative luminance Y (0..100).
 double yFromLstar(double lstar);
+double lstarFromY(double y);
 double lstarFromArgb(QRgb argb);
 QRgb argbFromLstar(double lstar);
 

@@ -1,68 +1,108 @@
 #include "color_scheme.h"
 
-#include <algorithm>
+#include "dynamic_scheme.h"
+#include "material_dynamic_colors.h"
+
+#include <array>
+#include <iterator>
 
 namespace tarvik::color {
 
-CorePalette CorePalette::of(QRgb seed)
+namespace {
+
+struct ResolvedRole
 {
-    const Hct hct = Hct::fromInt(seed);
-    const double hue = hct.hue();
-    return CorePalette{
-        TonalPalette::fromHueAndChroma(hue, std::max(48.0, hct.chroma())),
-        TonalPalette::fromHueAndChroma(hue, 16.0),
-        TonalPalette::fromHueAndChroma(hue + 60.0, 24.0),
-        TonalPalette::fromHueAndChroma(hue, 4.0),
-        TonalPalette::fromHueAndChroma(hue, 8.0),
-        TonalPalette::fromHueAndChroma(25.0, 84.0),
-    };
+    ColorRole role;
+    const DynamicColor &(*color)();
+};
+
+#define TARVIK_ROLE(name, dynamic) ResolvedRole{{#dynamic, &ColorScheme::name}, &dynamic_colors::dynamic}
+const ResolvedRole kRoles[] = {
+    TARVIK_ROLE(background, background),
+    TARVIK_ROLE(onBackground, onBackground),
+    TARVIK_ROLE(surface, surface),
+    TARVIK_ROLE(surfaceDim, surfaceDim),
+    TARVIK_ROLE(surfaceBright, surfaceBright),
+    TARVIK_ROLE(surfaceContainerLowest, surfaceContainerLowest),
+    TARVIK_ROLE(surfaceContainerLow, surfaceContainerLow),
+    TARVIK_ROLE(surfaceContainer, surfaceContainer),
+    TARVIK_ROLE(surfaceContainerHigh, surfaceContainerHigh),
+    TARVIK_ROLE(surfaceContainerHighest, surfaceContainerHighest),
+    TARVIK_ROLE(onSurface, onSurface),
+    TARVIK_ROLE(surfaceVariant, surfaceVariant),
+    TARVIK_ROLE(onSurfaceVariant, onSurfaceVariant),
+    TARVIK_ROLE(inverseSurface, inverseSurface),
+    TARVIK_ROLE(onInverseSurface, inverseOnSurface),
+    TARVIK_ROLE(outline, outline),
+    TARVIK_ROLE(outlineVariant, outlineVariant),
+    TARVIK_ROLE(shadow, shadow),
+    TARVIK_ROLE(scrim, scrim),
+    TARVIK_ROLE(surfaceTint, surfaceTint),
+    TARVIK_ROLE(primary, primary),
+    TARVIK_ROLE(onPrimary, onPrimary),
+    TARVIK_ROLE(primaryContainer, primaryContainer),
+    TARVIK_ROLE(onPrimaryContainer, onPrimaryContainer),
+    TARVIK_ROLE(inversePrimary, inversePrimary),
+    TARVIK_ROLE(secondary, secondary),
+    TARVIK_ROLE(onSecondary, onSecondary),
+    TARVIK_ROLE(secondaryContainer, secondaryContainer),
+    TARVIK_ROLE(onSecondaryContainer, onSecondaryContainer),
+    TARVIK_ROLE(tertiary, tertiary),
+    TARVIK_ROLE(onTertiary, onTertiary),
+    TARVIK_ROLE(tertiaryContainer, tertiaryContainer),
+    TARVIK_ROLE(onTertiaryContainer, onTertiaryContainer),
+    TARVIK_ROLE(error, error),
+    TARVIK_ROLE(onError, onError),
+    TARVIK_ROLE(errorContainer, errorContainer),
+    TARVIK_ROLE(onErrorContainer, onErrorContainer),
+    TARVIK_ROLE(primaryFixed, primaryFixed),
+    TARVIK_ROLE(primaryFixedDim, primaryFixedDim),
+    TARVIK_ROLE(onPrimaryFixed, onPrimaryFixed),
+    TARVIK_ROLE(onPrimaryFixedVariant, onPrimaryFixedVariant),
+    TARVIK_ROLE(secondaryFixed, secondaryFixed),
+    TARVIK_ROLE(secondaryFixedDim, secondaryFixedDim),
+    TARVIK_ROLE(onSecondaryFixed, onSecondaryFixed),
+    TARVIK_ROLE(onSecondaryFixedVariant, onSecondaryFixedVariant),
+    TARVIK_ROLE(tertiaryFixed, tertiaryFixed),
+    TARVIK_ROLE(tertiaryFixedDim, tertiaryFixedDim),
+    TARVIK_ROLE(onTertiaryFixed, onTertiaryFixed),
+    TARVIK_ROLE(onTertiaryFixedVariant, onTertiaryFixedVariant),
+};
+#undef TARVIK_ROLE
+
+constexpr std::size_t kRoleCount = std::size(kRoles);
+
+const std::array<ColorRole, kRoleCount> &roleList()
+{
+    static const std::array<ColorRole, kRoleCount> list = [] {
+        std::array<ColorRole, kRoleCount> out{};
+        for (std::size_t i = 0; i < kRoleCount; ++i)
+            out[i] = kRoles[i].role;
+        return out;
+    }();
+    return list;
 }
 
-ColorScheme schemeFromCorePalette(const CorePalette &p, bool dark)
-{
-    ColorScheme s;
-    s.dark = dark;
-    // Accent roles: {role, on role, container, on container} tones.
-    const double accent[4] = {dark ? 80.0 : 40.0, dark ? 20.0 : 100.0, dark ? 30.0 : 90.0,
-                              dark ? 90.0 : 10.0};
-    s.primary = p.primary.tone(accent[0]);
-    s.onPrimary = p.primary.tone(accent[1]);
-    s.primaryContainer = p.primary.tone(accent[2]);
-    s.onPrimaryContainer = p.primary.tone(accent[3]);
-    s.secondary = p.secondary.tone(accent[0]);
-    s.onSecondary = p.secondary.tone(accent[1]);
-    s.secondaryContainer = p.secondary.tone(accent[2]);
-    s.onSecondaryContainer = p.secondary.tone(accent[3]);
-    s.tertiary = p.tertiary.tone(accent[0]);
-    s.onTertiary = p.tertiary.tone(accent[1]);
-    s.tertiaryContainer = p.tertiary.tone(accent[2]);
-    s.onTertiaryContainer = p.tertiary.tone(accent[3]);
-    s.error = p.error.tone(accent[0]);
-    s.onError = p.error.tone(accent[1]);
-    s.errorContainer = p.error.tone(accent[2]);
-    // The dark scheme of this generation puts text on the error container at tone 80.
-    s.onErrorContainer = p.error.tone(dark ? 80.0 : 10.0);
+} // namespace
 
-    s.background = p.neutral.tone(dark ? 10.0 : 99.0);
-    s.onBackground = p.neutral.tone(dark ? 90.0 : 10.0);
-    s.surface = s.background;
-    s.onSurface = s.onBackground;
-    s.surfaceVariant = p.neutralVariant.tone(dark ? 30.0 : 90.0);
-    s.onSurfaceVariant = p.neutralVariant.tone(dark ? 80.0 : 30.0);
-    s.outline = p.neutralVariant.tone(dark ? 60.0 : 50.0);
-    s.outlineVariant = p.neutralVariant.tone(dark ? 30.0 : 80.0);
-    s.shadow = p.neutral.tone(0.0);
-    s.scrim = s.shadow;
-    s.inverseSurface = p.neutral.tone(dark ? 90.0 : 20.0);
-    s.onInverseSurface = p.neutral.tone(dark ? 20.0 : 95.0);
-    s.inversePrimary = p.primary.tone(dark ? 40.0 : 80.0);
-    s.surfaceTint = s.primary;
-    return s;
+std::span<const ColorRole> colorRoles()
+{
+    return roleList();
+}
+
+ColorScheme schemeFromSeed(QRgb seed, bool dark, double contrastLevel)
+{
+    const DynamicScheme scheme = DynamicScheme::tonalSpot(seed, dark, contrastLevel);
+    ColorScheme out;
+    out.dark = dark;
+    for (const ResolvedRole &role : kRoles)
+        out.*(role.role.member) = role.color().getArgb(scheme);
+    return out;
 }
 
 ColorScheme schemeFromSeed(QRgb seed, bool dark)
 {
-    return schemeFromCorePalette(CorePalette::of(seed), dark);
+    return schemeFromSeed(seed, dark, 0.0);
 }
 
 } // namespace tarvik::color

@@ -1,3 +1,9 @@
+// Checks the colour science against the reference library, @material/material-color-utilities
+// 0.3.0, pinned exactly in ref/package.json and ref/package-lock.json. Its SchemeTonalSpot with
+// MaterialDynamicColors is the scheme a seed generates today (surfaces at tone 98 / 6, the
+// surface-container ladder, the fixed roles). The one later release, 0.4.0, keeps that scheme as
+// its default colour spec, but its modules import each other without file extensions, so node
+// cannot load the package; a version change must come with a fresh ref/reference.json.
 #include "color/color_scheme.h"
 #include "color/hct.h"
 #include "color/tonal_palette.h"
@@ -30,47 +36,6 @@ QRgb fromHex(const QJsonValue &value)
     return ok ? argb : 0;
 }
 
-struct Role
-{
-    const char *name;      // member of ColorScheme
-    const char *reference; // key in the reference output
-    QRgb ColorScheme::*member;
-};
-
-// Every role, with the reference's key (it names two roles differently and has no tint).
-const Role kRoles[] = {
-    {"primary", "primary", &ColorScheme::primary},
-    {"onPrimary", "onPrimary", &ColorScheme::onPrimary},
-    {"primaryContainer", "primaryContainer", &ColorScheme::primaryContainer},
-    {"onPrimaryContainer", "onPrimaryContainer", &ColorScheme::onPrimaryContainer},
-    {"secondary", "secondary", &ColorScheme::secondary},
-    {"onSecondary", "onSecondary", &ColorScheme::onSecondary},
-    {"secondaryContainer", "secondaryContainer", &ColorScheme::secondaryContainer},
-    {"onSecondaryContainer", "onSecondaryContainer", &ColorScheme::onSecondaryContainer},
-    {"tertiary", "tertiary", &ColorScheme::tertiary},
-    {"onTertiary", "onTertiary", &ColorScheme::onTertiary},
-    {"tertiaryContainer", "tertiaryContainer", &ColorScheme::tertiaryContainer},
-    {"onTertiaryContainer", "onTertiaryContainer", &ColorScheme::onTertiaryContainer},
-    {"error", "error", &ColorScheme::error},
-    {"onError", "onError", &ColorScheme::onError},
-    {"errorContainer", "errorContainer", &ColorScheme::errorContainer},
-    {"onErrorContainer", "onErrorContainer", &ColorScheme::onErrorContainer},
-    {"background", "background", &ColorScheme::background},
-    {"onBackground", "onBackground", &ColorScheme::onBackground},
-    {"surface", "surface", &ColorScheme::surface},
-    {"onSurface", "onSurface", &ColorScheme::onSurface},
-    {"surfaceVariant", "surfaceVariant", &ColorScheme::surfaceVariant},
-    {"onSurfaceVariant", "onSurfaceVariant", &ColorScheme::onSurfaceVariant},
-    {"outline", "outline", &ColorScheme::outline},
-    {"outlineVariant", "outlineVariant", &ColorScheme::outlineVariant},
-    {"shadow", "shadow", &ColorScheme::shadow},
-    {"scrim", "scrim", &ColorScheme::scrim},
-    {"inverseSurface", "inverseSurface", &ColorScheme::inverseSurface},
-    {"onInverseSurface", "inverseOnSurface", &ColorScheme::onInverseSurface},
-    {"inversePrimary", "inversePrimary", &ColorScheme::inversePrimary},
-    {"surfaceTint", "primary", &ColorScheme::surfaceTint},
-};
-
 const QString kRefDir = QStringLiteral(TARVIK_COLOR_REF_DIR);
 
 QJsonObject parse(const QByteArray &bytes, const QString &from)
@@ -100,6 +65,7 @@ private slots:
     void badInputFallsBack_data();
     void badInputFallsBack();
     void seedAlphaIsIgnored();
+    void contrastLevelOutOfRangeIsClamped();
 
 private:
     QJsonObject _committed;
@@ -148,7 +114,8 @@ void ColorSchemeTest::schemeMatchesReference_data()
     for (const QJsonValue &value : _reference.value("schemes").toArray()) {
         const QJsonObject entry = value.toObject();
         const QString name = entry.value("seed").toString()
-            + (entry.value("dark").toBool() ? QStringLiteral(" dark") : QStringLiteral(" light"));
+            + (entry.value("dark").toBool() ? QStringLiteral(" dark") : QStringLiteral(" light"))
+            + QStringLiteral(" contrast %1").arg(entry.value("contrast").toDouble());
         QTest::newRow(qPrintable(name)) << entry;
     }
 }
@@ -157,17 +124,26 @@ void ColorSchemeTest::schemeMatchesReference()
 {
     QFETCH(QJsonObject, entry);
     const bool dark = entry.value("dark").toBool();
-    const ColorScheme scheme = schemeFromSeed(fromHex(entry.value("seed")), dark);
+    const ColorScheme scheme =
+        schemeFromSeed(fromHex(entry.value("seed")), dark, entry.value("contrast").toDouble());
     QCOMPARE(scheme.dark, dark);
 
+    // The same roles on both sides: every role the reference defines, and no other.
     const QJsonObject roles = entry.value("roles").toObject();
+    QStringList ours;
+    for (const ColorRole &role : colorRoles())
+        ours << QString::fromLatin1(role.name);
+    QStringList theirs = roles.keys();
+    ours.sort();
+    theirs.sort();
+    QCOMPARE(ours, theirs);
+
     QStringList mismatches;
-    for (const Role &role : kRoles) {
-        QVERIFY2(roles.contains(role.reference), role.reference);
-        const QRgb expected = fromHex(roles.value(role.reference));
+    for (const ColorRole &role : colorRoles()) {
+        const QRgb expected = fromHex(roles.value(QLatin1String(role.name)));
         if (scheme.*(role.member) != expected)
-            mismatches << QStringLiteral("%1 %2 != %3").arg(role.name, hex(scheme.*(role.member)),
-                                                            hex(expected));
+            mismatches << QStringLiteral("%1 %2 != %3").arg(QLatin1String(role.name),
+                                                            hex(scheme.*(role.member)), hex(expected));
     }
     QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(QStringLiteral("; "))));
 }
@@ -265,8 +241,19 @@ void ColorSchemeTest::seedAlphaIsIgnored()
         const ColorScheme opaque = schemeFromSeed(0xff001a4d, dark);
         QVERIFY(schemeFromSeed(0x00001a4d, dark) == opaque);
         QVERIFY(schemeFromSeed(0x80001a4d, dark) == opaque);
-        for (const Role &role : kRoles)
+        for (const ColorRole &role : colorRoles())
             QVERIFY2(qAlpha(opaque.*(role.member)) == 255, role.name);
+    }
+}
+
+void ColorSchemeTest::contrastLevelOutOfRangeIsClamped()
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const bool dark : {false, true}) {
+        QVERIFY(schemeFromSeed(0xff001a4d, dark, 7.0) == schemeFromSeed(0xff001a4d, dark, 1.0));
+        QVERIFY(schemeFromSeed(0xff001a4d, dark, -3.0) == schemeFromSeed(0xff001a4d, dark, -1.0));
+        QVERIFY(schemeFromSeed(0xff001a4d, dark, nan) == schemeFromSeed(0xff001a4d, dark));
+        QVERIFY(schemeFromSeed(0xff001a4d, dark, 1.0) != schemeFromSeed(0xff001a4d, dark));
     }
 }
 

@@ -2,8 +2,9 @@
 // patterns served by the stand-in back end on 127.0.0.1 and fetched through the repository.
 // PNG files go to $VANTOREL_SCREENSHOT_DIR (default: screenshots/ in the working directory).
 // Each shot is also checked for text that runs past the report's edges or is cut short, for
-// heatmaps wider than their place, for empty cells that blend into the page and for a window
-// control whose outline is broken or whose selected fill is uneven.
+// heatmaps wider than their place, for empty cells that blend into the page, for status chips and
+// a learning placeholder that do not stand out from the page, and for a window control whose
+// outline is broken or whose selected fill is uneven.
 #include "backend_fixture.h"
 
 #include "channel_pattern_screen.h"
@@ -209,6 +210,31 @@ QStringList blendingEmptyCells(const QImage &image, QQuickItem *view, QQuickItem
     return faults;
 }
 
+// Status chips and the learning placeholder in view whose fill (measured beside the left edge,
+// halfway down, where the box holds no text) differs from the page by less than a just noticeable
+// colour difference.
+QStringList boxesBlendingIntoPage(const QImage &image, QQuickItem *view, QQuickItem *report, const QColor &page,
+                                  int *measured)
+{
+    QStringList faults;
+    const QRect inView = view->mapRectToScene(QRectF(0, 0, view->width(), view->height())).toRect() & image.rect();
+    for (QQuickItem *box : itemsOf<QQuickItem>(report)) {
+        const QString name = box->objectName();
+        if ((name != "statusChip"_L1 && name != "learningPlaceholder"_L1) || !box->isVisible())
+            continue;
+        const QRect r = box->mapRectToScene(QRectF(0, 0, box->width(), box->height())).toAlignedRect();
+        if (!inView.contains(r))
+            continue;
+        const QColor fill = image.pixelColor(r.left() + 4, r.center().y());
+        const qreal difference = colorDifference(fill, page);
+        ++*measured;
+        if (difference < kJustNoticeableDifference)
+            faults << u"%1 %2 on the page %3: colour difference %4 (at least %5)"_s.arg(name, fill.name(), page.name())
+                          .arg(difference, 0, 'f', 2).arg(kJustNoticeableDifference);
+    }
+    return faults;
+}
+
 // The window control: its outline runs unbroken along the top edge, over the selected segment
 // too, and the selected segment's fill is even from its rounded end to the divider.
 QStringList segmentFaults(const QImage &image, QQuickItem *screen)
@@ -308,6 +334,8 @@ private slots:
         QTest::newRow("pattern-light-fallback") << kRecent << TarvikThemeMode::light << 1000 << true << u"top"_s << -1;
         QTest::newRow("pattern-dark-learning") << kLearning << TarvikThemeMode::dark << 1000 << false << u"top"_s << -1;
         QTest::newRow("pattern-light-learning") << kLearning << TarvikThemeMode::light << 1000 << false << u"top"_s << -1;
+        QTest::newRow("pattern-classic-learning") << kLearning << TarvikThemeMode::classic << 1000 << false << u"top"_s << -1;
+        QTest::newRow("pattern-highContrast-learning") << kLearning << TarvikThemeMode::highContrast << 1000 << false << u"top"_s << -1;
         QTest::newRow("pattern-light-narrow") << kBusy << TarvikThemeMode::light << 420 << false << u"top"_s << saturday23;
         QTest::newRow("pattern-dark-narrow-bottom") << kBusy << TarvikThemeMode::dark << 360 << false << u"end"_s << -1;
     }
@@ -391,7 +419,11 @@ private slots:
                 other += image.pixel(x, y) != page;
         QVERIFY(other > 200);
         const QColor pageColour = TarvikThemes::forMode(mode)->data().pageBackground;
-        const QStringList looks = blendingEmptyCells(image, view, column, pageColour) + segmentFaults(image, screen);
+        int boxes = 0;
+        const QStringList looks = blendingEmptyCells(image, view, column, pageColour) + segmentFaults(image, screen)
+            + boxesBlendingIntoPage(image, view, column, pageColour, &boxes);
+        if (scroll == "top"_L1)
+            QVERIFY(boxes > 0); // the chips are in view
         const QString file = m_out.filePath(QString::fromLatin1(QTest::currentDataTag()) + u".png"_s);
         QVERIFY(image.save(file));
         qInfo().noquote() << file;
