@@ -1245,6 +1245,22 @@ class Session:
         r, g, b = self.pixel(shot, x + 4, y + h - 4)
         return (0.2126 * r + 0.7152 * g + 0.0722 * b) < 100
 
+    def page_colour(self, app, label):
+        """(r, g, b) of the page background just inside the window's lower left corner."""
+        shot = self.screenshot(label)
+        x, y, w, h = app.ui.frame().extents()
+        return self.pixel(shot, x + 4, y + h - 4)
+
+    @staticmethod
+    def scheme_surface(dark):
+        """(r, g, b) of the surface of the seed's colour scheme, as the reference colour library
+        gives it (the colour test's committed reference values)."""
+        ref = read_json(SOURCE_DIR / "packages" / "tarvik_design" / "tests" / "color" / "ref" / "reference.json")
+        entry = next(e for e in ref["schemes"]
+                     if e["seed"] == "ff001a4d" and e["dark"] == dark and e.get("contrast", 0) == 0)
+        argb = int(entry["roles"]["surface"], 16)
+        return ((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF)
+
     def screenshot(self, label):
         self._shots += 1
         path = self.dir / f"{self._shots:02d}-{label}.png"

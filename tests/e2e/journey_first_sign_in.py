@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """First start, signed out -> sign in -> the dashboard shows the followed sample channels; the
-theme mode "dark" was stored at the first start."""
+theme mode "dark" was stored at the first start and the sign-in screen shows the dark scheme's
+surface as its page."""
 from harness import CHANNELS, USER_UID, check, journey, source_file, source_has, wait_for
 
 
@@ -21,6 +22,9 @@ def run(s):
                  "start-up does not load the theme mode yet"):
         wait_for('"dark" stored as the theme mode',
                  lambda: s.stored_settings().get("tarvik_theme_mode") == "dark", 10)
+        surface = s.scheme_surface(dark=True)
+        wait_for(f"the signed-out page to be the dark scheme's surface {surface}",
+                 lambda: s.page_colour(app, "signed-out-dark") == surface, 10, 1)
 
     s.sign_in(app)
     check(s.signed_in_uid() == USER_UID, f"signed in as the seeded user, not {s.signed_in_uid()}")

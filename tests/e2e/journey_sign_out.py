@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-"""Sign-out: the device is deregistered, the sign-in screen shows, the secret store holds no
-token, and no further poll reaches the back end."""
+"""Sign-out: the device is deregistered, the sign-in screen shows (in the light theme chosen
+before, on the light scheme's surface), the secret store holds no token, and no further poll
+reaches the back end."""
 import time
 
-from harness import CHANNELS, USER_UID, check, journey, log, require, secret_store_values, source_file, startup_has, wait_for
+from harness import CHANNELS, SWITCH_ROLES, USER_UID, check, journey, log, require, secret_store_values, source_file, startup_has, wait_for
 
 
 @journey("e2e_sign_out")
@@ -28,10 +29,17 @@ def run(s):
 
     app.ui.find(name="Followed channels", timeout=20)
     app.ui.click(name="Settings", role="push button")
+    # In the light theme, so that the sign-in screen shows the light scheme's surface as its page.
+    app.ui.find(name="Settings", role="tool bar", timeout=20)
+    app.ui.find(name="Alert sound", role=SWITCH_ROLES, timeout=20)  # the page is in place
+    app.ui.click(name="Light", role=("radio button", "push button"))
+    wait_for('"light" stored', lambda: s.stored_settings().get("tarvik_theme_mode") == "light", 10)
     app.ui.scroll_to(name="Sign out").click(within=app.ui.frame())
     app.ui.find(name="Sign in with Google", role="push button", timeout=20)
     signed_out_at = time.monotonic()
-    s.screenshot("signed-out")
+    surface = s.scheme_surface(dark=False)
+    wait_for(f"the signed-out page to be the light scheme's surface {surface}",
+             lambda: s.page_colour(app, "signed-out") == surface, 10, 1)
 
     wait_for("DELETE of the device", lambda: s.backend.calls("DELETE", f"/devices/{token_id}"), 15)
     check(s.backend.state(USER_UID)["devices"] == {}, "the back end holds no device of the user")
