@@ -23,7 +23,7 @@ constexpr std::int64_t kHour = 3600000, kDay = 24 * kHour;
 
 const ChannelPattern &bigPattern()
 {
-    static const ChannelPattern p = [] {
+    static const ChannelPattern pattern = [] {
         ChannelPattern p;
         QRandomGenerator rng(42);
         const char *kinds[] = {"live", "live", "scheduled", "upload"};
@@ -47,7 +47,7 @@ const ChannelPattern &bigPattern()
         p.scheduledObservations = 25000;
         return p;
     }();
-    return p;
+    return pattern;
 }
 
 PatternClock clock()

@@ -258,7 +258,7 @@ private slots:
     void clicksComeBackAsAlerts_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<int>("taps");
+        QTest::addColumn<int>("expectedTaps");
         QTest::addColumn<QString>("title");
         QTest::newRow("toast") << "default" << 1 << "Sample Channel is LIVE";
         QTest::newRow("watch") << "watch" << 1 << "";
@@ -267,16 +267,16 @@ private slots:
     void clicksComeBackAsAlerts()
     {
         QFETCH(QString, action);
-        QFETCH(int, taps);
+        QFETCH(int, expectedTaps);
         const AlertNotification a = alert(text("UC1"), text("vid9"), QStringLiteral("upcoming"));
         awaitTask(notifier->show(a));
         const uint serverId = server->notifications.first().id;
         server->emitActionInvoked(serverId, action);
         server->emitActionInvoked(serverId + 1000, QStringLiteral("default"));  // an id we never issued
         server->emitActionInvoked(serverId, QStringLiteral("watch"));           // a marker to wait for
-        QTRY_COMPARE(this->taps.size(), taps + 1);
-        if (taps) {
-            const AlertNotification &got = this->taps.first();
+        QTRY_COMPARE(taps.size(), expectedTaps + 1);
+        if (expectedTaps) {
+            const AlertNotification &got = taps.first();
             QTEST(got.title, "title");
             QCOMPARE(got.videoId, text("vid9"));
             QCOMPARE(got.kind, QStringLiteral("upcoming"));

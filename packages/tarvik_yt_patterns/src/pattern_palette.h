@@ -15,7 +15,7 @@ class PatternPalette {
 public:
     static constexpr int kRampSteps = 6;
 
-    explicit constexpr PatternPalette(bool isDark) : isDark(isDark) {}
+    explicit constexpr PatternPalette(bool dark) : isDark(dark) {}
 
     // The palette of a theme: dark when its colour scheme has dark brightness. Views take the
     // flag from the theme in force where they sit (the attached Material theme in QML).

@@ -81,7 +81,9 @@ struct TimelineRow {
 
 struct ReportSection {
     enum class Kind { heading, note, heatmap, rampLegend, overlayLegend, placeholder, timeline };
-    Kind kind;
+    ReportSection() = default;
+    explicit ReportSection(Kind k) : kind(k) {}
+    Kind kind = Kind::heading;
     QString text;                            // heading / note / placeholder title
     QString detail;                          // placeholder body
     QList<std::int64_t> counts;              // heatmap

@@ -14,7 +14,7 @@ namespace firebase_auth {
 // A failure as the channel reports it: an error code in lower case with dashes (as
 // "invalid-idp-response" for the REST API's INVALID_IDP_RESPONSE) and a message.
 struct AuthError : std::exception {
-    AuthError(QString code, QString message) : code(std::move(code)), message(std::move(message)) {}
+    AuthError(QString errorCode, QString errorMessage) : code(std::move(errorCode)), message(std::move(errorMessage)) {}
     const char *what() const noexcept override { return "firebase_auth error"; }
     QString code;
     QString message;
