@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 #include <QUrlQuery>
@@ -45,13 +46,19 @@ public slots:
     }
 
 private:
+    // The exchanges may outlive the test that started them (its browser is deleted at cleanup).
     QCoro::Task<> browse(QList<QByteArray> requests, QString state)
     {
+        const QPointer<ScriptedBrowser> self(this);
+        const quint16 target = quint16(port);
         for (QByteArray request : requests) {
             request.replace("{state}", state.toLatin1());
-            replies << co_await rawExchange(quint16(port), request);
+            const QByteArray reply = co_await rawExchange(target, request);
+            if (!self)
+                co_return;
+            self->replies << reply;
         }
-        done = true;
+        self->done = true;
     }
     std::optional<QCoro::Task<>> run;
 };

@@ -9,6 +9,7 @@
 #include <engine/method_channel.h>
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -42,10 +43,13 @@ public slots:
     void open(const QUrl &url) { opened << url; }
 
 private:
+    // The exchange may outlive the test that started it (its browser is deleted at cleanup).
     QCoro::Task<> send(QByteArray request)
     {
+        const QPointer<Browser> self(this);
         co_await rawExchange(8000, request);
-        answered = true;
+        if (self)
+            self->answered = true;
     }
     std::optional<QCoro::Task<>> m_task;
 };
