@@ -180,7 +180,10 @@ QStringList TestDesktop::records(const QString &kind) const
     if (!file.open(QIODevice::ReadOnly))
         return out;
     const QString prefix = kind + QLatin1Char('\t');
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+    // A stand-in writes its line in several pieces: only lines that end in a newline are complete.
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    lines.removeLast();
+    for (const QString &line : std::as_const(lines)) {
         if (line.startsWith(prefix))
             out << line.mid(prefix.size());
         else if (line == kind)
