@@ -10,11 +10,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QCoroDBus>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -40,11 +42,19 @@ struct Bench {
         if (!road->isReady())
             qFatal("the bench fixture did not start");
         rawClient = road->bus.connect(QStringLiteral("bench-raw"));
+        // A real JPEG: a cached file that is not a valid image is fetched again.
+        QImage image(320, 180, QImage::Format_RGB32);
+        image.fill(0xFF336699);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "JPEG"))
+            qFatal("cannot encode the cached thumbnail");
         QJsonArray events;
         for (int i = 0; i < kEvents; ++i) {
             const QString video = QStringLiteral("benchVid%1").arg(i);
             QFile thumb(NotificationImage::cachePathFor(video));
-            if (!thumb.open(QIODevice::WriteOnly) || thumb.write("JPEG") != 4)
+            if (!thumb.open(QIODevice::WriteOnly) || thumb.write(jpeg) != jpeg.size())
                 qFatal("cannot seed the thumbnail cache");
             events.append(QJsonObject{{"channelId", QStringLiteral("UCbench%1").arg(i % 50)}, {"kind", i % 3 ? "live" : "upcoming"},
                                       {"createdAt", 1000 + i}, {"channelName", QStringLiteral("Bench %1").arg(i % 50)},

@@ -53,19 +53,25 @@ QString NotificationImage::cachePathFor(const QString &videoId)
     return privateTempDir() + QStringLiteral("/vtrl_thumb_") + videoId + QStringLiteral(".jpg");
 }
 
-bool NotificationImage::isUsableImage(QIODevice *device)
+namespace {
+// Format and size from the header, before anything is decoded.
+bool hasUsableHeader(QImageReader &reader)
 {
-    QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
     if (format != "jpeg" && format != "png")
         return false;
-    // From the header, before anything is decoded.
     const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || size.width() > kMaxSide || size.height() > kMaxSide
-        || qint64(size.width()) * size.height() > kMaxPixels)
-        return false;
-    return !reader.read().isNull();
+    return size.isValid() && !size.isEmpty() && size.width() <= NotificationImage::kMaxSide
+        && size.height() <= NotificationImage::kMaxSide
+        && qint64(size.width()) * size.height() <= NotificationImage::kMaxPixels;
+}
+} // namespace
+
+bool NotificationImage::isUsableImage(QIODevice *device)
+{
+    QImageReader reader(device);
+    return hasUsableHeader(reader) && !reader.read().isNull();
 }
 
 bool NotificationImage::isUsableImage(const QByteArray &bytes)
@@ -75,10 +81,15 @@ bool NotificationImage::isUsableImage(const QByteArray &bytes)
     return buffer.open(QIODevice::ReadOnly) && isUsableImage(&buffer);
 }
 
-bool NotificationImage::isUsableImageFile(const QString &path)
+bool NotificationImage::isUsableCachedFile(const QString &path)
 {
+    // Only bytes that decoded are ever written here, so the header tells a file of an older build
+    // (or another program) apart without decoding it again on every alert.
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && isUsableImage(&file);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&file);
+    return hasUsableHeader(reader);
 }
 
 QCoro::Task<std::optional<QString>> NotificationImage::localThumbPath(std::optional<QString> videoId)
@@ -87,14 +98,16 @@ QCoro::Task<std::optional<QString>> NotificationImage::localThumbPath(std::optio
         co_return std::nullopt;
     try {
         const QString path = cachePathFor(*videoId);
-        removeStraySaveFiles(path);
         const QFileInfo existing(path);
         if (existing.isFile() && existing.size() > 0) {
-            if (isUsableImageFile(path))
+            if (isUsableCachedFile(path))
                 co_return path;
             // Left by an older build or damaged: never handed over, fetched again.
             QFile::remove(path);
         }
+        // A write of this file cut short is only ever left where the file itself is missing; the
+        // sweep lists the whole folder, so it runs on a miss only.
+        removeStraySaveFiles(path);
 
         const QString url = urlFor(*videoId);
         if (url.isEmpty())

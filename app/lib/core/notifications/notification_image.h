@@ -36,7 +36,8 @@ public:
     // A JPEG or PNG image within kMaxSide and kMaxPixels that decodes.
     static bool isUsableImage(QIODevice *device);
     static bool isUsableImage(const QByteArray &bytes);
-    static bool isUsableImageFile(const QString &path);
+    // A cached file whose header says such an image.
+    static bool isUsableCachedFile(const QString &path);
 
 private:
     static HttpClient &_httpClient();
