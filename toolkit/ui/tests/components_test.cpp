@@ -118,6 +118,31 @@ private slots:
         window.reset();
     }
 
+    // Markup in remote text stays visible as characters in the plain-text components: no link to
+    // follow, no bold; a bare Text (automatic format) reads the same text as rich text.
+    void plainTextComponentsShowMarkupAsCharacters()
+    {
+        const QByteArray markup = "text: \"<a href='https://example.invalid/'>Channel</a> <b>Mossy Peak</b>\"";
+        QVERIFY(load("Column {\n"
+                     " PlainText { objectName: 'plainText'; " + markup + " }\n"
+                     " PlainLabel { objectName: 'plainLabel'; " + markup + " }\n"
+                     " Text { objectName: 'autoText'; " + markup + " }\n"
+                     "}"));
+        const auto linkAtStart = [](QQuickItem *text) {
+            QString link;
+            QMetaObject::invokeMethod(text, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, 4),
+                                      Q_ARG(qreal, text->height() / 2));
+            return link;
+        };
+        QQuickItem *autoText = item("autoText");
+        QCOMPARE(linkAtStart(autoText), QString("https://example.invalid/"));
+        for (const char *name : {"plainText", "plainLabel"}) {
+            QQuickItem *plain = item(name);
+            QVERIFY2(linkAtStart(plain).isEmpty(), name);
+            QVERIFY2(plain->property("contentWidth").toReal() > autoText->property("contentWidth").toReal() * 2, name);
+        }
+    }
+
     void switchTileAsksForOtherValue()
     {
         QVERIFY(load("SwitchTile { objectName: 't'; width: 400; title: 'Alert sound'; subtitle: 'Alerts play a sound'; checked: true }"));

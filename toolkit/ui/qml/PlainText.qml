@@ -1,0 +1,10 @@
+import QtQuick
+
+// A Text that is always plain text: markup in what it shows stays visible as characters and is
+// never read as rich text or as a link. Every text that can come from outside (the back end,
+// an account, an update manifest) is shown through it or through PlainLabel; scripts/test
+// refuses a Text or Label in the product's QML that fixes no format, and a PlainText or
+// PlainLabel that sets one.
+Text {
+    textFormat: Text.PlainText
+}
