@@ -16,7 +16,7 @@ AbstractButton {
     Accessible.onPressAction: if (enabled) clicked()
     Accessible.name: text
 
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         Row {
             id: row
             anchors.centerIn: parent

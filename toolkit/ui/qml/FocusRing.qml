@@ -4,7 +4,8 @@ import Vantorel.Ui
 // The keyboard-focus outline drawn around the parent.
 Rectangle {
     id: root
-    property Item target: parent
+    // Any item; a `radius` and a `visualFocus` of its own are used when it has them.
+    property var target: parent
     readonly property var theme: Theme.of(root, Theme.current)
     anchors.fill: parent
     anchors.margins: -3

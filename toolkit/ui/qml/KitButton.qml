@@ -31,7 +31,7 @@ AbstractButton {
     Accessible.onPressAction: if (enabled) clicked()
     Accessible.name: text
 
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: row.implicitWidth
         implicitHeight: row.implicitHeight
         Row {

@@ -63,7 +63,7 @@ AbstractButton {
         Accessible.onToggleAction: if (root.accessibleCheckable) root.accessibleClick()
     }
 
-    contentItem: RowLayout {
+    contentItem: RowLayout { // qmllint disable deferred-property-id
         id: row
         spacing: 16
         Loader {

@@ -8,7 +8,8 @@ Item {
     property real size: 36
     property real strokeWidth: 4
     property bool running: visible
-    property color color: Theme.of(root, Theme.current).primary
+    readonly property var theme: Theme.of(root, Theme.current)
+    property color color: theme.primary
     implicitWidth: size
     implicitHeight: size
     Accessible.role: Accessible.ProgressBar

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
 import Vantorel.Ui
@@ -81,7 +82,7 @@ Item {
                         visible: seg.visualFocus
                     }
                 }
-                contentItem: Item {
+                contentItem: Item { // qmllint disable deferred-property-id
                     Row {
                         anchors.centerIn: parent
                         spacing: 8
