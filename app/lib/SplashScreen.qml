@@ -6,15 +6,17 @@ import Vantorel.Ui
 // progress indicator in its centre. The indicator is the item that the Material style's
 // BusyIndicator draws, used directly so that the first frame needs no Qt Quick Controls.
 Rectangle {
+    id: root
     objectName: "splashScreen"
-    color: Theme.current.pageBackground
+    readonly property var theme: Theme.current
+    color: theme.pageBackground
 
     BusyIndicatorImpl {
         objectName: "splashIndicator"
         anchors.centerIn: parent
         width: 48
         height: 48
-        color: Theme.current.primary
+        color: root.theme.primary
         running: true
     }
 }

@@ -3,12 +3,13 @@ import QtQuick.Controls
 
 // Stands in for a page that is not available.
 Page {
+    id: root
     property string location
     objectName: "placeholderPage"
     background: null
     Label {
         anchors.centerIn: parent
-        text: location !== "" ? location : qsTr("Page not available")
+        text: root.location !== "" ? root.location : qsTr("Page not available")
         textFormat: Text.PlainText
         opacity: 0.7
     }

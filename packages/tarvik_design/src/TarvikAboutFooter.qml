@@ -90,7 +90,7 @@ Item {
             implicitWidth: linkRow.implicitWidth
             implicitHeight: Math.max(20, linkRow.implicitHeight)
             onClicked: footerState._emailSupport()
-            contentItem: Item {
+            contentItem: Item { // qmllint disable deferred-property-id
                 Row {
                     id: linkRow
                     anchors.verticalCenter: parent.verticalCenter

@@ -4,6 +4,10 @@ import QtQuick.Layouts
 import Vantorel.Ui
 import Tarvik.YtPatterns
 
+// The sections' components are loaded by a Loader, which in Qt 6.4 cannot load a bound component
+// (pragma ComponentBehavior: Bound); so they and the delegates reach the view through its id.
+// qmllint disable unqualified
+
 // Lays out a PatternReport: status chips, the window control, the sections in the order the
 // report gives them. Every text and rule comes from the report.
 ColumnLayout {

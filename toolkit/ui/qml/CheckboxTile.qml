@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Vantorel.Ui
 
@@ -9,6 +8,7 @@ ListTile {
     signal toggled(bool value)
     accessibleRole: Accessible.CheckBox
     accessibleChecked: checked
-    leading: Component { KitCheckbox { checked: root.checked; enabled_: root.enabled } }
+    // ListTile's Loader loads this component, and a Loader cannot load a bound one in Qt 6.4.
+    leading: Component { KitCheckbox { checked: root.checked; enabled_: root.enabled } } // qmllint disable unqualified
     onClicked: toggled(!checked)
 }

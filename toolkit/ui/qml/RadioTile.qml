@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Vantorel.Ui
 
@@ -9,6 +8,7 @@ ListTile {
     signal chosen()
     accessibleRole: Accessible.RadioButton
     accessibleChecked: selected
-    leading: Component { KitRadio { checked: root.selected; enabled_: root.enabled } }
+    // ListTile's Loader loads this component, and a Loader cannot load a bound one in Qt 6.4.
+    leading: Component { KitRadio { checked: root.selected; enabled_: root.enabled } } // qmllint disable unqualified
     onClicked: chosen()
 }

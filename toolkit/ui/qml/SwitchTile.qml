@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Vantorel.Ui
 
@@ -10,6 +9,7 @@ ListTile {
     signal toggled(bool value)
     accessibleRole: Accessible.CheckBox
     accessibleChecked: checked
-    trailing: Component { KitSwitch { checked: root.checked; enabled_: root.enabled } }
+    // ListTile's Loader loads this component, and a Loader cannot load a bound one in Qt 6.4.
+    trailing: Component { KitSwitch { checked: root.checked; enabled_: root.enabled } } // qmllint disable unqualified
     onClicked: toggled(!checked)
 }

@@ -9,6 +9,8 @@ import Vantorel.Settings
 
 // The settings page ("/settings"): one scrolling list of the account, the settings, help,
 // sign-out, the about footer and the version line. Every text and rule is in SettingsScreenState.
+// The tiles' leading components are loaded by a Loader, which in Qt 6.4 cannot load a bound
+// component (pragma ComponentBehavior: Bound): they and the delegates reach outer ids unbound.
 Item {
     id: root
     objectName: "settingsScreen"
@@ -121,8 +123,8 @@ Item {
                     Layout.fillWidth: true
                     title: modelData.title
                     subtitle: modelData.subtitle
-                    selected: screenState.themeMode === modelData.mode
-                    onChosen: screenState.setThemeMode(modelData.mode)
+                    selected: screenState.themeMode === modelData.mode // qmllint disable unqualified
+                    onChosen: screenState.setThemeMode(modelData.mode) // qmllint disable unqualified
                 }
             }
 
@@ -135,7 +137,7 @@ Item {
                 title: root.texts.alertSound
                 subtitle: screenState.soundSubtitle
                 checked: screenState.soundEnabled
-                leading: Component { Icon { name: screenState.soundIcon; color: soundTile.theme.iconColor } }
+                leading: Component { Icon { name: screenState.soundIcon; color: soundTile.theme.iconColor } } // qmllint disable unqualified
                 onToggled: (value) => screenState.setSoundEnabled(value)
             }
 
@@ -149,8 +151,8 @@ Item {
                     Layout.fillWidth: true
                     title: modelData.title
                     subtitle: modelData.subtitle
-                    selected: screenState.historyDays === modelData.days
-                    onChosen: screenState.setHistoryDays(modelData.days)
+                    selected: screenState.historyDays === modelData.days // qmllint disable unqualified
+                    onChosen: screenState.setHistoryDays(modelData.days) // qmllint disable unqualified
                 }
             }
 
@@ -164,7 +166,7 @@ Item {
                 subtitle: screenState.minimiseSubtitle
                 subtitleMaxLines: 3
                 checked: screenState.minimiseToTray
-                leading: Component { Icon { name: "dock"; color: trayTile.theme.iconColor } }
+                leading: Component { Icon { name: "dock"; color: trayTile.theme.iconColor } } // qmllint disable unqualified
                 onToggled: (value) => screenState.setMinimiseToTray(value)
             }
             SwitchTile {
@@ -177,7 +179,7 @@ Item {
                 checked: screenState.startOnBootChecked
                 enabled: screenState.startOnBootEnabled
                 leading: Component {
-                    Icon { name: "power_settings_new"; color: bootTile.theme.iconColor; opacity: bootTile.enabled ? 1 : 0.38 }
+                    Icon { name: "power_settings_new"; color: bootTile.theme.iconColor; opacity: bootTile.enabled ? 1 : 0.38 } // qmllint disable unqualified
                 }
                 onToggled: (value) => screenState.setStartOnBoot(value)
             }
@@ -188,7 +190,7 @@ Item {
                 objectName: "howItWorksRow"
                 Layout.fillWidth: true
                 title: root.texts.howItWorks
-                leading: Component { Icon { name: "help_outline"; color: helpTile.theme.iconColor } }
+                leading: Component { Icon { name: "help_outline"; color: helpTile.theme.iconColor } } // qmllint disable unqualified
                 onClicked: root.showHelp()
             }
             ListTile {
@@ -199,7 +201,7 @@ Item {
                 // Taps are ignored while a sign-out runs.
                 enabled: !screenState.signingOut
                 leading: Component {
-                    Icon { name: "logout"; color: signOutTile.theme.iconColor; opacity: signOutTile.enabled ? 1 : 0.38 }
+                    Icon { name: "logout"; color: signOutTile.theme.iconColor; opacity: signOutTile.enabled ? 1 : 0.38 } // qmllint disable unqualified
                 }
                 onClicked: screenState.signOut()
             }

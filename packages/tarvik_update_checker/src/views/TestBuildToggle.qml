@@ -53,7 +53,8 @@ ColumnLayout {
         enabled: toggle._scrollPending
         function onAfterAnimating() {
             toggle._scrollPending = false
-            Qt.callLater(toggle._scrollIntoView)
+            // The linter of Qt 6.4 takes Qt.callLater for a property that may not be a method.
+            Qt.callLater(toggle._scrollIntoView) // qmllint disable
         }
     }
 
