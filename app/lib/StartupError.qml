@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Vantorel.Ui
 
 // Shown alone when start-up cannot go on.
 Page {
@@ -13,7 +14,7 @@ Page {
         width: Math.min(parent.width - 48, 560)
         spacing: 12
 
-        Text {
+        PlainText {
             // Material "error_outline" drawn as a ring with a bar and a dot.
             Layout.alignment: Qt.AlignHCenter
             objectName: "startupErrorIcon"
@@ -35,7 +36,7 @@ Page {
             Rectangle { x: 22; y: 13; width: 4; height: 14; color: "#F44336" }
             Rectangle { x: 22; y: 31; width: 4; height: 4; color: "#F44336" }
         }
-        Label {
+        PlainLabel {
             Layout.alignment: Qt.AlignHCenter
             objectName: "startupErrorHeading"
             text: "Vantorel failed to start"

@@ -44,34 +44,31 @@ Item {
             }
             Column {
                 anchors.verticalCenter: parent.verticalCenter
-                Text {
+                PlainText {
                     objectName: "footerAppName"
                     x: root.centered ? (parent.width - width) / 2 : 0
                     text: root.appName
-                    textFormat: Text.PlainText
                     color: root.theme.onSurface
                     font.family: root.theme.fontFamily
                     font.pixelSize: 13
                     font.bold: true
                 }
-                Text {
+                PlainText {
                     objectName: "footerCompanyName"
                     x: root.centered ? (parent.width - width) / 2 : 0
                     text: root.companyName
-                    textFormat: Text.PlainText
                     color: root.theme.onSurfaceVariant
                     font.family: root.theme.fontFamily
                     font.pixelSize: 11
                 }
             }
         }
-        Text {
+        PlainText {
             objectName: "footerVersion"
             Layout.alignment: root.align
             Layout.fillWidth: true
             visible: footerState.versionLine !== ""
             text: footerState.versionLine
-            textFormat: Text.PlainText
             horizontalAlignment: root.centered ? Text.AlignHCenter : Text.AlignLeft
             color: root.theme.onSurfaceVariant
             font.family: root.theme.fontFamily
@@ -96,10 +93,9 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 6
                     Icon { name: "mail"; size: 14; color: root.theme.primary; anchors.verticalCenter: parent.verticalCenter }
-                    Text {
+                    PlainText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.supportEmail
-                        textFormat: Text.PlainText
                         color: root.theme.primary
                         font.family: root.theme.fontFamily
                         font.pixelSize: 12
@@ -109,12 +105,11 @@ Item {
             }
             background: Item { FocusRing { target: link } }
         }
-        Text {
+        PlainText {
             objectName: "footerRights"
             Layout.alignment: root.align
             Layout.fillWidth: true
             text: footerState.rightsNotice
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: root.centered ? Text.AlignHCenter : Text.AlignLeft
             color: root.theme.onSurfaceVariant

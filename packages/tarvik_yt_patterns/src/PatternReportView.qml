@@ -27,8 +27,7 @@ ColumnLayout {
 
     Binding { target: root.report; property: "dark"; value: root.dark }
 
-    component SmallBody: Label {
-        textFormat: Text.PlainText
+    component SmallBody: PlainLabel {
         font: root.theme.bodySmall
         color: root.onSurfaceVariant
         wrapMode: Text.Wrap
@@ -51,15 +50,13 @@ ColumnLayout {
                     id: chipColumn
                     anchors.centerIn: parent
                     spacing: 2
-                    Label {
+                    PlainLabel {
                         text: modelData.label
-                        textFormat: Text.PlainText
                         font: root.theme.labelSmall
                         color: root.onSurfaceVariant
                     }
-                    Label {
+                    PlainLabel {
                         text: modelData.value
-                        textFormat: Text.PlainText
                         font.family: root.theme.titleSmall.family
                         font.pixelSize: root.theme.titleSmall.pixelSize
                         font.weight: Font.Bold
@@ -103,11 +100,10 @@ ColumnLayout {
 
     Component {
         id: headingComponent
-        Label {
+        PlainLabel {
             topPadding: 20
             bottomPadding: 6
             text: section.text
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font.family: root.theme.titleSmall.family
             font.pixelSize: root.theme.titleSmall.pixelSize
@@ -221,11 +217,10 @@ ColumnLayout {
                         size: 32
                         color: root.onSurfaceVariant
                     }
-                    Label {
+                    PlainLabel {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         text: section.text
-                        textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font: root.theme.titleSmall
                         color: root.onSurface
@@ -268,10 +263,9 @@ ColumnLayout {
                             Layout.fillWidth: true
                             Layout.alignment: Qt.AlignTop
                             spacing: 2
-                            Label {
+                            PlainLabel {
                                 Layout.fillWidth: true
                                 text: modelData.text
-                                textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                                 font: root.theme.bodyMedium

@@ -32,11 +32,10 @@ Rectangle {
             color: root.theme.appBarForeground
             onClicked: root.backRequested()
         }
-        Text {
+        PlainText {
             Layout.fillWidth: true
             Layout.leftMargin: root.showBack ? 8 : 0
             text: root.title
-            textFormat: Text.PlainText
             elide: Text.ElideRight
             color: root.theme.appBarForeground
             font: root.theme.titleLarge

@@ -22,10 +22,9 @@ AbstractButton {
             anchors.centerIn: parent
             spacing: 12
             Icon { name: root.iconName; color: root.theme.fabForeground; anchors.verticalCenter: parent.verticalCenter }
-            Text {
+            PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.text
-                textFormat: Text.PlainText
                 color: root.theme.fabForeground
                 font: root.theme.labelLarge
             }

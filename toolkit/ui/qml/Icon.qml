@@ -2,7 +2,7 @@ import QtQuick
 import Vantorel.Ui
 
 // A Material icon by name, drawn from the icon font (`outlined`: from its outlined variant).
-Text {
+PlainText {
     id: root
     property string name
     property bool outlined: false
@@ -12,7 +12,6 @@ Text {
     font.family: outlined ? Icons.outlinedFamily : Icons.family
     font.pixelSize: size
     text: Icons.glyph(name)
-    textFormat: Text.PlainText
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
     width: size

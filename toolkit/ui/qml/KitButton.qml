@@ -58,10 +58,9 @@ AbstractButton {
                     color: root.foregroundColor
                 }
             }
-            Text {
+            PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.text
-                textFormat: Text.PlainText
                 color: root.foregroundColor
                 font.family: root.theme.fontFamily
                 font.pixelSize: root.variant === "filled" ? root.theme.filledButtonLabelSize

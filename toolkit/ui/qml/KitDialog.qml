@@ -23,19 +23,17 @@ Popup {
     background: Rectangle { color: root.theme.dialogBackground; radius: root.theme.dialogRadius }
     contentItem: ColumnLayout {
         spacing: 16
-        Text {
+        PlainText {
             Layout.fillWidth: true
             text: root.title
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: root.theme.onSurface
             font: root.theme.headlineSmall
             Accessible.role: Accessible.Heading
         }
-        Text {
+        PlainText {
             Layout.fillWidth: true
             text: root.text
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: root.theme.mutedText
             font: root.theme.bodyMedium

@@ -7,9 +7,8 @@ ToolTip {
     id: root
     readonly property var theme: Theme.of(root.parent, Theme.current)
     delay: 500
-    contentItem: Text {
+    contentItem: PlainText {
         text: root.text
-        textFormat: Text.PlainText
         color: root.theme.tooltipForeground
         font: root.theme.bodySmall
     }

@@ -76,11 +76,10 @@ AbstractButton {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignVCenter
             spacing: 0
-            Text {
+            PlainText {
                 objectName: "tileTitle"
                 Layout.fillWidth: true
                 text: root.title
-                textFormat: Text.PlainText
                 color: root.titleColor
                 font.family: root.theme.fontFamily
                 font.pixelSize: root.dense ? 14 : root.theme.bodyLarge.pixelSize
@@ -90,12 +89,11 @@ AbstractButton {
                 elide: Text.ElideRight
                 opacity: root.enabled ? 1 : 0.38
             }
-            Text {
+            PlainText {
                 objectName: "tileSubtitle"
                 Layout.fillWidth: true
                 visible: root.subtitle !== ""
                 text: root.subtitle
-                textFormat: Text.PlainText
                 color: root.subtitleColor
                 font: root.dense ? root.theme.bodySmall : root.theme.bodyMedium
                 wrapMode: Text.Wrap

@@ -65,10 +65,9 @@ FocusScope {
             color: root.hasError ? root.theme.fieldErrorColor : root.theme.mutedText
         }
 
-        Text {
+        PlainText {
             id: labelText
             text: root.label
-            textFormat: Text.PlainText
             x: root.floated ? 12 : input.x
             y: root.floated ? -height / 2 : (box.height - height) / 2
             color: root.hasError ? root.theme.fieldErrorColor
@@ -99,11 +98,10 @@ FocusScope {
             onAccepted: root.accepted()
             Keys.onEnterPressed: root.accepted()
 
-            Text {
+            PlainText {
                 anchors.fill: parent
                 visible: input.text === "" && root.floated && root.hint !== ""
                 text: root.hint
-                textFormat: Text.PlainText
                 color: root.theme.mutedText
                 font: input.font
                 elide: Text.ElideRight
@@ -115,7 +113,7 @@ FocusScope {
             cursorShape: Qt.IBeamCursor
         }
     }
-    Text {
+    PlainText {
         id: errorLabel
         objectName: "errorText"
         visible: root.hasError
@@ -124,7 +122,6 @@ FocusScope {
         x: 16
         width: parent.width - 32
         text: root.errorText
-        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: root.theme.fieldErrorColor
         font: root.theme.bodySmall

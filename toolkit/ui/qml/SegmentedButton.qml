@@ -93,11 +93,10 @@ Item {
                             color: root.theme.segmentSelectedForeground
                             anchors.verticalCenter: parent.verticalCenter
                         }
-                        Text {
+                        PlainText {
                             id: segText
                             anchors.verticalCenter: parent.verticalCenter
                             text: seg.label
-                            textFormat: Text.PlainText
                             color: seg.isSelected ? root.theme.segmentSelectedForeground : root.theme.onSurface
                             font: root.theme.labelLarge
                         }

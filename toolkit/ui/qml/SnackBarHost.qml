@@ -23,14 +23,13 @@ Item {
         Accessible.role: Accessible.AlertMessage
         Accessible.name: SnackBars.text
         Elevation { level: 3; radius: 4 }
-        Text {
+        PlainText {
             id: label
             objectName: "snackBarText"
             anchors.verticalCenter: parent.verticalCenter
             x: 16
             width: parent.width - 32
             text: SnackBars.text
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: root.theme.snackBarForeground
             font: root.theme.bodyMedium

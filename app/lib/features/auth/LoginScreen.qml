@@ -37,30 +37,27 @@ Item {
                 size: 64
                 color: root.theme.primary
             }
-            Text {
+            PlainText {
                 objectName: "productName"
                 Layout.alignment: Qt.AlignHCenter
                 text: screenState.productName
-                textFormat: Text.PlainText
                 font: root.theme.headlineSmall
                 color: root.theme.headlineSmallColor
             }
-            Text {
+            PlainText {
                 objectName: "tagline"
                 Layout.fillWidth: true
                 text: screenState.tagline
-                textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 font: root.theme.bodyMedium
                 color: root.theme.bodyMediumColor
             }
-            Text {
+            PlainText {
                 objectName: "errorText"
                 Layout.fillWidth: true
                 visible: screenState.hasError
                 text: screenState.errorText
-                textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 font: root.theme.bodyMedium

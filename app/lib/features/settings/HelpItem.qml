@@ -28,20 +28,18 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
-            Text {
+            PlainText {
                 objectName: "helpItemTitle"
                 Layout.fillWidth: true
                 text: root.title
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: root.theme.onSurface
                 font: root.theme.titleSmall
             }
-            Text {
+            PlainText {
                 objectName: "helpItemBody"
                 Layout.fillWidth: true
                 text: root.body
-                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: root.theme.mutedText
                 font: root.theme.bodyMedium

@@ -11,13 +11,12 @@ Item {
     Accessible.role: Accessible.Heading
     Accessible.name: text
 
-    Text {
+    PlainText {
         id: label
         x: 16
         width: parent.width - 32
         anchors.verticalCenter: parent.verticalCenter
         text: root.text
-        textFormat: Text.PlainText
         elide: Text.ElideRight
         color: root.theme.primary
         font: root.theme.titleSmall

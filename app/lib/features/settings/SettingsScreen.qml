@@ -90,21 +90,19 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Text {
+                        PlainText {
                             objectName: "accountName"
                             Layout.fillWidth: true
                             text: screenState.accountName
-                            textFormat: Text.PlainText
                             elide: Text.ElideRight
                             color: root.theme.onSurface
                             font: root.theme.bodyLarge
                         }
-                        Text {
+                        PlainText {
                             objectName: "accountEmail"
                             Layout.fillWidth: true
                             // Without an address this is an empty line.
                             text: screenState.accountEmail
-                            textFormat: Text.PlainText
                             elide: Text.ElideRight
                             color: root.theme.mutedText
                             font: root.theme.bodyMedium
@@ -258,14 +256,13 @@ Item {
                 id: helpColumn
                 width: helpFlick.width
                 spacing: 4
-                Text {
+                PlainText {
                     objectName: "helpTitle"
                     Layout.fillWidth: true
                     Layout.leftMargin: 20
                     Layout.rightMargin: 20
                     Layout.bottomMargin: 8
                     text: root.texts.helpTitle
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: helpSheet.theme.onSurface
                     font: helpSheet.theme.titleLarge

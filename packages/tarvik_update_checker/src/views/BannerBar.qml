@@ -25,10 +25,9 @@ Rectangle {
             color: "white"
             size: 22
         }
-        Label {
+        PlainLabel {
             objectName: "bannerMessage"
             text: bar.model.message
-            textFormat: Text.PlainText
             color: "white"
             wrapMode: Text.Wrap
             Layout.fillWidth: true
@@ -52,7 +51,7 @@ Rectangle {
                 implicitHeight: 24
                 Material.accent: "white"
             }
-            Label {
+            PlainLabel {
                 objectName: "bannerPercent"
                 text: bar.model.percentText
                 color: "white"

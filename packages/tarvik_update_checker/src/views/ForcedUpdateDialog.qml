@@ -19,10 +19,9 @@ Dialog {
     Material.background: theme.dialogBackground
     background: Rectangle { color: dialog.theme.dialogBackground; radius: dialog.theme.dialogRadius }
     // The title without a background of its own, so the rounded corners show.
-    header: Label {
+    header: PlainLabel {
         objectName: "dialogTitle"
         text: dialog.title
-        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         padding: 24
         bottomPadding: 0
@@ -42,17 +41,15 @@ Dialog {
 
     contentItem: ColumnLayout {
         spacing: 12
-        Label {
+        PlainLabel {
             text: dialog.model.dialogText
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
-        Label {
+        PlainLabel {
             objectName: "dialogError"
             visible: text !== ""
             text: dialog.model.dialogError
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: "#C62828"
             Layout.fillWidth: true
@@ -72,7 +69,7 @@ Dialog {
                 text: dialog.model.dialogButtonLabel
                 onClicked: dialog.model.performUpdate()
             }
-            Label {
+            PlainLabel {
                 objectName: "dialogProgress"
                 visible: dialog.model.downloading
                 text: dialog.model.dialogProgressText

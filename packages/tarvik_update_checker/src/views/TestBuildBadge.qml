@@ -1,4 +1,5 @@
 import QtQuick
+import Vantorel.Ui
 import Tarvik.UpdateChecker
 
 // "TEST BUILD" while the running build is a test build; nothing otherwise.
@@ -24,7 +25,7 @@ Item {
         border.color: "#F59E0B"
         border.width: 1
 
-        Text {
+        PlainText {
             id: label
             anchors.centerIn: parent
             text: badgeState.text

@@ -58,10 +58,9 @@ ColumnLayout {
         }
     }
 
-    Label {
+    PlainLabel {
         objectName: "versionLine"
         text: toggleState.versionText
-        textFormat: Text.PlainText
         font.pixelSize: 12
         opacity: 0.7
         Layout.fillWidth: true
@@ -76,11 +75,11 @@ ColumnLayout {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Label {
+            PlainLabel {
                 text: toggleState.switchTitle
                 Layout.fillWidth: true
             }
-            Label {
+            PlainLabel {
                 text: toggleState.switchSubtitle
                 wrapMode: Text.Wrap
                 opacity: 0.7

@@ -71,13 +71,12 @@ Page {
             y: 80
             width: errorView.width - 36
             spacing: 12
-            Text {
+            PlainText {
                 objectName: "errorText"
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: screenState.errorMessage
-                textFormat: Text.PlainText
                 font: root.theme.bodySmall
                 color: root.theme.bodySmallColor
             }
