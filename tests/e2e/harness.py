@@ -47,7 +47,6 @@ BUNDLE_DIR = Path(os.environ.get("VANTOREL_BUNDLE_DIR", BUILD_DIR / "bundle")).r
 ARTIFACTS = Path(os.environ.get("VANTOREL_E2E_ARTIFACTS", BUILD_DIR / "tests" / "e2e" / "artifacts")).resolve()
 DEVSTACK = SOURCE_DIR / "tools" / "devstack"
 
-SKIP_EXIT = 77
 PROJECT_ID = "demo-vantorel"
 OAUTH_CLIENT_ID = "vantorel-e2e.apps.googleusercontent.com"
 OAUTH_CLIENT_SECRET = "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0"
@@ -66,10 +65,6 @@ CHANNELS = {
 }
 # Files written by the peers that issue the tokens; they may name their own tokens.
 ISSUER_OUTPUTS = {"auth-emulator.out", "oauth-mock.out", "issued-tokens.json"}
-
-
-class Skip(Exception):
-    """The feature a journey needs is not in the product yet."""
 
 
 class Failure(AssertionError):
@@ -128,38 +123,6 @@ def read_json(path, default=None):
             return json.load(f)
     except (OSError, ValueError):
         return default
-
-
-def source_has(relative, text=None):
-    """Whether the source tree holds `relative` (and, when given, whether it contains `text`)."""
-    path = SOURCE_DIR / relative
-    if not path.exists():
-        return False
-    if text is None:
-        return True
-    try:
-        return text in path.read_text(encoding="utf-8", errors="replace")
-    except OSError:
-        return False
-
-
-def source_file(name):
-    """The first file called `name` under app/lib, packages and toolkit, or None."""
-    for top in ("app/lib", "packages", "toolkit"):
-        found = next((SOURCE_DIR / top).rglob(name), None)
-        if found:
-            return found
-    return None
-
-
-def startup_has(text):
-    return source_has("app/lib/startup.cpp", text)
-
-
-def require(condition, reason):
-    """Skips the rest of the journey when a feature it needs is not there yet."""
-    if not condition:
-        raise Skip(reason)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -873,15 +836,6 @@ class Session:
         self._stack_env = None
         self.tray_record = None
         self.notifications_path = None
-        self.missing = []  # features not in the product yet whose checks were left out
-
-    def feature(self, present, reason):
-        """Whether a feature is there; when it is not, its checks are left out and the journey
-        ends as skipped with `reason` (the checks before and after it still run)."""
-        if not present:
-            log(f"not checked: {reason}")
-            self.missing.append(reason)
-        return bool(present)
 
     # -- services on the session bus --------------------------------------------------------
 
@@ -1357,7 +1311,7 @@ def scan_for_tokens(folders, tokens):
 # ---------------------------------------------------------------------------------------------
 
 def journey(name):
-    """Runs the decorated function as one journey: exit 0 on success, 77 when skipped, 1 on failure."""
+    """Runs the decorated function as one journey: exit 0 on success, 1 on failure."""
     def decorate(body):
         @functools.wraps(body)
         def main():
@@ -1368,12 +1322,7 @@ def journey(name):
                 session.start_accessibility()
                 body(session)
                 session.check_every_toast()
-                if session.missing:
-                    raise Skip("; ".join(session.missing))
                 log(f"PASS: {name}")
-            except Skip as reason:
-                print(f"SKIPPED: {name}: {reason}", flush=True)
-                status = SKIP_EXIT
             except BaseException as error:
                 status = 1
                 print(f"FAILED: {name}: {error}", flush=True)

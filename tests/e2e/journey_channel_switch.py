@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Channels screen: switching a channel's live alerts on reaches the back end; when the back end
 answers 500 the switch goes back to where it was and the back end keeps its state."""
-from harness import CHANNELS, SWITCH_ROLES, USER_UID, check, journey, require, source_file, startup_has, wait_for
+from harness import CHANNELS, SWITCH_ROLES, USER_UID, check, journey, wait_for
 
 
 def tile(app, name):
@@ -15,9 +15,6 @@ def run(s):
     s.seed_account(enabled=[CHANNELS["harbor"][0]])
     app = s.start_app()
     s.sign_in(app)
-    require(startup_has("FollowController"), "start-up does not load the channel list at sign-in yet")
-    require(source_file("LiveDashboardScreen.qml"), "the live dashboard (the way to the channels screen) is not built yet")
-    require(source_file("FollowsScreen.qml"), "the channels screen is not built yet")
 
     app.ui.find(name="Followed channels", timeout=20)
     app.ui.click(name="Channels", role="push button")

@@ -11,7 +11,7 @@ import contextlib
 import json
 import time
 
-from harness import CHANNELS, Failure, check, journey, log, read_json, require, startup_has, wait_for
+from harness import CHANNELS, Failure, check, journey, log, read_json, wait_for
 
 
 @journey("e2e_damaged_settings")
@@ -19,7 +19,6 @@ def run(s):
     s.start_tray_host()
     s.start_notification_server()
     s.start_stack()
-    require(startup_has("AlertSyncService"), "start-up does not start alert sync yet")
     harbor_id, harbor = CHANNELS["harbor"]
     s.seed_account(enabled=[harbor_id])
     s.settings_file.parent.mkdir(parents=True, exist_ok=True)

@@ -2,7 +2,7 @@
 """First start, signed out -> sign in -> the dashboard shows the followed sample channels; the
 theme mode "dark" was stored at the first start and the sign-in screen shows the dark scheme's
 surface as its page."""
-from harness import CHANNELS, USER_UID, check, journey, source_file, source_has, wait_for
+from harness import CHANNELS, USER_UID, check, journey, wait_for
 
 
 @journey("e2e_first_sign_in")
@@ -18,30 +18,24 @@ def run(s):
     check(app.ui.exists(name="Vantorel"), "the sign-in screen shows the product name")
     check(not s.backend.calls(), f"the back end was called while signed out: {s.backend.calls()}")
 
-    if s.feature(source_has("app/lib/startup.cpp", "TarvikThemeService"),
-                 "start-up does not load the theme mode yet"):
-        wait_for('"dark" stored as the theme mode',
-                 lambda: s.stored_settings().get("tarvik_theme_mode") == "dark", 10)
-        surface = s.scheme_surface(dark=True)
-        wait_for(f"the signed-out page to be the dark scheme's surface {surface}",
-                 lambda: s.page_colour(app, "signed-out-dark") == surface, 10, 1)
+    wait_for('"dark" stored as the theme mode',
+             lambda: s.stored_settings().get("tarvik_theme_mode") == "dark", 10)
+    surface = s.scheme_surface(dark=True)
+    wait_for(f"the signed-out page to be the dark scheme's surface {surface}",
+             lambda: s.page_colour(app, "signed-out-dark") == surface, 10, 1)
 
     s.sign_in(app)
     check(s.signed_in_uid() == USER_UID, f"signed in as the seeded user, not {s.signed_in_uid()}")
-    if s.feature(source_has("app/lib/startup.cpp", "FollowController"),
-                 "start-up does not load the channel list at sign-in yet"):
-        wait_for("the channel list to be loaded as the signed-in user",
-                 lambda: [c for c in s.backend.calls("GET", "/channels") if c["uid"] == USER_UID], 20)
-        check(all(c["hasAuthorization"] and c["uid"] == USER_UID for c in s.backend.calls()),
-              "every call carries the user's bearer token")
+    wait_for("the channel list to be loaded as the signed-in user",
+             lambda: [c for c in s.backend.calls("GET", "/channels") if c["uid"] == USER_UID], 20)
+    check(all(c["hasAuthorization"] and c["uid"] == USER_UID for c in s.backend.calls()),
+          "every call carries the user's bearer token")
 
-    if s.feature(source_file("LiveDashboardScreen.qml"),
-                 "the live dashboard is not built yet"):
-        app.ui.find(name="Followed channels", timeout=20)
-        for key in followed:
-            app.ui.find(contains=CHANNELS[key][1], timeout=20)
-        check(not app.ui.exists(contains=CHANNELS["kitchen"][1]),
-              "a channel without live alerts is not on the dashboard")
+    app.ui.find(name="Followed channels", timeout=20)
+    for key in followed:
+        app.ui.find(contains=CHANNELS[key][1], timeout=20)
+    check(not app.ui.exists(contains=CHANNELS["kitchen"][1]),
+          "a channel without live alerts is not on the dashboard")
     s.screenshot("signed-in")
 
 

@@ -6,8 +6,7 @@ more alerts, each notification with its buttons and its body escaped for a marku
 import html
 import time
 
-from harness import (CHANNELS, USER_UID, WebHost, check, journey, log, require, source_has, startup_has,
-                     wait_for)
+from harness import CHANNELS, USER_UID, WebHost, check, journey, log, wait_for
 
 
 @journey("e2e_live_alert")
@@ -19,7 +18,6 @@ def run(s):
     s.seed_account(enabled=[harbor_id])
     app = s.start_app(env={"TZ": "UTC"})
     s.sign_in(app)
-    require(startup_has("AlertSyncService"), "start-up does not start alert sync yet")
 
     registered = wait_for("the device registration",
                           lambda: s.backend.calls("POST", "/devices"), 20)[0]
@@ -29,12 +27,10 @@ def run(s):
     check(first["query"].get("since", "").isdigit(), f"the poll asks from a cursor: {first['query']}")
 
     # The window goes to the tray, so that the activation has to bring it back.
-    hidden = s.feature(startup_has("WindowsTray"), "the tray (closing to the notification area) is not wired yet")
-    if hidden:
-        s.tray_item(app.pid)
-        app.close_window()
-        wait_for("the window to be hidden", lambda: not app.window_visible(), 10)
-        check(app.running(), "closing with minimise-to-tray on keeps the application running")
+    s.tray_item(app.pid)
+    app.close_window()
+    wait_for("the window to be hidden", lambda: not app.window_visible(), 10)
+    check(app.running(), "closing with minimise-to-tray on keeps the application running")
 
     emitted = s.backend.emit_alert(channelId=harbor_id, kind="live")
     check(emitted["recipients"] == [USER_UID], f"the alert goes to the user: {emitted}")
@@ -57,8 +53,7 @@ def run(s):
           "the thumbnail came from the image host")
 
     s.invoke_notification(toast["id"], labels["Watch"])
-    if hidden:
-        wait_for("the window to be shown again", app.window_visible, 10)
+    wait_for("the window to be shown again", app.window_visible, 10)
     wait_for("POST /watched for the video",
              lambda: [c for c in s.backend.calls("POST", "/watched") if c["body"] == {"videoId": event["videoId"]}], 15)
     page = wait_for("the browser stand-in to load the watch page", lambda: s.web.watch_requests(), 20)

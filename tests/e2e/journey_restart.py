@@ -2,7 +2,7 @@
 """Restart: the user stays signed in without the browser, the stored cursor is used, alerts from
 before the first start are never shown, alerts emitted while the program was not running are shown
 at the next start, and no alert is shown twice."""
-from harness import CHANNELS, USER_UID, check, journey, log, require, startup_has, wait_for
+from harness import CHANNELS, USER_UID, check, journey, log, wait_for
 
 
 def shown(s, title):
@@ -21,17 +21,13 @@ def run(s):
 
     app = s.start_app()
     s.sign_in(app)
-    require(startup_has("AlertSyncService"), "start-up does not start alert sync yet")
     wait_for("the first poll", lambda: s.polls(), 20)
     first = s.backend.emit_alert(channelId=harbor_id, kind="live")["event"]
     s.wait_notification("the first alert", lambda c: c["summary"] == f"{harbor} is LIVE", 40)
     wait_for("the cursor to be stored",
              lambda: s.stored_settings().get("vtrl_alert_cursor") == first["createdAt"], 10)
     browser_hops = len(s.browser_opened())
-    if s.feature(startup_has("WindowsTray"), "closing the window does not quit yet (no tray controller)"):
-        s.quit_by_closing(app)
-    else:
-        app.stop()
+    s.quit_by_closing(app)
 
     # While the program is not running.
     missed = [s.backend.emit_alert(channelId=circuit_id, kind="upcoming")["event"],

@@ -2,8 +2,7 @@
 """Settings: the theme mode and the alert sound survive a restart; with the sound off an alert's
 notification is silent; five taps on the version line reveal "Receive test builds", and switching
 it on registers the device again with "isTest" true."""
-from harness import (CHANNELS, SWITCH_ROLES, USER_UID, check, journey, log, require, source_file, startup_has,
-                     wait_for)
+from harness import CHANNELS, SWITCH_ROLES, USER_UID, check, journey, log, wait_for
 
 ROW_ROLES = ("radio button", "push button")
 
@@ -23,8 +22,6 @@ def run(s):
     s.seed_account(enabled=[harbor_id])
     app = s.start_app()
     s.sign_in(app)
-    require(source_file("LiveDashboardScreen.qml"), "the live dashboard (the way to the settings) is not built yet")
-    require(source_file("SettingsScreen.qml"), "the settings screen is not built yet")
 
     sound = open_settings(app)
     check(s.page_is_dark(app, "settings-dark"), "a first start shows the dark theme")
@@ -37,21 +34,17 @@ def run(s):
              lambda: not app.ui.find(name="Alert sound", role=SWITCH_ROLES).checked, 10)
     wait_for("the sound setting stored", lambda: s.stored_settings().get("vtrl_notif_sound") is False, 10)
 
-    if s.feature(startup_has("WindowsTray"), "closing the window does not quit yet (no tray controller)"):
-        s.quit_by_closing(app)
-    else:
-        app.stop()
+    s.quit_by_closing(app)
     app = s.start_app()
     sound = open_settings(app)
     check(not s.page_is_dark(app, "settings-after-restart"), "the light theme survives the restart")
     check(s.stored_settings().get("tarvik_theme_mode") == "light", "the stored mode stays light")
     check(not sound.checked, "the sound stays off after the restart")
 
-    if s.feature(startup_has("AlertSyncService"), "start-up does not start alert sync yet"):
-        wait_for("the first poll", lambda: s.polls(), 20)
-        s.backend.emit_alert(channelId=harbor_id, kind="live")
-        toast = s.wait_notification("the alert's notification", lambda c: c["summary"] == f"{harbor} is LIVE", 40)
-        check(toast["hints"].get("suppress-sound") is True, f"the notification is silent: {toast['hints']}")
+    wait_for("the first poll", lambda: s.polls(), 20)
+    s.backend.emit_alert(channelId=harbor_id, kind="live")
+    toast = s.wait_notification("the alert's notification", lambda c: c["summary"] == f"{harbor} is LIVE", 40)
+    check(toast["hints"].get("suppress-sound") is True, f"the notification is silent: {toast['hints']}")
 
     # The version line reveals the test-build switch after five taps.
     version = app.ui.scroll_to(contains="Version 1.0.5")
@@ -66,14 +59,13 @@ def run(s):
     registrations = len(s.backend.calls("POST", "/devices"))
     switch.click(within=frame)
     wait_for("the flag stored", lambda: s.stored_settings().get("tarvik_receive_test_builds") is True, 10)
-    if s.feature(startup_has("AlertSyncService"), "start-up does not register the device yet"):
-        again = wait_for("the device registered again",
-                         lambda: s.backend.calls("POST", "/devices")[registrations:], 15)
-        check(again[-1]["body"].get("isTest") is True, f"registered as a test device: {again[-1]['body']}")
-        devices = s.backend.state(USER_UID)["devices"]
-        check(len(devices) == 1 and all(d["isTest"] for d in devices.values()),
-              f"the back end holds the one device, as a test device: {devices}")
-        log(f"devices: {devices}")
+    again = wait_for("the device registered again",
+                     lambda: s.backend.calls("POST", "/devices")[registrations:], 15)
+    check(again[-1]["body"].get("isTest") is True, f"registered as a test device: {again[-1]['body']}")
+    devices = s.backend.state(USER_UID)["devices"]
+    check(len(devices) == 1 and all(d["isTest"] for d in devices.values()),
+          f"the back end holds the one device, as a test device: {devices}")
+    log(f"devices: {devices}")
 
 
 if __name__ == "__main__":

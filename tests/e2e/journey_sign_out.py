@@ -4,7 +4,7 @@ before, on the light scheme's surface), the secret store holds no token, and no 
 reaches the back end."""
 import time
 
-from harness import CHANNELS, SWITCH_ROLES, USER_UID, check, journey, log, require, secret_store_values, source_file, startup_has, wait_for
+from harness import CHANNELS, SWITCH_ROLES, USER_UID, check, journey, log, secret_store_values, wait_for
 
 
 @journey("e2e_sign_out")
@@ -17,9 +17,6 @@ def run(s):
     issued = [t["value"] for t in s.tokens.values() if t["kind"].startswith("auth-emulator:")]
     check(any(any(token in secret for token in issued) for secret in secret_store_values()),
           "while signed in the session is kept in the secret store")
-    require(startup_has("AlertSyncService"), "start-up does not start alert sync yet")
-    require(source_file("LiveDashboardScreen.qml"), "the live dashboard (the way to the settings) is not built yet")
-    require(source_file("SettingsScreen.qml"), "the settings screen is not built yet")
 
     registered = wait_for("the device registration", lambda: s.backend.calls("POST", "/devices"), 20)
     wait_for("the first poll", lambda: s.polls(), 20)

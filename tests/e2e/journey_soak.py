@@ -26,7 +26,7 @@ import os
 import random
 import time
 
-from harness import CHANNELS, USER_UID, check, journey, log, require, startup_has, wait_for
+from harness import CHANNELS, USER_UID, check, journey, log, wait_for
 
 SOAK_SECONDS = float(os.environ.get("VANTOREL_SOAK_SECONDS", "240"))
 
@@ -105,7 +105,6 @@ def run(s):
     app = s.start_app(env={"TZ": "UTC"})
     pid = app.pid
     s.sign_in(app)
-    require(startup_has("AlertSyncService"), "start-up does not start alert sync yet")
     wait_for("the first poll", lambda: s.polls(), 20)
     refresh = refresh_button(app)
     before = len(s.notifications())

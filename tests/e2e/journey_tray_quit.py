@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Closing the window with minimise-to-tray on hides it and leaves the icon; "Quit" from the tray
 menu ends the process with exit code 0."""
-from harness import check, journey, log, require, startup_has, wait_for
+from harness import check, journey, log, wait_for
 
 
 @journey("e2e_tray_quit")
@@ -11,7 +11,6 @@ def run(s):
     s.start_stack()
     app = s.start_app()
     app.ui.find(name="Sign in with Google", role="push button", timeout=30)
-    require(startup_has("WindowsTray"), "start-up does not create the tray controller yet")
 
     item = s.tray_item(app.pid)
     check(str(item.properties.get("Title", "")) == "Vantorel", f"the icon's title: {item.properties.get('Title')}")

@@ -3,15 +3,15 @@
 log, record or profile file of any journey."""
 import sys
 
-from harness import ARTIFACTS, SKIP_EXIT, read_json, scan_for_tokens
+from harness import ARTIFACTS, read_json, scan_for_tokens
 
 tokens, folders = [], []
 for record in sorted(ARTIFACTS.glob("*/issued-tokens.json")):
     folders.append(record.parent)
     tokens += (read_json(record, {}) or {}).get("tokens", [])
 if not tokens:
-    print(f"SKIPPED: no journey under {ARTIFACTS} got as far as being issued a token")
-    sys.exit(SKIP_EXIT)
+    print(f"FAILED: no journey under {ARTIFACTS} got as far as being issued a token: nothing to scan")
+    sys.exit(1)
 leaks = scan_for_tokens(folders, tokens)
 for path, kind in leaks:
     print(f"FAILED: a token the peers issued ({kind}) appears in {path}")
