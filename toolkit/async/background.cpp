@@ -1,4 +1,4 @@
-#include "background.h"
+#include "async/background.h"
 
 #include "diagnostics/diagnostics.h"
 

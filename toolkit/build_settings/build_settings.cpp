@@ -1,4 +1,4 @@
-#include "build_settings.h"
+#include "build_settings/build_settings.h"
 
 #include "errors/exception.h"
 

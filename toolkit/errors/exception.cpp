@@ -1,4 +1,4 @@
-#include "exception.h"
+#include "errors/exception.h"
 
 QString Exception::toString() const
 {

@@ -1,4 +1,4 @@
-#include "http_client.h"
+#include "http/http_client.h"
 
 #include "errors/exception.h"
 #include "private_files/private_files.h"

@@ -1,4 +1,4 @@
-#include "platform_channel.h"
+#include "platform_channel/platform_channel.h"
 
 #include <engine/engine.h>
 #include <engine/method_channel.h>

@@ -1,4 +1,4 @@
-#include "circle_image.h"
+#include "ui/circle_image.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>

@@ -1,4 +1,4 @@
-#include "snack_bar_queue.h"
+#include "ui/snack_bar_queue.h"
 
 SnackBarQueue::SnackBarQueue(QObject *parent) : QObject(parent) {}
 

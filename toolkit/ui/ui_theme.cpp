@@ -1,4 +1,4 @@
-#include "ui_theme.h"
+#include "ui/ui_theme.h"
 
 #include <QtMath>
 

@@ -1,4 +1,4 @@
-#include "version_info.h"
+#include "version_info/version_info.h"
 
 #include "errors/exception.h"
 

@@ -1,5 +1,5 @@
-#include "snack_bar_queue.h"
-#include "ui_theme.h"
+#include "ui/snack_bar_queue.h"
+#include "ui/ui_theme.h"
 
 #include <QAccessible>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "material_icons.h"
-#include "snack_bar_queue.h"
-#include "ui_theme.h"
+#include "ui/material_icons.h"
+#include "ui/snack_bar_queue.h"
+#include "ui/ui_theme.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
