@@ -17,13 +17,13 @@ struct UpdateServiceTestAccess {
             UpdateService::LocalIdentity local;
             local.version = version;
             local.buildNumber = build;
-            (void)UpdateService::_compare(remote, local);
-            (void)UpdateService::_isOutdated(remote.version, remote.windowsBuildNumber, version, build);
-            (void)UpdateService::_cmpSemver(remote.version, version);
+            (void)UpdateService::compare(remote, local);
+            (void)UpdateService::isOutdated(remote.version, remote.windowsBuildNumber, version, build);
+            (void)UpdateService::cmpSemver(remote.version, version);
         }
-        (void)UpdateService::_parseInt(remote.version);
-        (void)UpdateService::_pickNewest(remote, remote);
-        (void)UpdateService::_pickNewest(std::nullopt, remote);
+        (void)UpdateService::parseInt(remote.version);
+        (void)UpdateService::pickNewest(remote, remote);
+        (void)UpdateService::pickNewest(std::nullopt, remote);
     }
 };
 

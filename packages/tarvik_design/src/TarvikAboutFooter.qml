@@ -86,7 +86,7 @@ Item {
             Accessible.onPressAction: if (enabled) clicked()
             implicitWidth: linkRow.implicitWidth
             implicitHeight: Math.max(20, linkRow.implicitHeight)
-            onClicked: footerState._emailSupport()
+            onClicked: footerState.emailSupport()
             contentItem: Item { // qmllint disable deferred-property-id
                 Row {
                     id: linkRow

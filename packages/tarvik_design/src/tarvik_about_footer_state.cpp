@@ -2,7 +2,7 @@
 
 #include "async/background.h"
 #include "diagnostics/diagnostics.h"
-#include "snack_bar_queue.h"
+#include "ui/snack_bar_queue.h"
 #include "url_launcher/url_launcher.h"
 
 #include <QDate>
@@ -92,11 +92,11 @@ void TarvikAboutFooterState::setVersionTimeoutMs(int ms)
 
 QString TarvikAboutFooterState::versionLine() const
 {
-    if (!_version)
+    if (!m_version)
         return {};
-    QString line = u"Version "_s + *_version;
-    if (_buildNumber)
-        line += u"  \u2022  Build "_s + *_buildNumber;
+    QString line = u"Version "_s + *m_version;
+    if (m_buildNumber)
+        line += u"  \u2022  Build "_s + *m_buildNumber;
     return line;
 }
 
@@ -126,18 +126,18 @@ void TarvikAboutFooterState::start()
     if (m_started)
         return;
     m_started = true;
-    _loadVersion();
+    loadVersion();
 }
 
 void TarvikAboutFooterState::apply(std::optional<QString> version, std::optional<QString> build)
 {
-    _version = std::move(version);
-    _buildNumber = std::move(build);
+    m_version = std::move(version);
+    m_buildNumber = std::move(build);
     emit versionChanged();
     emit rebuilt();
 }
 
-void TarvikAboutFooterState::_loadVersion()
+void TarvikAboutFooterState::loadVersion()
 {
     auto read = std::make_shared<VersionRead>();
     QPointer<TarvikAboutFooterState> self(this);
@@ -156,7 +156,7 @@ void TarvikAboutFooterState::_loadVersion()
 }
 
 namespace {
-QCoro::Task<> emailSupport(QPointer<TarvikAboutFooterState> self, QUrl link)
+QCoro::Task<> openSupportMail(QPointer<TarvikAboutFooterState> self, QUrl link)
 {
     const LaunchResult opened = co_await UrlLauncher::open(link);
     if (!opened.done() && self)
@@ -164,7 +164,7 @@ QCoro::Task<> emailSupport(QPointer<TarvikAboutFooterState> self, QUrl link)
 }
 } // namespace
 
-void TarvikAboutFooterState::_emailSupport()
+void TarvikAboutFooterState::emailSupport()
 {
-    runInBackground(emailSupport(QPointer(this), supportLink()), u"TarvikAboutFooter: opening the mail link failed: "_s);
+    runInBackground(openSupportMail(QPointer(this), supportLink()), u"TarvikAboutFooter: opening the mail link failed: "_s);
 }

@@ -40,8 +40,8 @@ public:
     int versionTimeoutMs() const { return m_timeoutMs; }
     void setVersionTimeoutMs(int ms);
 
-    std::optional<QString> version() const { return _version; }
-    std::optional<QString> buildNumber() const { return _buildNumber; }
+    std::optional<QString> version() const { return m_version; }
+    std::optional<QString> buildNumber() const { return m_buildNumber; }
     // "Version " + version, then "  •  Build " + build number when known; empty without a version.
     QString versionLine() const;
     // "© <this year> <companyName>. All rights reserved.", the year read at every call.
@@ -50,13 +50,13 @@ public:
     QUrl supportLink() const;
     static QUrl mailLink(const QString &supportEmail, const QString &appName);
 
-    // Starts _loadVersion (QML does this when the footer is first shown).
+    // Starts loadVersion (QML does this when the footer is first shown).
     void classBegin() override {}
     void componentComplete() override;
     void start();
 
     // Opens the support mail; when the platform cannot open it, shows the snack bar.
-    Q_INVOKABLE void _emailSupport();
+    Q_INVOKABLE void emailSupport();
 
     // Test seam: where the version comes from (default: VersionInfo::current()).
     using VersionSource = std::function<QCoro::Task<VersionInfo>()>;
@@ -69,12 +69,12 @@ signals:
     void rebuilt();
 
 private:
-    void _loadVersion();
+    void loadVersion();
     void apply(std::optional<QString> version, std::optional<QString> build);
 
     QString m_appName, m_supportEmail, m_companyName;
     int m_timeoutMs = defaultVersionTimeoutMs;
     bool m_started = false;
-    std::optional<QString> _version;
-    std::optional<QString> _buildNumber;
+    std::optional<QString> m_version;
+    std::optional<QString> m_buildNumber;
 };

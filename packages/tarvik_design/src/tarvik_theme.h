@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tarvik_theme_mode.h"
-#include "ui_theme.h"
+#include "ui/ui_theme.h"
 
 #include <QRgb>
 

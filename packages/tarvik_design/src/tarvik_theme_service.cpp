@@ -12,13 +12,13 @@ Observable<TarvikThemeMode> &TarvikThemeService::mode()
     return value;
 }
 
-SettingsStore *&TarvikThemeService::_prefs()
+SettingsStore *&TarvikThemeService::boundStore()
 {
     static SettingsStore *store = nullptr;
     return store;
 }
 
-TarvikThemeService::StoreProvider &TarvikThemeService::_provider()
+TarvikThemeService::StoreProvider &TarvikThemeService::storeProvider()
 {
     static StoreProvider provider;
     return provider;
@@ -26,20 +26,20 @@ TarvikThemeService::StoreProvider &TarvikThemeService::_provider()
 
 void TarvikThemeService::setStoreProvider(StoreProvider provider)
 {
-    _provider() = std::move(provider);
+    storeProvider() = std::move(provider);
 }
 
 void TarvikThemeService::resetForTesting()
 {
-    _prefs() = nullptr;
+    boundStore() = nullptr;
     mode().set(TarvikThemeMode::light);
 }
 
 QCoro::Task<> TarvikThemeService::init()
 {
     // A failure to obtain the store propagates before anything is held.
-    SettingsStore &store = _provider() ? _provider()() : SettingsStore::instance();
-    _prefs() = &store;
+    SettingsStore &store = storeProvider() ? storeProvider()() : SettingsStore::instance();
+    boundStore() = &store;
     const std::optional<QString> stored = store.getString(kKey);
     if (stored)
         mode().set(TarvikThemeModeX::fromPrefs(*stored));
@@ -48,14 +48,14 @@ QCoro::Task<> TarvikThemeService::init()
 
 bool TarvikThemeService::hasStoredMode()
 {
-    SettingsStore *store = _prefs();
+    SettingsStore *store = boundStore();
     return store && store->getString(kKey).has_value();
 }
 
 QCoro::Task<> TarvikThemeService::setMode(TarvikThemeMode value)
 {
     mode().set(value);
-    if (SettingsStore *store = _prefs())
+    if (SettingsStore *store = boundStore())
         store->setString(kKey, TarvikThemeModeX::name(value));
     co_return;
 }

@@ -34,6 +34,6 @@ public:
     static void resetForTesting();
 
 private:
-    static SettingsStore *&_prefs();
-    static StoreProvider &_provider();
+    static SettingsStore *&boundStore();
+    static StoreProvider &storeProvider();
 };

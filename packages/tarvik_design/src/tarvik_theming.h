@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui_theme.h"
+#include "ui/ui_theme.h"
 
 #include <QObject>
 #include <QQmlEngine>

@@ -1,5 +1,5 @@
 #include "errors/exception.h"
-#include "snack_bar_queue.h"
+#include "ui/snack_bar_queue.h"
 #include "tarvik_about_footer_state.h"
 #include "testing/test_desktop.h"
 
@@ -167,8 +167,8 @@ private slots:
         state.setSupportEmail("help@example.com");
         SnackBarQueue::instance().clear();
         QSignalSpy bars(&SnackBarQueue::instance(), &SnackBarQueue::requested);
-        state._emailSupport();
-        state._emailSupport();
+        state.emailSupport();
+        state.emailSupport();
         const QString link = TarvikAboutFooterState::mailLink("help@example.com", "Vantorel").toString(QUrl::FullyEncoded);
         if (handlers == int(TestDesktop::Handlers::recording)) {
             QTRY_COMPARE(desktop.opened(), (QStringList{link, link}));
@@ -193,7 +193,7 @@ private slots:
         {
             TarvikAboutFooterState state;
             state.setSupportEmail("help@example.com");
-            state._emailSupport();
+            state.emailSupport();
         }
         QTRY_COMPARE_WITH_TIMEOUT(TestDesktop::instance().refused().size(), 1, 5000);
         QTest::qWait(100);

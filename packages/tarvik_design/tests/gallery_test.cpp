@@ -1,7 +1,7 @@
-#include "snack_bar_queue.h"
+#include "ui/snack_bar_queue.h"
 #include "tarvik_about_footer_state.h"
 #include "tarvik_theme.h"
-#include "ui_theme.h"
+#include "ui/ui_theme.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -8,7 +8,7 @@ QByteArray encodeUriComponent(const QString &text)
     return QUrl::toPercentEncoding(text, QByteArrayLiteral("!*'()"));
 }
 
-QUrl UpdateConfig::_manifestUrl(const QString &objectPath) const
+QUrl UpdateConfig::manifestUrl(const QString &objectPath) const
 {
     QByteArray base = BuildSettings::instance().secureUrl(QStringLiteral("storageUrl")).toEncoded();
     while (base.endsWith('/'))
@@ -20,12 +20,12 @@ QUrl UpdateConfig::_manifestUrl(const QString &objectPath) const
 
 QUrl UpdateConfig::versionJsonUrl() const
 {
-    return _manifestUrl(QStringLiteral("releases/") + appId + QStringLiteral("/version.json"));
+    return manifestUrl(QStringLiteral("releases/") + appId + QStringLiteral("/version.json"));
 }
 
 QUrl UpdateConfig::testVersionJsonUrl() const
 {
-    return _manifestUrl(QStringLiteral("releases/") + appId + QStringLiteral("/test/version.json"));
+    return manifestUrl(QStringLiteral("releases/") + appId + QStringLiteral("/test/version.json"));
 }
 
 UpdateConfig UpdateConfig::forThisProgram()

@@ -19,7 +19,7 @@ struct UpdateConfig {
     QUrl testVersionJsonUrl() const;
 
     // The storage download endpoint + "/v0/b/<bucket>/o/<object path as one component>?alt=media".
-    QUrl _manifestUrl(const QString &objectPath) const;
+    QUrl manifestUrl(const QString &objectPath) const;
 
     // The program's configuration: app id "vantorel", no App Store id, channel apk, package
     // identifier and bucket from the settings of the build.

@@ -20,8 +20,8 @@ UpdateService &UpdateService::instance()
 
 UpdateService::UpdateService()
 {
-    _timer.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(kCheckInterval));
-    connect(&_timer, &QTimer::timeout, this, [this] { runDetached(_check()); });
+    m_timer.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(kCheckInterval));
+    connect(&m_timer, &QTimer::timeout, this, [this] { runDetached(check()); });
 
     status.addListener([this](const UpdateStatus &) { emit statusChanged(); });
     forceUpdate.addListener([this](const bool &) { emit forceUpdateChanged(); });
@@ -43,20 +43,20 @@ QVariant UpdateService::errorMessageValue() const
 
 void UpdateService::setCheckInterval(std::chrono::milliseconds interval)
 {
-    _timer.setInterval(interval);
+    m_timer.setInterval(interval);
 }
 
 void UpdateService::resetForTesting()
 {
-    ++_checkGeneration;
-    _timer.stop();
-    _timer.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(kCheckInterval));
-    _config.reset();
-    _latest.reset();
-    _downloading = false;
-    _versionSource = nullptr;
-    _manifestTimeout = kManifestTimeout;
-    _updaterOptions = {};
+    ++m_checkGeneration;
+    m_timer.stop();
+    m_timer.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(kCheckInterval));
+    m_config.reset();
+    m_latest.reset();
+    m_downloading = false;
+    m_versionSource = nullptr;
+    m_manifestTimeout = kManifestTimeout;
+    m_updaterOptions = {};
     status.set(UpdateStatus::upToDate);
     forceUpdate.set(false);
     downloadProgress.set(std::nullopt);
@@ -69,15 +69,15 @@ void UpdateService::resetForTesting()
 
 QCoro::Task<> UpdateService::init(UpdateConfig config)
 {
-    if (_config)
+    if (m_config)
         co_return;
-    _config = config;
-    co_await _loadTestBuildsPref();
-    co_await _check();
-    _timer.start();
+    m_config = config;
+    co_await loadTestBuildsPref();
+    co_await check();
+    m_timer.start();
 }
 
-QCoro::Task<> UpdateService::_loadTestBuildsPref()
+QCoro::Task<> UpdateService::loadTestBuildsPref()
 {
     bool enabled = false;
     try {
@@ -97,19 +97,19 @@ QCoro::Task<> UpdateService::setTestBuildsEnabled(bool enabled)
     } catch (...) {
         // Not stored: the value holds for this run only.
     }
-    co_await _check();
+    co_await check();
 }
 
 // ---- the check ----
 
-QCoro::Task<> UpdateService::_check()
+QCoro::Task<> UpdateService::check()
 {
-    if (!_config)
+    if (!m_config)
         co_return;
-    const quint64 generation = ++_checkGeneration;
-    const UpdateConfig config = *_config;
+    const quint64 generation = ++m_checkGeneration;
+    const UpdateConfig config = *m_config;
     // A check started after this one has the newer view (of the flag and the manifests).
-    auto superseded = [this, generation] { return generation != _checkGeneration; };
+    auto superseded = [this, generation] { return generation != m_checkGeneration; };
 
     auto address = [](auto getter) {
         try {
@@ -119,14 +119,14 @@ QCoro::Task<> UpdateService::_check()
         }
     };
     const QUrl stableUrl = address([&] { return config.versionJsonUrl(); });
-    const std::optional<RemoteVersionInfo> stable = co_await _fetchRemoteOrNull(stableUrl);
+    const std::optional<RemoteVersionInfo> stable = co_await fetchRemoteOrNull(stableUrl);
     if (superseded())
         co_return;
 
     std::optional<RemoteVersionInfo> test;
     if (testBuildsEnabled.value()) {
         const QUrl testUrl = address([&] { return config.testVersionJsonUrl(); });
-        test = co_await _fetchRemoteOrNull(testUrl);
+        test = co_await fetchRemoteOrNull(testUrl);
         if (superseded())
             co_return;
     }
@@ -135,28 +135,28 @@ QCoro::Task<> UpdateService::_check()
 
     LocalIdentity local;
     try {
-        local = _localIdentity();
+        local = localIdentity();
     } catch (...) {
         co_return;
     }
 
     if (stable)
-        isTestBuild.set(_cmpSemver(local.version, stable->version) == 0 && local.buildNumber > stable->windowsBuildNumber);
+        isTestBuild.set(cmpSemver(local.version, stable->version) == 0 && local.buildNumber > stable->windowsBuildNumber);
     else
         isTestBuild.set(testBuildsEnabled.value() && test.has_value());
 
-    _latest = _pickNewest(stable, test);
-    const auto [newStatus, forced] = _compare(*_latest, local);
+    m_latest = pickNewest(stable, test);
+    const auto [newStatus, forced] = compare(*m_latest, local);
     status.set(newStatus);
     forceUpdate.set(forced);
 }
 
-QCoro::Task<RemoteVersionInfo> UpdateService::_fetchRemote(QUrl address)
+QCoro::Task<RemoteVersionInfo> UpdateService::fetchRemote(QUrl address)
 {
     HttpRequest request;
     request.url = address;
-    request.totalTimeout = _manifestTimeout;
-    const HttpResponse response = co_await sendFollowingSecureRedirects(&_http, request);
+    request.totalTimeout = m_manifestTimeout;
+    const HttpResponse response = co_await sendFollowingSecureRedirects(&m_http, request);
     if (response.statusCode != 200)
         throw Exception(u"version.json returned "_s + QString::number(response.statusCode));
     QJsonParseError error{};
@@ -168,28 +168,28 @@ QCoro::Task<RemoteVersionInfo> UpdateService::_fetchRemote(QUrl address)
     co_return RemoteVersionInfo::fromJson(doc.object());
 }
 
-QCoro::Task<std::optional<RemoteVersionInfo>> UpdateService::_fetchRemoteOrNull(QUrl address)
+QCoro::Task<std::optional<RemoteVersionInfo>> UpdateService::fetchRemoteOrNull(QUrl address)
 {
     try {
-        co_return co_await _fetchRemote(address);
+        co_return co_await fetchRemote(address);
     } catch (...) {
         co_return std::nullopt;
     }
 }
 
-UpdateService::LocalIdentity UpdateService::_localIdentity() const
+UpdateService::LocalIdentity UpdateService::localIdentity() const
 {
-    const VersionInfo info = _versionSource ? _versionSource() : VersionInfo::current();
+    const VersionInfo info = m_versionSource ? m_versionSource() : VersionInfo::current();
     const qsizetype plus = info.productVersion.indexOf(QLatin1Char('+'));
     LocalIdentity local;
     local.version = plus < 0 ? info.productVersion : info.productVersion.left(plus);
-    local.buildNumber = _parseInt(plus < 0 ? QString() : info.productVersion.mid(plus + 1));
+    local.buildNumber = parseInt(plus < 0 ? QString() : info.productVersion.mid(plus + 1));
     return local;
 }
 
 // ---- comparison ----
 
-qint64 UpdateService::_parseInt(const QString &text)
+qint64 UpdateService::parseInt(const QString &text)
 {
     // Optional sign and decimal digits only; no white space, nothing else.
     qsizetype i = 0;
@@ -205,47 +205,47 @@ qint64 UpdateService::_parseInt(const QString &text)
     return ok ? value : 0;
 }
 
-int UpdateService::_cmpSemver(const QString &a, const QString &b)
+int UpdateService::cmpSemver(const QString &a, const QString &b)
 {
     const QStringList pa = a.split(QLatin1Char('.'));
     const QStringList pb = b.split(QLatin1Char('.'));
     const qsizetype steps = std::max(pa.size(), pb.size());
     for (qsizetype i = 0; i < steps; ++i) {
-        const qint64 x = i < pa.size() ? _parseInt(pa[i].trimmed()) : 0;
-        const qint64 y = i < pb.size() ? _parseInt(pb[i].trimmed()) : 0;
+        const qint64 x = i < pa.size() ? parseInt(pa[i].trimmed()) : 0;
+        const qint64 y = i < pb.size() ? parseInt(pb[i].trimmed()) : 0;
         if (x != y)
             return x > y ? 1 : -1;
     }
     return 0;
 }
 
-bool UpdateService::_isOutdated(const QString &remoteVersion, qint64 remoteBuild, const QString &localVersion, qint64 localBuild)
+bool UpdateService::isOutdated(const QString &remoteVersion, qint64 remoteBuild, const QString &localVersion, qint64 localBuild)
 {
-    const int cmp = _cmpSemver(remoteVersion, localVersion);
+    const int cmp = cmpSemver(remoteVersion, localVersion);
     return cmp > 0 || (cmp == 0 && remoteBuild > localBuild);
 }
 
-std::optional<RemoteVersionInfo> UpdateService::_pickNewest(const std::optional<RemoteVersionInfo> &stable,
+std::optional<RemoteVersionInfo> UpdateService::pickNewest(const std::optional<RemoteVersionInfo> &stable,
                                                             const std::optional<RemoteVersionInfo> &test)
 {
     if (!stable || !test)
         return stable ? stable : test;
-    const int cmp = _cmpSemver(test->version, stable->version);
+    const int cmp = cmpSemver(test->version, stable->version);
     if (cmp > 0 || (cmp == 0 && test->windowsBuildNumber > stable->windowsBuildNumber))
         return test;
     return stable;
 }
 
-std::pair<UpdateStatus, bool> UpdateService::_compare(const RemoteVersionInfo &remote, const LocalIdentity &local)
+std::pair<UpdateStatus, bool> UpdateService::compare(const RemoteVersionInfo &remote, const LocalIdentity &local)
 {
-    const bool outdated = _isOutdated(remote.version, remote.windowsBuildNumber, local.version, local.buildNumber);
+    const bool outdated = isOutdated(remote.version, remote.windowsBuildNumber, local.version, local.buildNumber);
     const bool forced = outdated && local.buildNumber < remote.minWindowsBuild;
     return {outdated ? UpdateStatus::windowsUpdate : UpdateStatus::upToDate, forced};
 }
 
 // ---- the update itself ----
 
-QString UpdateService::_installerFileName(const UpdateConfig &config)
+QString UpdateService::installerFileName(const UpdateConfig &config)
 {
     QString suffix = BuildSettings::instance().string(u"updateInstallerSuffix"_s);
     if (suffix.isEmpty() || suffix.contains(QLatin1Char('/')) || suffix.contains(QLatin1Char('\\')))
@@ -255,11 +255,11 @@ QString UpdateService::_installerFileName(const UpdateConfig &config)
 
 QCoro::Task<> UpdateService::performUpdate()
 {
-    if (_downloading)
+    if (m_downloading)
         co_return;  // the running download goes on; no second one
     const UpdateStatus current = status.value();
-    const std::optional<UpdateConfig> config = _config;
-    const std::optional<RemoteVersionInfo> latest = _latest;
+    const std::optional<UpdateConfig> config = m_config;
+    const std::optional<RemoteVersionInfo> latest = m_latest;
     errorMessage.set(std::nullopt);
 
     if (current == UpdateStatus::webRefresh)
@@ -283,11 +283,11 @@ QCoro::Task<> UpdateService::performUpdate()
             trust.buildNumber = latest->windowsBuildNumber;
             trust.signature = latest->windowsInstallerSignature;
             trust.publicKeys = installer_signature::configuredPublicKeys();
-            co_await _download(latest->windowsInstallerUrl, _installerFileName(*config), true, trust);
+            co_await download(latest->windowsInstallerUrl, installerFileName(*config), true, trust);
             break;
         }
         case UpdateStatus::appStoreUpdate:
-            co_await _launch(kAppStoreUrl + u"/app/id"_s + config->appStoreId);
+            co_await launch(kAppStoreUrl + u"/app/id"_s + config->appStoreId);
             break;
         case UpdateStatus::androidUpdate: {
             if (latest->apkUrl.isEmpty()) {
@@ -300,7 +300,7 @@ QCoro::Task<> UpdateService::performUpdate()
             trust.appId = config->appId;
             trust.version = latest->version;
             trust.publicKeys = installer_signature::configuredPublicKeys();
-            co_await _download(latest->apkUrl, config->appId + u".apk"_s, false, trust);
+            co_await download(latest->apkUrl, config->appId + u".apk"_s, false, trust);
             break;
         }
         case UpdateStatus::upToDate:
@@ -314,27 +314,27 @@ QCoro::Task<> UpdateService::performUpdate()
         errorMessage.set(u"Update failed: "_s + errorText(failure));
 }
 
-QCoro::Task<> UpdateService::_download(QString url, QString fileName, bool startAndExit, InstallerTrust trust)
+QCoro::Task<> UpdateService::download(QString url, QString fileName, bool startAndExit, InstallerTrust trust)
 {
-    _downloading = true;
+    m_downloading = true;
     downloadProgress.set(0.0);
     auto onProgress = [this](double fraction) { downloadProgress.set(fraction); };
     std::exception_ptr failure;
     try {
         if (startAndExit)
-            co_await nativeLaunchInstallerAndExit(url, fileName, onProgress, trust, _updaterOptions);
+            co_await nativeLaunchInstallerAndExit(url, fileName, onProgress, trust, m_updaterOptions);
         else
-            co_await nativeDownloadAndOpen(url, fileName, onProgress, trust, _updaterOptions);
+            co_await nativeDownloadAndOpen(url, fileName, onProgress, trust, m_updaterOptions);
     } catch (...) {
         failure = std::current_exception();
     }
-    _downloading = false;
+    m_downloading = false;
     downloadProgress.set(std::nullopt);
     if (failure)
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> UpdateService::_launch(QString address)
+QCoro::Task<> UpdateService::launch(QString address)
 {
     const QUrl url(address);
     if (!url.isValid() || url.scheme() != "https"_L1 || url.host().isEmpty())

@@ -54,11 +54,11 @@ public:
     static inline const QString kAppStoreUrl = QStringLiteral("https://apps.apple.com");
 
     // Seams for tests.
-    void setVersionSource(std::function<VersionInfo()> source) { _versionSource = std::move(source); }
-    void setManifestTimeout(std::chrono::milliseconds timeout) { _manifestTimeout = timeout; }
+    void setVersionSource(std::function<VersionInfo()> source) { m_versionSource = std::move(source); }
+    void setManifestTimeout(std::chrono::milliseconds timeout) { m_manifestTimeout = timeout; }
     void setCheckInterval(std::chrono::milliseconds interval);
-    NativeUpdaterOptions &updaterOptions() { return _updaterOptions; }
-    bool isScheduled() const { return _timer.isActive(); }
+    NativeUpdaterOptions &updaterOptions() { return m_updaterOptions; }
+    bool isScheduled() const { return m_timer.isActive(); }
     // Back to the state of a new service; results of checks still running are dropped.
     void resetForTesting();
 
@@ -87,30 +87,30 @@ private:
 
     UpdateService();
 
-    QCoro::Task<> _loadTestBuildsPref();
-    QCoro::Task<> _check();
-    QCoro::Task<RemoteVersionInfo> _fetchRemote(QUrl address);
-    QCoro::Task<std::optional<RemoteVersionInfo>> _fetchRemoteOrNull(QUrl address);
-    LocalIdentity _localIdentity() const;
-    QCoro::Task<> _download(QString url, QString fileName, bool startAndExit, InstallerTrust trust);
-    QCoro::Task<> _launch(QString address);
+    QCoro::Task<> loadTestBuildsPref();
+    QCoro::Task<> check();
+    QCoro::Task<RemoteVersionInfo> fetchRemote(QUrl address);
+    QCoro::Task<std::optional<RemoteVersionInfo>> fetchRemoteOrNull(QUrl address);
+    LocalIdentity localIdentity() const;
+    QCoro::Task<> download(QString url, QString fileName, bool startAndExit, InstallerTrust trust);
+    QCoro::Task<> launch(QString address);
 
-    static std::pair<UpdateStatus, bool> _compare(const RemoteVersionInfo &remote, const LocalIdentity &local);
-    static bool _isOutdated(const QString &remoteVersion, qint64 remoteBuild, const QString &localVersion, qint64 localBuild);
-    static std::optional<RemoteVersionInfo> _pickNewest(const std::optional<RemoteVersionInfo> &stable,
+    static std::pair<UpdateStatus, bool> compare(const RemoteVersionInfo &remote, const LocalIdentity &local);
+    static bool isOutdated(const QString &remoteVersion, qint64 remoteBuild, const QString &localVersion, qint64 localBuild);
+    static std::optional<RemoteVersionInfo> pickNewest(const std::optional<RemoteVersionInfo> &stable,
                                                         const std::optional<RemoteVersionInfo> &test);
-    static int _cmpSemver(const QString &a, const QString &b);
-    static qint64 _parseInt(const QString &text);
-    static QString _installerFileName(const UpdateConfig &config);
+    static int cmpSemver(const QString &a, const QString &b);
+    static qint64 parseInt(const QString &text);
+    static QString installerFileName(const UpdateConfig &config);
 
-    std::optional<UpdateConfig> _config;
-    std::optional<RemoteVersionInfo> _latest;
+    std::optional<UpdateConfig> m_config;
+    std::optional<RemoteVersionInfo> m_latest;
 
-    HttpClient _http;
-    QTimer _timer;
-    quint64 _checkGeneration = 0;  // only the most recently started check applies its result
-    bool _downloading = false;
-    std::function<VersionInfo()> _versionSource;
-    std::chrono::milliseconds _manifestTimeout = kManifestTimeout;
-    NativeUpdaterOptions _updaterOptions;
+    HttpClient m_http;
+    QTimer m_timer;
+    quint64 m_checkGeneration = 0;  // only the most recently started check applies its result
+    bool m_downloading = false;
+    std::function<VersionInfo()> m_versionSource;
+    std::chrono::milliseconds m_manifestTimeout = kManifestTimeout;
+    NativeUpdaterOptions m_updaterOptions;
 };

@@ -22,22 +22,22 @@
 
 struct UpdateServiceTestAccess {
     using Local = UpdateService::LocalIdentity;
-    static QCoro::Task<> check(UpdateService &s) { return s._check(); }
-    static int cmpSemver(const QString &a, const QString &b) { return UpdateService::_cmpSemver(a, b); }
-    static bool isOutdated(const QString &rv, qint64 rb, const QString &lv, qint64 lb) { return UpdateService::_isOutdated(rv, rb, lv, lb); }
+    static QCoro::Task<> check(UpdateService &s) { return s.check(); }
+    static int cmpSemver(const QString &a, const QString &b) { return UpdateService::cmpSemver(a, b); }
+    static bool isOutdated(const QString &rv, qint64 rb, const QString &lv, qint64 lb) { return UpdateService::isOutdated(rv, rb, lv, lb); }
     static std::pair<UpdateStatus, bool> compare(const RemoteVersionInfo &r, const QString &version, qint64 build)
     {
-        return UpdateService::_compare(r, Local{version, build});
+        return UpdateService::compare(r, Local{version, build});
     }
     static std::optional<RemoteVersionInfo> pickNewest(const std::optional<RemoteVersionInfo> &s, const std::optional<RemoteVersionInfo> &t)
     {
-        return UpdateService::_pickNewest(s, t);
+        return UpdateService::pickNewest(s, t);
     }
-    static qint64 parseInt(const QString &t) { return UpdateService::_parseInt(t); }
-    static Local localIdentity(const UpdateService &s) { return s._localIdentity(); }
-    static const std::optional<RemoteVersionInfo> &latest(const UpdateService &s) { return s._latest; }
-    static const std::optional<UpdateConfig> &config(const UpdateService &s) { return s._config; }
-    static QString installerFileName(const UpdateConfig &c) { return UpdateService::_installerFileName(c); }
+    static qint64 parseInt(const QString &t) { return UpdateService::parseInt(t); }
+    static Local localIdentity(const UpdateService &s) { return s.localIdentity(); }
+    static const std::optional<RemoteVersionInfo> &latest(const UpdateService &s) { return s.m_latest; }
+    static const std::optional<UpdateConfig> &config(const UpdateService &s) { return s.m_config; }
+    static QString installerFileName(const UpdateConfig &c) { return UpdateService::installerFileName(c); }
 };
 
 inline VersionInfo runningVersion(const QString &productVersion)

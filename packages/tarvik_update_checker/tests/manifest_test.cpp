@@ -14,16 +14,16 @@
 #include <optional>
 
 struct UpdateServiceTestAccess {
-    static int cmpSemver(const QString &a, const QString &b) { return UpdateService::_cmpSemver(a, b); }
+    static int cmpSemver(const QString &a, const QString &b) { return UpdateService::cmpSemver(a, b); }
     static std::pair<UpdateStatus, bool> compare(const RemoteVersionInfo &r, const QString &v, qint64 b)
     {
-        return UpdateService::_compare(r, UpdateService::LocalIdentity{v, b});
+        return UpdateService::compare(r, UpdateService::LocalIdentity{v, b});
     }
     static std::optional<RemoteVersionInfo> pickNewest(const std::optional<RemoteVersionInfo> &s, const std::optional<RemoteVersionInfo> &t)
     {
-        return UpdateService::_pickNewest(s, t);
+        return UpdateService::pickNewest(s, t);
     }
-    static qint64 parseInt(const QString &t) { return UpdateService::_parseInt(t); }
+    static qint64 parseInt(const QString &t) { return UpdateService::parseInt(t); }
 };
 using A = UpdateServiceTestAccess;
 

@@ -1,9 +1,9 @@
 // The update views: their C++ state and the QML that lays them out.
 #include "fixture.h"
-#include "test_build_badge_state.h"
-#include "test_build_toggle_state.h"
-#include "update_banner_state.h"
-#include "snack_bar_queue.h"
+#include "views/test_build_badge_state.h"
+#include "views/test_build_toggle_state.h"
+#include "views/update_banner_state.h"
+#include "ui/snack_bar_queue.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>

@@ -56,16 +56,16 @@ LiveHeatmap::LiveHeatmap(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAcceptHoverEvents(true);
     setAntialiasing(true);
-    _toolTipTimer.setSingleShot(true);
-    _toolTipTimer.setInterval(kToolTipDelayMs);
-    connect(&_toolTipTimer, &QTimer::timeout, this, [this] {
-        if (_hoveredSlot >= 0) {
-            _toolTipVisible = true;
+    m_toolTipTimer.setSingleShot(true);
+    m_toolTipTimer.setInterval(kToolTipDelayMs);
+    connect(&m_toolTipTimer, &QTimer::timeout, this, [this] {
+        if (m_hoveredSlot >= 0) {
+            m_toolTipVisible = true;
             emit toolTipChanged();
         }
     });
-    _updateImplicitSize();
-    _refreshCells();
+    updateImplicitSize();
+    refreshCells();
 }
 
 qreal LiveHeatmap::cellSizeFor(qreal availableWidth)
@@ -79,7 +79,7 @@ qreal LiveHeatmap::gapFor(qreal availableWidth)
     return std::clamp(room, 0.0, kGap);
 }
 
-QString LiveHeatmap::_hh(int hour)
+QString LiveHeatmap::hh(int hour)
 {
     return QStringLiteral("%1:00").arg(hour, 2, 10, QLatin1Char('0'));
 }
@@ -92,31 +92,31 @@ QString LiveHeatmap::dayLabel(int day)
 
 void LiveHeatmap::setCounts(QList<std::int64_t> counts)
 {
-    if (counts == _counts)
+    if (counts == m_counts)
         return;
-    _counts = std::move(counts);
+    m_counts = std::move(counts);
     emit countsChanged();
-    _refreshCells();
-    if (_toolTipVisible)
+    refreshCells();
+    if (m_toolTipVisible)
         emit toolTipChanged();
 }
 
 void LiveHeatmap::setSlotClasses(std::optional<QList<SlotClass>> slotClasses)
 {
-    if (slotClasses == _slots)
+    if (slotClasses == m_slots)
         return;
-    _slots = std::move(slotClasses);
+    m_slots = std::move(slotClasses);
     emit slotClassesChanged();
-    _refreshCells();
-    if (_toolTipVisible)
+    refreshCells();
+    if (m_toolTipVisible)
         emit toolTipChanged();
 }
 
 QVariantList LiveHeatmap::countsVariant() const
 {
     QVariantList out;
-    out.reserve(_counts.size());
-    for (std::int64_t c : _counts)
+    out.reserve(m_counts.size());
+    for (std::int64_t c : m_counts)
         out.append(QVariant::fromValue(qlonglong(c)));
     return out;
 }
@@ -132,10 +132,10 @@ void LiveHeatmap::setCountsVariant(const QVariantList &counts)
 
 QVariant LiveHeatmap::slotClassesVariant() const
 {
-    if (!_slots)
+    if (!m_slots)
         return {};
     QVariantList out;
-    for (SlotClass s : *_slots)
+    for (SlotClass s : *m_slots)
         out.append(int(s));
     return out;
 }
@@ -154,102 +154,102 @@ void LiveHeatmap::setSlotClassesVariant(const QVariant &slotClasses)
 
 void LiveHeatmap::setOverlay(bool on)
 {
-    if (on == _overlay)
+    if (on == m_overlay)
         return;
-    _overlay = on;
+    m_overlay = on;
     emit overlayChanged();
-    _refreshCells();
-    if (_toolTipVisible)
+    refreshCells();
+    if (m_toolTipVisible)
         emit toolTipChanged();
 }
 
 void LiveHeatmap::setDark(bool dark)
 {
-    if (dark == _palette.isDark)
+    if (dark == m_palette.isDark)
         return;
-    _palette = PatternPalette(dark);
+    m_palette = PatternPalette(dark);
     emit darkChanged();
-    _refreshCells();
+    refreshCells();
 }
 
 void LiveHeatmap::setLabelColor(const QColor &color)
 {
-    if (color == _labelColor)
+    if (color == m_labelColor)
         return;
-    _labelColor = color;
+    m_labelColor = color;
     emit labelColorChanged();
     update();
 }
 
 void LiveHeatmap::setLabelFontFamily(const QString &family)
 {
-    if (family == _fontFamily)
+    if (family == m_fontFamily)
         return;
-    _fontFamily = family;
+    m_fontFamily = family;
     emit labelColorChanged();
     update();
 }
 
 void LiveHeatmap::setPageColor(const QColor &color)
 {
-    if (color == _pageColor)
+    if (color == m_pageColor)
         return;
-    _pageColor = color;
+    m_pageColor = color;
     emit emptyOutlineChanged();
-    _refreshCells();
+    refreshCells();
 }
 
 void LiveHeatmap::setEmptyOutlineColor(const QColor &color)
 {
-    if (color == _emptyOutlineColor)
+    if (color == m_emptyOutlineColor)
         return;
-    _emptyOutlineColor = color;
+    m_emptyOutlineColor = color;
     emit emptyOutlineChanged();
-    _refreshCells();
+    refreshCells();
 }
 
-CellPainter LiveHeatmap::_countCell(std::int64_t count, std::int64_t max) const
+CellPainter LiveHeatmap::countCell(std::int64_t count, std::int64_t max) const
 {
-    if (const auto heat = _palette.rampColor(count, max))
+    if (const auto heat = m_palette.rampColor(count, max))
         return {*heat, false};
-    const bool outlined = _emptyOutlineColor.isValid() && _emptyOutlineColor.alpha() > 0
-        && _palette.emptyBlendsWith(_pageColor);
-    return {_palette.emptyColor(), false, outlined ? _emptyOutlineColor : QColor()};
+    const bool outlined = m_emptyOutlineColor.isValid() && m_emptyOutlineColor.alpha() > 0
+        && m_palette.emptyBlendsWith(m_pageColor);
+    return {m_palette.emptyColor(), false, outlined ? m_emptyOutlineColor : QColor()};
 }
 
-std::int64_t LiveHeatmap::_max() const
+std::int64_t LiveHeatmap::maxCount() const
 {
-    return _counts.isEmpty() ? 0 : *std::max_element(_counts.begin(), _counts.end());
+    return m_counts.isEmpty() ? 0 : *std::max_element(m_counts.begin(), m_counts.end());
 }
 
-CellPainter LiveHeatmap::_cell(int day, int hour) const
+CellPainter LiveHeatmap::cell(int day, int hour) const
 {
     const int slot = day * kHours + hour;
-    if (_overlay && _slots && slot < _slots->size()) {
-        const SlotClass c = (*_slots)[slot];
-        return {_palette.slotColor(c), c == SlotClass::asleep};
+    if (m_overlay && m_slots && slot < m_slots->size()) {
+        const SlotClass c = (*m_slots)[slot];
+        return {m_palette.slotColor(c), c == SlotClass::asleep};
     }
-    return _countCell(slot < _counts.size() ? _counts[slot] : 0, _max());
+    return countCell(slot < m_counts.size() ? m_counts[slot] : 0, maxCount());
 }
 
-void LiveHeatmap::_refreshCells()
+void LiveHeatmap::refreshCells()
 {
     // One pass for the maximum, then every cell; repaint only when a cell changed.
-    const std::int64_t max = _max();
+    const std::int64_t max = maxCount();
     QList<CellPainter> cells;
     cells.reserve(kDays * kHours);
     for (int slot = 0; slot < kDays * kHours; ++slot) {
-        if (_overlay && _slots && slot < _slots->size()) {
-            const SlotClass c = (*_slots)[slot];
-            cells.append({_palette.slotColor(c), c == SlotClass::asleep});
+        if (m_overlay && m_slots && slot < m_slots->size()) {
+            const SlotClass c = (*m_slots)[slot];
+            cells.append({m_palette.slotColor(c), c == SlotClass::asleep});
         } else {
-            cells.append(_countCell(slot < _counts.size() ? _counts[slot] : 0, max));
+            cells.append(countCell(slot < m_counts.size() ? m_counts[slot] : 0, max));
         }
     }
-    bool changed = cells.size() != _cells.size();
+    bool changed = cells.size() != m_cells.size();
     for (qsizetype i = 0; !changed && i < cells.size(); ++i)
-        changed = cells[i].shouldRepaint(_cells[i]);
-    _cells = std::move(cells);
+        changed = cells[i].shouldRepaint(m_cells[i]);
+    m_cells = std::move(cells);
     if (changed)
         update();
 }
@@ -283,11 +283,11 @@ QString LiveHeatmap::toolTipFor(int slot) const
     if (slot < 0 || slot >= kDays * kHours)
         return {};
     const int day = slot / kHours, hour = slot % kHours;
-    const std::int64_t count = slot < _counts.size() ? _counts[slot] : 0;
+    const std::int64_t count = slot < m_counts.size() ? m_counts[slot] : 0;
     const QString goLives = QString::number(count) + QStringLiteral(" go-live") + (count == 1 ? QString() : QStringLiteral("s"));
-    QString text = dayLabel(day) + QLatin1Char(' ') + _hh(hour) + QStringLiteral(" \u2014 ");
-    if (_overlay) {
-        const SlotClass c = _slots && slot < _slots->size() ? (*_slots)[slot] : SlotClass::unknown;
+    QString text = dayLabel(day) + QLatin1Char(' ') + hh(hour) + QStringLiteral(" \u2014 ");
+    if (m_overlay) {
+        const SlotClass c = m_slots && slot < m_slots->size() ? (*m_slots)[slot] : SlotClass::unknown;
         text += slotClassLabel(c);
         if (count >= 1)
             text += QStringLiteral(" \u00B7 ") + goLives;
@@ -297,29 +297,29 @@ QString LiveHeatmap::toolTipFor(int slot) const
     return text;
 }
 
-QString LiveHeatmap::toolTipText() const { return _toolTipVisible ? toolTipFor(_hoveredSlot) : QString(); }
+QString LiveHeatmap::toolTipText() const { return m_toolTipVisible ? toolTipFor(m_hoveredSlot) : QString(); }
 
-qreal LiveHeatmap::toolTipX() const { return cellRect(_hoveredSlot).center().x(); }
+qreal LiveHeatmap::toolTipX() const { return cellRect(m_hoveredSlot).center().x(); }
 
-qreal LiveHeatmap::toolTipY() const { return cellRect(_hoveredSlot).top(); }
+qreal LiveHeatmap::toolTipY() const { return cellRect(m_hoveredSlot).top(); }
 
-void LiveHeatmap::_hover(int slot)
+void LiveHeatmap::hover(int slot)
 {
-    if (slot == _hoveredSlot)
+    if (slot == m_hoveredSlot)
         return;
-    _hoveredSlot = slot;
-    _toolTipVisible = false;
-    _toolTipTimer.stop();
+    m_hoveredSlot = slot;
+    m_toolTipVisible = false;
+    m_toolTipTimer.stop();
     if (slot >= 0)
-        _toolTipTimer.start();
+        m_toolTipTimer.start();
     emit toolTipChanged();
 }
 
-void LiveHeatmap::hoverEnterEvent(QHoverEvent *event) { _hover(slotAt(event->position().x(), event->position().y())); }
-void LiveHeatmap::hoverMoveEvent(QHoverEvent *event) { _hover(slotAt(event->position().x(), event->position().y())); }
-void LiveHeatmap::hoverLeaveEvent(QHoverEvent *) { _hover(-1); }
+void LiveHeatmap::hoverEnterEvent(QHoverEvent *event) { hover(slotAt(event->position().x(), event->position().y())); }
+void LiveHeatmap::hoverMoveEvent(QHoverEvent *event) { hover(slotAt(event->position().x(), event->position().y())); }
+void LiveHeatmap::hoverLeaveEvent(QHoverEvent *) { hover(-1); }
 
-void LiveHeatmap::_updateImplicitSize()
+void LiveHeatmap::updateImplicitSize()
 {
     setImplicitWidth(kDayLabelWidth + kHours * (22 + kGap)); // may change the width itself
     const qreal size = cellSize();
@@ -330,9 +330,9 @@ void LiveHeatmap::geometryChange(const QRectF &newGeometry, const QRectF &oldGeo
 {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.width() != oldGeometry.width()) {
-        _updateImplicitSize();
+        updateImplicitSize();
         emit layoutChanged();
-        if (_hoveredSlot >= 0)
+        if (m_hoveredSlot >= 0)
             emit toolTipChanged();
         update();
     }
@@ -340,12 +340,12 @@ void LiveHeatmap::geometryChange(const QRectF &newGeometry, const QRectF &oldGeo
 
 void LiveHeatmap::paint(QPainter *painter)
 {
-    ++_paintCount;
+    ++m_paintCount;
     painter->setRenderHint(QPainter::Antialiasing);
-    QFont font = _fontFamily.isEmpty() ? QFont() : QFont(_fontFamily);
+    QFont font = m_fontFamily.isEmpty() ? QFont() : QFont(m_fontFamily);
     font.setPointSizeF(kLabelPixelSize * 72.0 / 96.0); // 9.5 px (pixel sizes are integral)
     painter->setFont(font);
-    painter->setPen(_labelColor);
+    painter->setPen(m_labelColor);
 
     const qreal size = cellSize(), gap = gapFor(width());
     for (int hour = 0; hour < kHours; hour += 6) {
@@ -356,6 +356,6 @@ void LiveHeatmap::paint(QPainter *painter)
         const QRectF label(0, kHeaderHeight + kGap + day * (size + kGap), kDayLabelWidth, size);
         painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter, dayLabel(day));
     }
-    for (int slot = 0; slot < _cells.size(); ++slot)
-        _cells[slot].paint(painter, cellRect(slot));
+    for (int slot = 0; slot < m_cells.size(); ++slot)
+        m_cells[slot].paint(painter, cellRect(slot));
 }

@@ -67,28 +67,28 @@ public:
     // The horizontal gap after each cell: 2, shrunk (down to 0) where the width has no room for it.
     static qreal gapFor(qreal availableWidth);
     // "07:00".
-    static QString _hh(int hour);
+    static QString hh(int hour);
     static QString dayLabel(int day);
 
     void setCounts(QList<std::int64_t> counts);
     void setSlotClasses(std::optional<QList<SlotClass>> slotClasses);
-    const QList<std::int64_t> &counts() const { return _counts; }
+    const QList<std::int64_t> &counts() const { return m_counts; }
 
     QVariantList countsVariant() const;
     void setCountsVariant(const QVariantList &counts);
     QVariant slotClassesVariant() const;
     void setSlotClassesVariant(const QVariant &slotClasses);
-    bool overlay() const { return _overlay; }
+    bool overlay() const { return m_overlay; }
     void setOverlay(bool on);
-    bool dark() const { return _palette.isDark; }
+    bool dark() const { return m_palette.isDark; }
     void setDark(bool dark);
-    QColor labelColor() const { return _labelColor; }
+    QColor labelColor() const { return m_labelColor; }
     void setLabelColor(const QColor &color);
-    QString labelFontFamily() const { return _fontFamily; }
+    QString labelFontFamily() const { return m_fontFamily; }
     void setLabelFontFamily(const QString &family);
-    QColor pageColor() const { return _pageColor; }
+    QColor pageColor() const { return m_pageColor; }
     void setPageColor(const QColor &color);
-    QColor emptyOutlineColor() const { return _emptyOutlineColor; }
+    QColor emptyOutlineColor() const { return m_emptyOutlineColor; }
     void setEmptyOutlineColor(const QColor &color);
 
     qreal cellSize() const { return cellSizeFor(width()); }
@@ -97,16 +97,16 @@ public:
     // The cell's square in item coordinates.
     QRectF cellRect(int slot) const;
     // The cell of day d and hour h: its fill and hatch.
-    CellPainter _cell(int day, int hour) const;
+    CellPainter cell(int day, int hour) const;
     Q_INVOKABLE QString toolTipFor(int slot) const;
 
-    int hoveredSlot() const { return _hoveredSlot; }
-    bool toolTipVisible() const { return _toolTipVisible; }
+    int hoveredSlot() const { return m_hoveredSlot; }
+    bool toolTipVisible() const { return m_toolTipVisible; }
     QString toolTipText() const;
     qreal toolTipX() const;
     qreal toolTipY() const;
     // Paints since construction (tests: cells repaint only when they change).
-    int paintCount() const { return _paintCount; }
+    int paintCount() const { return m_paintCount; }
 
     void paint(QPainter *painter) override;
 
@@ -127,22 +127,22 @@ protected:
     void hoverLeaveEvent(QHoverEvent *event) override;
 
 private:
-    void _refreshCells();
-    void _hover(int slot);
-    void _updateImplicitSize();
-    std::int64_t _max() const;
-    CellPainter _countCell(std::int64_t count, std::int64_t max) const;
+    void refreshCells();
+    void hover(int slot);
+    void updateImplicitSize();
+    std::int64_t maxCount() const;
+    CellPainter countCell(std::int64_t count, std::int64_t max) const;
 
-    QList<std::int64_t> _counts;
-    std::optional<QList<SlotClass>> _slots;
-    bool _overlay = false;
-    PatternPalette _palette{false};
-    QColor _labelColor{0x44, 0x47, 0x4e};
-    QString _fontFamily;
-    QColor _pageColor, _emptyOutlineColor;
-    QList<CellPainter> _cells;
-    int _hoveredSlot = -1;
-    bool _toolTipVisible = false;
-    QTimer _toolTipTimer;
-    int _paintCount = 0;
+    QList<std::int64_t> m_counts;
+    std::optional<QList<SlotClass>> m_slots;
+    bool m_overlay = false;
+    PatternPalette m_palette{false};
+    QColor m_labelColor{0x44, 0x47, 0x4e};
+    QString m_fontFamily;
+    QColor m_pageColor, m_emptyOutlineColor;
+    QList<CellPainter> m_cells;
+    int m_hoveredSlot = -1;
+    bool m_toolTipVisible = false;
+    QTimer m_toolTipTimer;
+    int m_paintCount = 0;
 };

@@ -68,49 +68,49 @@ QVariantMap toVariant(const ReportSection &s)
 
 } // namespace
 
-PatternReport::PatternReport(QObject *parent) : QObject(parent), _content(std::make_unique<ReportContent>()) {}
+PatternReport::PatternReport(QObject *parent) : QObject(parent), m_content(std::make_unique<ReportContent>()) {}
 
 PatternReport::~PatternReport() = default;
 
 void PatternReport::setContent(std::shared_ptr<const ChannelPattern> pattern, PatternWindow window,
                                std::function<void(PatternWindow)> onWindowChanged)
 {
-    if (pattern != _pattern)
-        _index = pattern ? std::make_unique<PatternIndex>(*pattern) : nullptr;
-    _pattern = std::move(pattern);
-    _window = window;
-    _onWindowChanged = std::move(onWindowChanged);
+    if (pattern != m_pattern)
+        m_index = pattern ? std::make_unique<PatternIndex>(*pattern) : nullptr;
+    m_pattern = std::move(pattern);
+    m_window = window;
+    m_onWindowChanged = std::move(onWindowChanged);
     rebuild();
 }
 
 void PatternReport::setClock(PatternClock clock)
 {
-    _clock = std::move(clock);
+    m_clock = std::move(clock);
     rebuild();
 }
 
 void PatternReport::setDark(bool dark)
 {
-    if (dark == _dark)
+    if (dark == m_dark)
         return;
-    _dark = dark;
+    m_dark = dark;
     emit darkChanged();
     rebuild();
 }
 
 void PatternReport::rebuild()
 {
-    if (_pattern) {
-        *_content = buildReportContent(*_pattern, *_index, _window, _clock, PatternPalette(_dark));
+    if (m_pattern) {
+        *m_content = buildReportContent(*m_pattern, *m_index, m_window, m_clock, PatternPalette(m_dark));
     } else {
-        *_content = ReportContent{};
-        _content->window = _window;
+        *m_content = ReportContent{};
+        m_content->window = m_window;
     }
-    _sections.clear();
-    _sections.reserve(_content->sections.size());
-    for (const ReportSection &s : _content->sections)
-        _sections.append(toVariant(s));
-    ++_buildCount;
+    m_sections.clear();
+    m_sections.reserve(m_content->sections.size());
+    for (const ReportSection &s : m_content->sections)
+        m_sections.append(toVariant(s));
+    ++m_buildCount;
     emit contentChanged();
 }
 
@@ -122,7 +122,7 @@ QStringList PatternReport::windowLabels() const
 QVariantList PatternReport::chips() const
 {
     QVariantList out;
-    for (const StatusChip &c : _content->chips) {
+    for (const StatusChip &c : m_content->chips) {
         QVariantMap m;
         m.insert(QStringLiteral("label"), c.label.toUpper());
         m.insert(QStringLiteral("value"), c.value);
@@ -134,14 +134,14 @@ QVariantList PatternReport::chips() const
 QVariantList PatternReport::rampColors() const
 {
     QVariantList out;
-    for (const QColor &c : PatternPalette(_dark).rampColors())
+    for (const QColor &c : PatternPalette(m_dark).rampColors())
         out.append(c);
     return out;
 }
 
 QVariantList PatternReport::overlayKeys() const
 {
-    const PatternPalette palette(_dark);
+    const PatternPalette palette(m_dark);
     QVariantList out;
     for (SlotClass c : {SlotClass::tight, SlotClass::defaultRate, SlotClass::relaxed, SlotClass::asleep}) {
         QVariantMap m;
@@ -157,8 +157,8 @@ void PatternReport::pickWindow(int index)
     if (index != 0 && index != 1)
         return;
     const PatternWindow picked = index == 1 ? PatternWindow::recent30 : PatternWindow::allTime;
-    if (picked == _window)
+    if (picked == m_window)
         return;
-    if (_onWindowChanged)
-        _onWindowChanged(picked);
+    if (m_onWindowChanged)
+        m_onWindowChanged(picked);
 }

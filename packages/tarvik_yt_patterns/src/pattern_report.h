@@ -49,21 +49,21 @@ public:
                     std::function<void(PatternWindow)> onWindowChanged);
     void setClock(tarvik_yt_patterns::PatternClock clock);
 
-    const tarvik_yt_patterns::ReportContent &content() const { return *_content; }
-    PatternWindow window() const { return _window; }
+    const tarvik_yt_patterns::ReportContent &content() const { return *m_content; }
+    PatternWindow window() const { return m_window; }
 
-    bool dark() const { return _dark; }
+    bool dark() const { return m_dark; }
     void setDark(bool dark);
-    bool hasPattern() const { return bool(_pattern); }
-    int windowIndex() const { return _window == PatternWindow::recent30 ? 1 : 0; }
+    bool hasPattern() const { return bool(m_pattern); }
+    int windowIndex() const { return m_window == PatternWindow::recent30 ? 1 : 0; }
     QStringList windowLabels() const;
     QVariantList chips() const;
-    QVariantList sections() const { return _sections; }
+    QVariantList sections() const { return m_sections; }
     QVariantList rampColors() const;
     QString rampFewerText() const { return QStringLiteral("Fewer"); }
     QString rampMoreText() const { return QStringLiteral("More go-lives"); }
     QVariantList overlayKeys() const;
-    int buildCount() const { return _buildCount; }
+    int buildCount() const { return m_buildCount; }
 
     // The user picked a segment; picking the selected one does nothing.
     Q_INVOKABLE void pickWindow(int index);
@@ -75,13 +75,13 @@ signals:
     void contentChanged();
 
 private:
-    std::shared_ptr<const ChannelPattern> _pattern;
-    std::unique_ptr<tarvik_yt_patterns::PatternIndex> _index;
-    PatternWindow _window = PatternWindow::allTime;
-    std::function<void(PatternWindow)> _onWindowChanged;
-    tarvik_yt_patterns::PatternClock _clock;
-    std::unique_ptr<tarvik_yt_patterns::ReportContent> _content;
-    QVariantList _sections;
-    bool _dark = false;
-    int _buildCount = 0;
+    std::shared_ptr<const ChannelPattern> m_pattern;
+    std::unique_ptr<tarvik_yt_patterns::PatternIndex> m_index;
+    PatternWindow m_window = PatternWindow::allTime;
+    std::function<void(PatternWindow)> m_onWindowChanged;
+    tarvik_yt_patterns::PatternClock m_clock;
+    std::unique_ptr<tarvik_yt_patterns::ReportContent> m_content;
+    QVariantList m_sections;
+    bool m_dark = false;
+    int m_buildCount = 0;
 };

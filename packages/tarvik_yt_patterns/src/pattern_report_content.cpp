@@ -70,7 +70,7 @@ QList<std::int64_t> histogramFrom(const std::vector<std::int64_t> &times, Instan
 
 } // namespace
 
-QString _ago(Instant at, Instant now)
+QString ago(Instant at, Instant now)
 {
     const std::int64_t d = (now - at).count();
     const std::int64_t minutes = d / kMinuteMs;
@@ -82,7 +82,7 @@ QString _ago(Instant at, Instant now)
     return QString::number(d / kDayMs) + QStringLiteral("d ago");
 }
 
-QString _driftLabel(Duration drift)
+QString driftLabel(Duration drift)
 {
     const std::int64_t m = drift.count() / kMinuteMs;
     if (m > -5 && m < 5)
@@ -96,7 +96,7 @@ QString _driftLabel(Duration drift)
         + (late ? QStringLiteral(" late") : QStringLiteral(" early"));
 }
 
-QString _intervalText(std::int64_t ms)
+QString intervalText(std::int64_t ms)
 {
     // Nearest whole minute, halves away from zero, without overflow.
     std::int64_t m = ms / kMinuteMs;
@@ -117,7 +117,7 @@ QString _intervalText(std::int64_t ms)
     return QString::number(t / 10) + QLatin1Char('.') + QString::number(t % 10) + QStringLiteral(" h");
 }
 
-QString _clockTime(const std::optional<QString> &isoText, const PatternClock &clock)
+QString clockTime(const std::optional<QString> &isoText, const PatternClock &clock)
 {
     if (!isoText)
         return kDash;
@@ -148,58 +148,58 @@ QString _clockTime(const std::optional<QString> &isoText, const PatternClock &cl
     return hhmm(clock.toLocal(utc));
 }
 
-QString _clockTime(Instant at, const PatternClock &clock) { return hhmm(clock.toLocal(at)); }
+QString clockTime(Instant at, const PatternClock &clock) { return hhmm(clock.toLocal(at)); }
 
-std::optional<QString> _driftLine(const PatternEvent &event, const PatternClock &clock)
+std::optional<QString> driftLine(const PatternEvent &event, const PatternClock &clock)
 {
     if (!event.drift)
         return std::nullopt;
-    const QString actual = event.actualStartTime ? _clockTime(event.actualStartTime, clock)
-                                                 : _clockTime(event.at, clock);
-    return QStringLiteral("scheduled ") + _clockTime(event.scheduledStartTime, clock)
-        + QStringLiteral(" \u2192 live ") + actual + QStringLiteral(" (") + _driftLabel(*event.drift)
+    const QString actual = event.actualStartTime ? clockTime(event.actualStartTime, clock)
+                                                 : clockTime(event.at, clock);
+    return QStringLiteral("scheduled ") + clockTime(event.scheduledStartTime, clock)
+        + QStringLiteral(" \u2192 live ") + actual + QStringLiteral(" (") + driftLabel(*event.drift)
         + QLatin1Char(')');
 }
 
 PatternIndex::PatternIndex(const ChannelPattern &pattern)
-    : _liveHistogram(pattern.liveHistogram)
-    , _scheduledHistogram(pattern.scheduledHistogram)
-    , _slotCadence(pattern.slotCadence)
-    , _liveTimes(timesOf(pattern.events, QLatin1String("live")))
-    , _scheduledTimes(timesOf(pattern.events, QLatin1String("scheduled")))
+    : m_liveHistogram(pattern.liveHistogram)
+    , m_scheduledHistogram(pattern.scheduledHistogram)
+    , m_slotCadence(pattern.slotCadence)
+    , m_liveTimes(timesOf(pattern.events, QLatin1String("live")))
+    , m_scheduledTimes(timesOf(pattern.events, QLatin1String("scheduled")))
 {
 }
 
 std::int64_t PatternIndex::recentLiveCount(Instant since) const
 {
-    return _liveTimes.end() - firstAtOrAfter(_liveTimes, since);
+    return m_liveTimes.end() - firstAtOrAfter(m_liveTimes, since);
 }
 
 std::int64_t PatternIndex::recentScheduledCount(Instant since) const
 {
-    return _scheduledTimes.end() - firstAtOrAfter(_scheduledTimes, since);
+    return m_scheduledTimes.end() - firstAtOrAfter(m_scheduledTimes, since);
 }
 
 QList<std::int64_t> PatternIndex::recentLiveHistogramUtc(Instant since) const
 {
-    return histogramFrom(_liveTimes, since);
+    return histogramFrom(m_liveTimes, since);
 }
 
 QList<std::int64_t> PatternIndex::recentScheduledHistogramUtc(Instant since) const
 {
-    return histogramFrom(_scheduledTimes, since);
+    return histogramFrom(m_scheduledTimes, since);
 }
 
 const PatternIndex::Rotated &PatternIndex::rotated(Duration offset) const
 {
     const std::int64_t m = offsetMinutes(offset);
     const std::int64_t key = floorDiv(m, 60);
-    auto it = _byRotation.find(key);
-    if (it == _byRotation.end()) {
-        Rotated r{toLocalHistogram(_liveHistogram, offset), toLocalHistogram(_scheduledHistogram, offset),
-                  _slotCadence.isEmpty() ? QList<SlotClass>()
-                                         : permuteSlotsToLocal(_slotCadence, offset, SlotClass::unknown)};
-        it = _byRotation.insert(key, std::move(r));
+    auto it = m_byRotation.find(key);
+    if (it == m_byRotation.end()) {
+        Rotated r{toLocalHistogram(m_liveHistogram, offset), toLocalHistogram(m_scheduledHistogram, offset),
+                  m_slotCadence.isEmpty() ? QList<SlotClass>()
+                                         : permuteSlotsToLocal(m_slotCadence, offset, SlotClass::unknown)};
+        it = m_byRotation.insert(key, std::move(r));
     }
     return *it;
 }
@@ -220,17 +220,17 @@ QString slotClassName(SlotClass slot)
     return QStringLiteral("unknown");
 }
 
-QList<StatusChip> _statusStrip(const ChannelPattern &p, Instant now)
+QList<StatusChip> statusStrip(const ChannelPattern &p, Instant now)
 {
     QList<StatusChip> chips;
     chips.append({QStringLiteral("State"),
                   p.liveStatus == QLatin1String("live") ? QStringLiteral("Live now") : QStringLiteral("Not live")});
     chips.append({QStringLiteral("Poll interval"),
-                  _intervalText(p.effectiveBaseMs) + (p.adminOverrideMs ? QStringLiteral(" (override)") : QString())});
-    chips.append({QStringLiteral("Last live"), p.lastEdgeAt ? _ago(*p.lastEdgeAt, now) : kDash});
+                  intervalText(p.effectiveBaseMs) + (p.adminOverrideMs ? QStringLiteral(" (override)") : QString())});
+    chips.append({QStringLiteral("Last live"), p.lastEdgeAt ? ago(*p.lastEdgeAt, now) : kDash});
     chips.append({QStringLiteral("Go-lives"), QString::number(p.liveObservations)});
     if (p.medianDrift)
-        chips.append({QStringLiteral("Vs schedule"), _driftLabel(*p.medianDrift) + QStringLiteral(" (n=")
+        chips.append({QStringLiteral("Vs schedule"), driftLabel(*p.medianDrift) + QStringLiteral(" (n=")
                                                          + QString::number(p.driftSampleCount) + QLatin1Char(')')});
     const QString confidence = p.liveObservations >= 6   ? QStringLiteral("High")
                                : p.liveObservations >= 3 ? QStringLiteral("Medium")
@@ -239,7 +239,7 @@ QList<StatusChip> _statusStrip(const ChannelPattern &p, Instant now)
     return chips;
 }
 
-ReportSection _learningPlaceholder(std::int64_t count)
+ReportSection learningPlaceholder(std::int64_t count)
 {
     ReportSection s{ReportSection::Kind::placeholder};
     s.text = QStringLiteral("Still learning this channel\u2019s pattern");
@@ -250,7 +250,7 @@ ReportSection _learningPlaceholder(std::int64_t count)
     return s;
 }
 
-QColor _eventColor(const QString &kind, PatternPalette palette)
+QColor eventColor(const QString &kind, PatternPalette palette)
 {
     if (kind == QLatin1String("upload"))
         return QColor::fromRgba(palette.isDark ? 0xFF3B82F6 : 0xFF2563EB);
@@ -259,7 +259,7 @@ QColor _eventColor(const QString &kind, PatternPalette palette)
     return QColor::fromRgba(palette.isDark ? 0xFFEF4444 : 0xFFDC2626);
 }
 
-QString _eventLabel(const QString &kind)
+QString eventLabel(const QString &kind)
 {
     if (kind == QLatin1String("scheduled"))
         return QStringLiteral("Scheduled stream");
@@ -268,7 +268,7 @@ QString _eventLabel(const QString &kind)
     return QStringLiteral("Live stream");
 }
 
-QList<TimelineRow> _timeline(const QList<PatternEvent> &events, PatternPalette palette,
+QList<TimelineRow> timeline(const QList<PatternEvent> &events, PatternPalette palette,
                              const PatternClock &clock, Instant now)
 {
     QList<TimelineRow> rows;
@@ -288,10 +288,10 @@ QList<TimelineRow> _timeline(const QList<PatternEvent> &events, PatternPalette p
             row.iconName = QStringLiteral("sensors");
             row.iconGlyph = QChar(0xE51E);
         }
-        row.iconColor = _eventColor(e.kind, palette);
-        row.text = e.title ? *e.title : _eventLabel(e.kind);
-        row.driftLine = _driftLine(e, clock);
-        row.ago = _ago(e.at, now);
+        row.iconColor = eventColor(e.kind, palette);
+        row.text = e.title ? *e.title : eventLabel(e.kind);
+        row.driftLine = driftLine(e, clock);
+        row.ago = ago(e.at, now);
         rows.append(std::move(row));
     }
     return rows;
@@ -324,7 +324,7 @@ ReportContent buildReportContent(const ChannelPattern &pattern, const PatternInd
     }
     const bool hasSlots = !pattern.slotCadence.isEmpty();
 
-    c.chips = _statusStrip(pattern, now);
+    c.chips = statusStrip(pattern, now);
 
     auto &s = c.sections;
     if (c.goLiveCount >= 3) {
@@ -353,12 +353,12 @@ ReportContent buildReportContent(const ChannelPattern &pattern, const PatternInd
                                              "is off for this channel, so a live is never missed.")));
         }
     } else {
-        s.append(_learningPlaceholder(c.goLiveCount));
+        s.append(learningPlaceholder(c.goLiveCount));
     }
     if (!pattern.events.isEmpty()) {
         s.append(heading(QStringLiteral("Recent activity")));
         ReportSection t{ReportSection::Kind::timeline};
-        t.rows = _timeline(pattern.events, palette, clock, now);
+        t.rows = timeline(pattern.events, palette, clock, now);
         s.append(std::move(t));
     }
     return c;

@@ -24,16 +24,16 @@ inline constexpr Duration kRecentSpan = std::chrono::seconds(2'592'000); // 30 d
 inline constexpr int kTimelineLength = 20;
 
 // "5m ago", "3h ago", "2d ago" (whole units truncated toward zero; the future gives "-5m ago").
-QString _ago(Instant at, Instant now);
+QString ago(Instant at, Instant now);
 // "on time" within 5 minutes either way, else "+1h 5m late" / "−12m early" (U+2212).
-QString _driftLabel(Duration drift);
+QString driftLabel(Duration drift);
 // Milliseconds as "0 min", "59 min", "1 h", "1.3 h".
-QString _intervalText(std::int64_t ms);
+QString intervalText(std::int64_t ms);
 // "HH:mm" in local time of an ISO-8601 text; "—" when absent or unreadable.
-QString _clockTime(const std::optional<QString> &isoText, const PatternClock &clock);
-QString _clockTime(Instant at, const PatternClock &clock);
+QString clockTime(const std::optional<QString> &isoText, const PatternClock &clock);
+QString clockTime(Instant at, const PatternClock &clock);
 // "scheduled 18:00 → live 18:07 (+7m late)"; none for an event without a drift.
-std::optional<QString> _driftLine(const PatternEvent &event, const PatternClock &clock);
+std::optional<QString> driftLine(const PatternEvent &event, const PatternClock &clock);
 
 // Per loaded pattern, what never changes: the times of the "live" and "scheduled" events in
 // order, and the all-time histograms rotated to each offset asked for so far. Results equal
@@ -57,11 +57,11 @@ private:
     };
     const Rotated &rotated(Duration offset) const;
 
-    QList<std::int64_t> _liveHistogram, _scheduledHistogram; // implicitly shared with the pattern
-    QList<SlotClass> _slotCadence;
-    std::vector<std::int64_t> _liveTimes;      // ascending
-    std::vector<std::int64_t> _scheduledTimes; // ascending
-    mutable QHash<std::int64_t, Rotated> _byRotation; // key: rotation in hours
+    QList<std::int64_t> m_liveHistogram, m_scheduledHistogram; // implicitly shared with the pattern
+    QList<SlotClass> m_slotCadence;
+    std::vector<std::int64_t> m_liveTimes;      // ascending
+    std::vector<std::int64_t> m_scheduledTimes; // ascending
+    mutable QHash<std::int64_t, Rotated> m_byRotation; // key: rotation in hours
 };
 
 struct StatusChip {
@@ -110,11 +110,11 @@ ReportContent buildReportContent(const ChannelPattern &pattern, const PatternInd
                                  PatternPalette palette);
 
 // The pieces of the build, exposed for tests.
-QList<StatusChip> _statusStrip(const ChannelPattern &pattern, Instant now);
-ReportSection _learningPlaceholder(std::int64_t count);
-QList<TimelineRow> _timeline(const QList<PatternEvent> &events, PatternPalette palette,
+QList<StatusChip> statusStrip(const ChannelPattern &pattern, Instant now);
+ReportSection learningPlaceholder(std::int64_t count);
+QList<TimelineRow> timeline(const QList<PatternEvent> &events, PatternPalette palette,
                              const PatternClock &clock, Instant now);
-QColor _eventColor(const QString &kind, PatternPalette palette);
-QString _eventLabel(const QString &kind);
+QColor eventColor(const QString &kind, PatternPalette palette);
+QString eventLabel(const QString &kind);
 
 } // namespace tarvik_yt_patterns

@@ -98,9 +98,9 @@ private slots:
         QCOMPARE(LiveHeatmap::gapFor(606), 2.0);
         QCOMPARE(LiveHeatmap::gapFor(582), 1.0);
         QCOMPARE(LiveHeatmap::gapFor(270), 0.0);
-        QCOMPARE(LiveHeatmap::_hh(0), QStringLiteral("00:00"));
-        QCOMPARE(LiveHeatmap::_hh(7), QStringLiteral("07:00"));
-        QCOMPARE(LiveHeatmap::_hh(23), QStringLiteral("23:00"));
+        QCOMPARE(LiveHeatmap::hh(0), QStringLiteral("00:00"));
+        QCOMPARE(LiveHeatmap::hh(7), QStringLiteral("07:00"));
+        QCOMPARE(LiveHeatmap::hh(23), QStringLiteral("23:00"));
     }
 
     void cells()
@@ -112,38 +112,38 @@ private slots:
         h.setCounts(QList<std::int64_t>(168, 0));
         for (int d = 0; d < 7; ++d)
             for (int hr = 0; hr < 24; ++hr)
-                QCOMPARE(h._cell(d, hr).color, dark.emptyColor());
+                QCOMPARE(h.cell(d, hr).color, dark.emptyColor());
         // One busy hour of 7 and one of 1.
         h.setCounts(countsWith({{slotOf(2, 19), 7}, {slotOf(0, 7), 1}}));
-        QCOMPARE(h._cell(2, 19).color, dark.ramp(5));
-        QCOMPARE(h._cell(0, 7).color, dark.ramp(1));
-        QCOMPARE(h._cell(0, 8).color, dark.emptyColor());
+        QCOMPARE(h.cell(2, 19).color, dark.ramp(5));
+        QCOMPARE(h.cell(0, 7).color, dark.ramp(1));
+        QCOMPARE(h.cell(0, 8).color, dark.emptyColor());
         // Short counts: missing slotClasses are 0.
         h.setCounts({4, 1, 2});
-        QCOMPARE(h._cell(0, 1).color, dark.ramp(1));
-        QCOMPARE(h._cell(0, 2).color, dark.ramp(3));
-        QCOMPARE(h._cell(6, 23).color, dark.emptyColor());
+        QCOMPARE(h.cell(0, 1).color, dark.ramp(1));
+        QCOMPARE(h.cell(0, 2).color, dark.ramp(3));
+        QCOMPARE(h.cell(6, 23).color, dark.emptyColor());
         // Overlay with slots: slot colour; only asleep is hatched.
         QList<SlotClass> slotClasses(168, SlotClass::relaxed);
         slotClasses[slotOf(3, 3)] = SlotClass::asleep;
         h.setSlotClasses(slotClasses);
-        QCOMPARE(h._cell(0, 1).color, dark.ramp(1)); // overlay still off
+        QCOMPARE(h.cell(0, 1).color, dark.ramp(1)); // overlay still off
         h.setOverlay(true);
-        QCOMPARE(h._cell(3, 3).color.rgba(), 0xFF5B6470u);
-        QVERIFY(h._cell(3, 3).hatched);
-        QCOMPARE(h._cell(0, 1).color, dark.slotColor(SlotClass::relaxed));
-        QVERIFY(!h._cell(0, 1).hatched);
+        QCOMPARE(h.cell(3, 3).color.rgba(), 0xFF5B6470u);
+        QVERIFY(h.cell(3, 3).hatched);
+        QCOMPARE(h.cell(0, 1).color, dark.slotColor(SlotClass::relaxed));
+        QVERIFY(!h.cell(0, 1).hatched);
         h.setDark(false);
-        QCOMPARE(h._cell(3, 3).color.rgba(), 0xFF9AA4B2u);
+        QCOMPARE(h.cell(3, 3).color.rgba(), 0xFF9AA4B2u);
         // Overlay with too few slots: the rest by the ramp, never hatched.
         h.setSlotClasses(QList<SlotClass>(2, SlotClass::asleep));
-        QVERIFY(h._cell(0, 1).hatched);
-        QCOMPARE(h._cell(0, 2).color, light.ramp(3));
-        QVERIFY(!h._cell(0, 2).hatched);
+        QVERIFY(h.cell(0, 1).hatched);
+        QCOMPARE(h.cell(0, 2).color, light.ramp(3));
+        QVERIFY(!h.cell(0, 2).hatched);
         // Overlay without slots: the ramp.
         h.setSlotClasses(std::nullopt);
-        QCOMPARE(h._cell(0, 1).color, light.ramp(1));
-        QVERIFY(!h._cell(0, 1).hatched);
+        QCOMPARE(h.cell(0, 1).color, light.ramp(1));
+        QVERIFY(!h.cell(0, 1).hatched);
     }
 
     void toolTips_data()

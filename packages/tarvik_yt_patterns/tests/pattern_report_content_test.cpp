@@ -99,7 +99,7 @@ private slots:
     {
         QFETCH(qint64, agoMs);
         QFETCH(QString, text);
-        QCOMPARE(_ago(now - Duration(agoMs), now), text);
+        QCOMPARE(tarvik_yt_patterns::ago(now - Duration(agoMs), now), text);
     }
 
     void driftLabel_data()
@@ -123,7 +123,7 @@ private slots:
     {
         QFETCH(qint64, ms);
         QFETCH(QString, text);
-        QCOMPARE(_driftLabel(Duration(ms)), text);
+        QCOMPARE(tarvik_yt_patterns::driftLabel(Duration(ms)), text);
     }
 
     void intervalText_data()
@@ -153,7 +153,7 @@ private slots:
     {
         QFETCH(qint64, ms);
         QFETCH(QString, text);
-        QCOMPARE(_intervalText(ms), text);
+        QCOMPARE(tarvik_yt_patterns::intervalText(ms), text);
     }
 
     void statusStrip_data()
@@ -183,7 +183,7 @@ private slots:
         QFETCH(QByteArray, json);
         QFETCH(QStringList, chips);
         QStringList got;
-        for (const StatusChip &c : _statusStrip(pattern(json), now))
+        for (const StatusChip &c : tarvik_yt_patterns::statusStrip(pattern(json), now))
             got << c.label + QLatin1Char('=') + c.value;
         QCOMPARE(got, chips);
     }
@@ -335,10 +335,10 @@ private slots:
         QFETCH(QString, iso);
         QFETCH(QByteArray, zone);
         QFETCH(QString, text);
-        QCOMPARE(_clockTime(iso, PatternClock::fixed(now, QTimeZone(zone))), text);
+        QCOMPARE(tarvik_yt_patterns::clockTime(iso, PatternClock::fixed(now, QTimeZone(zone))), text);
         setProcessZone(zone);
-        QCOMPARE(_clockTime(iso, PatternClock::fixed(now)), text);
-        QCOMPARE(_clockTime(std::optional<QString>(), PatternClock::fixed(now)), QStringLiteral("\u2014"));
+        QCOMPARE(tarvik_yt_patterns::clockTime(iso, PatternClock::fixed(now)), text);
+        QCOMPARE(tarvik_yt_patterns::clockTime(std::optional<QString>(), PatternClock::fixed(now)), QStringLiteral("\u2014"));
     }
 
     void driftLine()
@@ -349,17 +349,17 @@ private slots:
         e.drift = 7min;
         e.scheduledStartTime = QStringLiteral("2024-03-20T17:00:00Z");
         e.actualStartTime = QStringLiteral("2024-03-20T17:07:00Z");
-        QCOMPARE(_driftLine(e, paris), std::optional<QString>(QStringLiteral("scheduled 18:00 \u2192 live 18:07 (+7m late)")));
+        QCOMPARE(tarvik_yt_patterns::driftLine(e, paris), std::optional<QString>(QStringLiteral("scheduled 18:00 \u2192 live 18:07 (+7m late)")));
         e.actualStartTime.reset();
-        QCOMPARE(_driftLine(e, paris), std::optional<QString>(QStringLiteral("scheduled 18:00 \u2192 live 13:00 (+7m late)")));
+        QCOMPARE(tarvik_yt_patterns::driftLine(e, paris), std::optional<QString>(QStringLiteral("scheduled 18:00 \u2192 live 13:00 (+7m late)")));
         e.scheduledStartTime.reset();
         e.actualStartTime = QStringLiteral("later");
         e.drift = -12min;
-        QCOMPARE(_driftLine(e, paris), std::optional<QString>(QStringLiteral("scheduled \u2014 \u2192 live \u2014 (\u221212m early)")));
+        QCOMPARE(tarvik_yt_patterns::driftLine(e, paris), std::optional<QString>(QStringLiteral("scheduled \u2014 \u2192 live \u2014 (\u221212m early)")));
         e.drift.reset();
         e.scheduledStartTime = QStringLiteral("2024-03-20T17:00:00Z");
         e.actualStartTime = QStringLiteral("2024-03-20T17:07:00Z");
-        QVERIFY(!_driftLine(e, paris));
+        QVERIFY(!tarvik_yt_patterns::driftLine(e, paris));
     }
 
     void timeline()
@@ -375,7 +375,7 @@ private slots:
         const ChannelPattern p = pattern(R"({"events":[)" + events.join(',') + "]}");
         QCOMPARE(p.events.size(), 25);
         for (bool dark : {false, true}) {
-            const auto rows = _timeline(p.events, PatternPalette(dark), utcClock(), now);
+            const auto rows = tarvik_yt_patterns::timeline(p.events, PatternPalette(dark), utcClock(), now);
             QCOMPARE(rows.size(), 20);
             QCOMPARE(rows[0].text, QStringLiteral("Live stream"));
             QCOMPARE(rows[0].iconName, QStringLiteral("sensors"));
@@ -402,7 +402,7 @@ private slots:
             QCOMPARE(rows[3].ago, QStringLiteral("19802d ago")); // the epoch
             QCOMPARE(rows[19].text, QStringLiteral("t15"));
         }
-        QCOMPARE(_eventLabel(QStringLiteral("scheduled")), QStringLiteral("Scheduled stream"));
+        QCOMPARE(tarvik_yt_patterns::eventLabel(QStringLiteral("scheduled")), QStringLiteral("Scheduled stream"));
     }
 };
 

@@ -1,6 +1,6 @@
-#include "cam16.h"
+#include "color/cam16.h"
 
-#include "color_math.h"
+#include "color/color_math.h"
 
 #include <cmath>
 
@@ -55,16 +55,16 @@ Cam16 Cam16::fromXyz(double x, double y, double z, const ViewingConditions &vc)
     const double alpha = std::pow(t, 0.9) * std::pow(1.64 - std::pow(0.29, vc.n()), 0.73);
 
     Cam16 cam;
-    cam._hue = hue;
-    cam._j = j;
-    cam._q = q;
-    cam._chroma = alpha * std::sqrt(j / 100.0);
-    cam._m = cam._chroma * vc.fLRoot();
-    cam._s = 50.0 * std::sqrt(alpha * vc.c() / (vc.aw() + 4.0));
-    cam._jstar = (1.0 + 100.0 * 0.007) * j / (1.0 + 0.007 * j);
-    const double mstar = 1.0 / 0.0228 * std::log1p(0.0228 * cam._m);
-    cam._astar = mstar * std::cos(hueRadians);
-    cam._bstar = mstar * std::sin(hueRadians);
+    cam.m_hue = hue;
+    cam.m_j = j;
+    cam.m_q = q;
+    cam.m_chroma = alpha * std::sqrt(j / 100.0);
+    cam.m_m = cam.m_chroma * vc.fLRoot();
+    cam.m_s = 50.0 * std::sqrt(alpha * vc.c() / (vc.aw() + 4.0));
+    cam.m_jstar = (1.0 + 100.0 * 0.007) * j / (1.0 + 0.007 * j);
+    const double mstar = 1.0 / 0.0228 * std::log1p(0.0228 * cam.m_m);
+    cam.m_astar = mstar * std::cos(hueRadians);
+    cam.m_bstar = mstar * std::sin(hueRadians);
     return cam;
 }
 

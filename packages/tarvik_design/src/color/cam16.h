@@ -1,7 +1,7 @@
 // CAM16 colour appearance of an sRGB colour.
 #pragma once
 
-#include "viewing_conditions.h"
+#include "color/viewing_conditions.h"
 
 #include <QRgb>
 
@@ -16,28 +16,28 @@ public:
     // xyz with Y on the 0..100 scale.
     static Cam16 fromXyz(double x, double y, double z, const ViewingConditions &conditions);
 
-    double hue() const { return _hue; }       // degrees, [0, 360)
-    double chroma() const { return _chroma; }
-    double j() const { return _j; }           // lightness
-    double q() const { return _q; }           // brightness
-    double m() const { return _m; }           // colourfulness
-    double s() const { return _s; }           // saturation
-    double jstar() const { return _jstar; }   // CAM16-UCS coordinates
-    double astar() const { return _astar; }
-    double bstar() const { return _bstar; }
+    double hue() const { return m_hue; }       // degrees, [0, 360)
+    double chroma() const { return m_chroma; }
+    double j() const { return m_j; }           // lightness
+    double q() const { return m_q; }           // brightness
+    double m() const { return m_m; }           // colourfulness
+    double s() const { return m_s; }           // saturation
+    double jstar() const { return m_jstar; }   // CAM16-UCS coordinates
+    double astar() const { return m_astar; }
+    double bstar() const { return m_bstar; }
 
 private:
     Cam16() = default;
 
-    double _hue = 0;
-    double _chroma = 0;
-    double _j = 0;
-    double _q = 0;
-    double _m = 0;
-    double _s = 0;
-    double _jstar = 0;
-    double _astar = 0;
-    double _bstar = 0;
+    double m_hue = 0;
+    double m_chroma = 0;
+    double m_j = 0;
+    double m_q = 0;
+    double m_m = 0;
+    double m_s = 0;
+    double m_jstar = 0;
+    double m_astar = 0;
+    double m_bstar = 0;
 };
 
 } // namespace tarvik::color

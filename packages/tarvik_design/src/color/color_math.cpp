@@ -1,4 +1,4 @@
-#include "color_math.h"
+#include "color/color_math.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "color_scheme.h"
+#include "color/color_scheme.h"
 
-#include "dynamic_scheme.h"
-#include "material_dynamic_colors.h"
+#include "color/dynamic_scheme.h"
+#include "color/material_dynamic_colors.h"
 
 #include <array>
 #include <iterator>

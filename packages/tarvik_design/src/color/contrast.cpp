@@ -1,6 +1,6 @@
-#include "contrast.h"
+#include "color/contrast.h"
 
-#include "color_math.h"
+#include "color/color_math.h"
 
 #include <algorithm>
 #include <cmath>

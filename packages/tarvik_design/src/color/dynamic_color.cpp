@@ -1,7 +1,7 @@
-#include "dynamic_color.h"
+#include "color/dynamic_color.h"
 
-#include "color_math.h"
-#include "contrast.h"
+#include "color/color_math.h"
+#include "color/contrast.h"
 
 #include <algorithm>
 #include <cmath>

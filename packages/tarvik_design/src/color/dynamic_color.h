@@ -2,7 +2,7 @@
 // reach a contrast ratio with its background, and kept a tone distance from a partner role.
 #pragma once
 
-#include "dynamic_scheme.h"
+#include "color/dynamic_scheme.h"
 
 #include <QRgb>
 

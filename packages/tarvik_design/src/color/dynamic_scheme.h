@@ -2,8 +2,8 @@
 // scheme of a seed colour, light or dark, at a contrast level.
 #pragma once
 
-#include "hct.h"
-#include "tonal_palette.h"
+#include "color/hct.h"
+#include "color/tonal_palette.h"
 
 #include <QRgb>
 
@@ -18,29 +18,29 @@ public:
     // outside are clamped, a non-finite one counts as 0. The seed's alpha is ignored.
     static DynamicScheme tonalSpot(QRgb seed, bool isDark, double contrastLevel = 0.0);
 
-    const Hct &sourceColor() const { return _source; }
-    bool isDark() const { return _isDark; }
-    double contrastLevel() const { return _contrastLevel; }
+    const Hct &sourceColor() const { return m_source; }
+    bool isDark() const { return m_isDark; }
+    double contrastLevel() const { return m_contrastLevel; }
 
-    const TonalPalette &primaryPalette() const { return _primary; }
-    const TonalPalette &secondaryPalette() const { return _secondary; }
-    const TonalPalette &tertiaryPalette() const { return _tertiary; }
-    const TonalPalette &neutralPalette() const { return _neutral; }
-    const TonalPalette &neutralVariantPalette() const { return _neutralVariant; }
-    const TonalPalette &errorPalette() const { return _error; }
+    const TonalPalette &primaryPalette() const { return m_primary; }
+    const TonalPalette &secondaryPalette() const { return m_secondary; }
+    const TonalPalette &tertiaryPalette() const { return m_tertiary; }
+    const TonalPalette &neutralPalette() const { return m_neutral; }
+    const TonalPalette &neutralVariantPalette() const { return m_neutralVariant; }
+    const TonalPalette &errorPalette() const { return m_error; }
 
 private:
     DynamicScheme(const Hct &source, bool isDark, double contrastLevel);
 
-    Hct _source;
-    bool _isDark;
-    double _contrastLevel;
-    TonalPalette _primary;
-    TonalPalette _secondary;
-    TonalPalette _tertiary;
-    TonalPalette _neutral;
-    TonalPalette _neutralVariant;
-    TonalPalette _error;
+    Hct m_source;
+    bool m_isDark;
+    double m_contrastLevel;
+    TonalPalette m_primary;
+    TonalPalette m_secondary;
+    TonalPalette m_tertiary;
+    TonalPalette m_neutral;
+    TonalPalette m_neutralVariant;
+    TonalPalette m_error;
 };
 
 } // namespace tarvik::color

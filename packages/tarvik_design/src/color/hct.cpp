@@ -1,8 +1,8 @@
-#include "hct.h"
+#include "color/hct.h"
 
-#include "cam16.h"
-#include "color_math.h"
-#include "hct_solver.h"
+#include "color/cam16.h"
+#include "color/color_math.h"
+#include "color/hct_solver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,12 +17,12 @@ double finiteOrZero(double value)
 } // namespace
 
 Hct::Hct(QRgb argb)
-    : _argb(argb | 0xff000000u)
+    : m_argb(argb | 0xff000000u)
 {
-    const Cam16 cam = Cam16::fromInt(_argb);
-    _hue = cam.hue();
-    _chroma = cam.chroma();
-    _tone = detail::lstarFromArgb(_argb);
+    const Cam16 cam = Cam16::fromInt(m_argb);
+    m_hue = cam.hue();
+    m_chroma = cam.chroma();
+    m_tone = detail::lstarFromArgb(m_argb);
 }
 
 Hct Hct::from(double hue, double chroma, double tone)

@@ -16,19 +16,19 @@ public:
     // Alpha is ignored; the colour is stored opaque.
     static Hct fromInt(QRgb argb);
 
-    double hue() const { return _hue; }       // degrees, [0, 360)
-    double chroma() const { return _chroma; } // 0 .. about 150 inside sRGB
-    double tone() const { return _tone; }     // L*, 0 (black) .. 100 (white)
-    QRgb toInt() const { return _argb; }
-    QColor toColor() const { return QColor::fromRgb(_argb); }
+    double hue() const { return m_hue; }       // degrees, [0, 360)
+    double chroma() const { return m_chroma; } // 0 .. about 150 inside sRGB
+    double tone() const { return m_tone; }     // L*, 0 (black) .. 100 (white)
+    QRgb toInt() const { return m_argb; }
+    QColor toColor() const { return QColor::fromRgb(m_argb); }
 
 private:
     explicit Hct(QRgb argb);
 
-    double _hue = 0;
-    double _chroma = 0;
-    double _tone = 0;
-    QRgb _argb = 0;
+    double m_hue = 0;
+    double m_chroma = 0;
+    double m_tone = 0;
+    QRgb m_argb = 0;
 };
 
 } // namespace tarvik::color

@@ -3,10 +3,10 @@
 // the plane of constant Y (tone): first the cube edge that the hue crosses, then a
 // bisection along that edge over the planes where an 8-bit channel changes value.
 
-#include "hct_solver.h"
+#include "color/hct_solver.h"
 
-#include "color_math.h"
-#include "viewing_conditions.h"
+#include "color/color_math.h"
+#include "color/viewing_conditions.h"
 
 #include <cmath>
 #include <utility>

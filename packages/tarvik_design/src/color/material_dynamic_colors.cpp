@@ -1,4 +1,4 @@
-#include "material_dynamic_colors.h"
+#include "color/material_dynamic_colors.h"
 
 namespace tarvik::color::dynamic_colors {
 

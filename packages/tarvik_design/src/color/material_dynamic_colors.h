@@ -2,7 +2,7 @@
 // scheme (DynamicScheme::tonalSpot). Each is built on first use and lives for the process.
 #pragma once
 
-#include "dynamic_color.h"
+#include "color/dynamic_color.h"
 
 namespace tarvik::color::dynamic_colors {
 

@@ -1,10 +1,10 @@
-#include "tonal_palette.h"
+#include "color/tonal_palette.h"
 
 namespace tarvik::color {
 
 TonalPalette::TonalPalette(double hue, double chroma)
-    : _hue(hue)
-    , _chroma(chroma)
+    : m_hue(hue)
+    , m_chroma(chroma)
 {
 }
 
@@ -21,7 +21,7 @@ TonalPalette TonalPalette::fromInt(QRgb argb)
 
 QRgb TonalPalette::tone(double tone) const
 {
-    return Hct::from(_hue, _chroma, tone).toInt();
+    return Hct::from(m_hue, m_chroma, tone).toInt();
 }
 
 } // namespace tarvik::color

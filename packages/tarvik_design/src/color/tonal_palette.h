@@ -1,7 +1,7 @@
 // A hue and chroma whose colours are picked by tone.
 #pragma once
 
-#include "hct.h"
+#include "color/hct.h"
 
 #include <QRgb>
 
@@ -14,16 +14,16 @@ public:
     // The hue and chroma of argb.
     static TonalPalette fromInt(QRgb argb);
 
-    double hue() const { return _hue; }
-    double chroma() const { return _chroma; }
+    double hue() const { return m_hue; }
+    double chroma() const { return m_chroma; }
     // The colour of this hue and chroma at tone (0..100), chroma reduced where sRGB has less.
     QRgb tone(double tone) const;
 
 private:
     TonalPalette(double hue, double chroma);
 
-    double _hue;
-    double _chroma;
+    double m_hue;
+    double m_chroma;
 };
 
 } // namespace tarvik::color

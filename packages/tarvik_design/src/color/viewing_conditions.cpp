@@ -1,6 +1,6 @@
-#include "viewing_conditions.h"
+#include "color/viewing_conditions.h"
 
-#include "color_math.h"
+#include "color/color_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,28 +32,28 @@ ViewingConditions ViewingConditions::make(const std::array<double, 3> &whitePoin
     d = std::clamp(d, 0.0, 1.0);
 
     ViewingConditions vc;
-    vc._nc = f;
-    vc._c = c;
-    vc._rgbD = {d * (100.0 / rgbW[0]) + 1.0 - d, d * (100.0 / rgbW[1]) + 1.0 - d,
+    vc.m_nc = f;
+    vc.m_c = c;
+    vc.m_rgbD = {d * (100.0 / rgbW[0]) + 1.0 - d, d * (100.0 / rgbW[1]) + 1.0 - d,
                 d * (100.0 / rgbW[2]) + 1.0 - d};
 
     const double k = 1.0 / (5.0 * adaptingLuminance + 1.0);
     const double k4 = k * k * k * k;
     const double k4F = 1.0 - k4;
-    vc._fl = k4 * adaptingLuminance + 0.1 * k4F * k4F * std::cbrt(5.0 * adaptingLuminance);
-    vc._fLRoot = std::pow(vc._fl, 0.25);
+    vc.m_fl = k4 * adaptingLuminance + 0.1 * k4F * k4F * std::cbrt(5.0 * adaptingLuminance);
+    vc.m_fLRoot = std::pow(vc.m_fl, 0.25);
 
-    vc._n = yFromLstar(backgroundLstar) / whitePoint[1];
-    vc._z = 1.48 + std::sqrt(vc._n);
-    vc._nbb = 0.725 / std::pow(vc._n, 0.2);
-    vc._ncb = vc._nbb;
+    vc.m_n = yFromLstar(backgroundLstar) / whitePoint[1];
+    vc.m_z = 1.48 + std::sqrt(vc.m_n);
+    vc.m_nbb = 0.725 / std::pow(vc.m_n, 0.2);
+    vc.m_ncb = vc.m_nbb;
 
     Vec3 rgbA{};
     for (int i = 0; i < 3; ++i) {
-        const double factor = std::pow(vc._fl * vc._rgbD[i] * rgbW[i] / 100.0, 0.42);
+        const double factor = std::pow(vc.m_fl * vc.m_rgbD[i] * rgbW[i] / 100.0, 0.42);
         rgbA[i] = 400.0 * factor / (factor + 27.13);
     }
-    vc._aw = (2.0 * rgbA[0] + rgbA[1] + 0.05 * rgbA[2]) * vc._nbb;
+    vc.m_aw = (2.0 * rgbA[0] + rgbA[1] + 0.05 * rgbA[2]) * vc.m_nbb;
     return vc;
 }
 

@@ -18,30 +18,30 @@ public:
                                   double backgroundLstar, double surround,
                                   bool discountingIlluminant);
 
-    double n() const { return _n; }
-    double aw() const { return _aw; }
-    double nbb() const { return _nbb; }
-    double ncb() const { return _ncb; }
-    double c() const { return _c; }
-    double nc() const { return _nc; }
-    const std::array<double, 3> &rgbD() const { return _rgbD; }
-    double fl() const { return _fl; }
-    double fLRoot() const { return _fLRoot; }
-    double z() const { return _z; }
+    double n() const { return m_n; }
+    double aw() const { return m_aw; }
+    double nbb() const { return m_nbb; }
+    double ncb() const { return m_ncb; }
+    double c() const { return m_c; }
+    double nc() const { return m_nc; }
+    const std::array<double, 3> &rgbD() const { return m_rgbD; }
+    double fl() const { return m_fl; }
+    double fLRoot() const { return m_fLRoot; }
+    double z() const { return m_z; }
 
 private:
     ViewingConditions() = default;
 
-    double _n = 0;
-    double _aw = 0;
-    double _nbb = 0;
-    double _ncb = 0;
-    double _c = 0;
-    double _nc = 0;
-    std::array<double, 3> _rgbD{};
-    double _fl = 0;
-    double _fLRoot = 0;
-    double _z = 0;
+    double m_n = 0;
+    double m_aw = 0;
+    double m_nbb = 0;
+    double m_ncb = 0;
+    double m_c = 0;
+    double m_nc = 0;
+    std::array<double, 3> m_rgbD{};
+    double m_fl = 0;
+    double m_fLRoot = 0;
+    double m_z = 0;
 };
 
 } // namespace tarvik::color

@@ -68,16 +68,16 @@ private slots:
     void contrastLevelOutOfRangeIsClamped();
 
 private:
-    QJsonObject _committed;
-    QJsonObject _live; // empty without node
-    QJsonObject _reference;
+    QJsonObject m_committed;
+    QJsonObject m_live; // empty without node
+    QJsonObject m_reference;
 };
 
 void ColorSchemeTest::initTestCase()
 {
     QFile file(kRefDir + QStringLiteral("/reference.json"));
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
-    _committed = parse(file.readAll(), file.fileName());
+    m_committed = parse(file.readAll(), file.fileName());
 
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     const bool installed =
@@ -89,29 +89,29 @@ void ColorSchemeTest::initTestCase()
         QVERIFY2(process.waitForFinished(60000), "node reference.mjs did not finish");
         QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
                  process.readAllStandardError().constData());
-        _live = parse(process.readAllStandardOutput(), QStringLiteral("node reference.mjs"));
-        _reference = _live;
+        m_live = parse(process.readAllStandardOutput(), QStringLiteral("node reference.mjs"));
+        m_reference = m_live;
         qInfo("reference: node %s, package %s", qPrintable(node),
-              qPrintable(_live.value("package").toString()));
+              qPrintable(m_live.value("package").toString()));
     } else {
-        _reference = _committed;
+        m_reference = m_committed;
         qInfo("reference: committed reference.json (node or ref/node_modules missing), package %s",
-              qPrintable(_committed.value("package").toString()));
+              qPrintable(m_committed.value("package").toString()));
     }
-    QVERIFY(!_reference.value("schemes").toArray().isEmpty());
+    QVERIFY(!m_reference.value("schemes").toArray().isEmpty());
 }
 
 void ColorSchemeTest::committedReferenceIsCurrent()
 {
-    if (_live.isEmpty())
+    if (m_live.isEmpty())
         QSKIP("node or ref/node_modules missing");
-    QVERIFY2(_live == _committed, "ref/reference.json is stale: node reference.mjs > reference.json");
+    QVERIFY2(m_live == m_committed, "ref/reference.json is stale: node reference.mjs > reference.json");
 }
 
 void ColorSchemeTest::schemeMatchesReference_data()
 {
     QTest::addColumn<QJsonObject>("entry");
-    for (const QJsonValue &value : _reference.value("schemes").toArray()) {
+    for (const QJsonValue &value : m_reference.value("schemes").toArray()) {
         const QJsonObject entry = value.toObject();
         const QString name = entry.value("seed").toString()
             + (entry.value("dark").toBool() ? QStringLiteral(" dark") : QStringLiteral(" light"))
@@ -150,7 +150,7 @@ void ColorSchemeTest::schemeMatchesReference()
 
 void ColorSchemeTest::solverMatchesReference()
 {
-    const QJsonArray rows = _reference.value("solver").toArray();
+    const QJsonArray rows = m_reference.value("solver").toArray();
     QVERIFY(rows.size() > 1000);
     QStringList mismatches;
     for (const QJsonValue &value : rows) {
@@ -173,7 +173,7 @@ void ColorSchemeTest::hctOfColorMatchesReference()
 {
     // Doubles from two maths libraries: equal up to rounding in the last digits.
     const double tolerance = 1e-9;
-    for (const QJsonValue &value : _reference.value("hct").toArray()) {
+    for (const QJsonValue &value : m_reference.value("hct").toArray()) {
         const QJsonObject entry = value.toObject();
         const Hct hct = Hct::fromInt(fromHex(entry.value("argb")));
         const QByteArray what = entry.value("argb").toString().toLatin1();

@@ -22,5 +22,5 @@ signals:
     void shownChanged();
 
 private:
-    int _listener = 0;
+    int m_listener = 0;
 };

@@ -1,4 +1,4 @@
-#include "test_build_toggle_state.h"
+#include "views/test_build_toggle_state.h"
 
 #include "async/background.h"
 #include "update_service.h"
@@ -23,28 +23,28 @@ void TestBuildToggleState::setVersionSource(std::function<VersionInfo()> source)
 TestBuildToggleState::TestBuildToggleState(QObject *parent) : QObject(parent)
 {
     UpdateService &service = UpdateService::instance();
-    _unlocked = service.testBuildsEnabled.value();
-    _listener = service.testBuildsEnabled.addListener([this](const bool &) { emit changed(); });
+    m_unlocked = service.testBuildsEnabled.value();
+    m_listener = service.testBuildsEnabled.addListener([this](const bool &) { emit changed(); });
     // Not waited for; a toggle destroyed before then reads nothing.
-    QTimer::singleShot(0, this, &TestBuildToggleState::_loadVersion);
+    QTimer::singleShot(0, this, &TestBuildToggleState::loadVersion);
 }
 
 TestBuildToggleState::~TestBuildToggleState()
 {
-    UpdateService::instance().testBuildsEnabled.removeListener(_listener);
+    UpdateService::instance().testBuildsEnabled.removeListener(m_listener);
 }
 
 void TestBuildToggleState::setTapsToUnlock(int taps)
 {
-    if (taps < 1 || taps == _tapsToUnlock)
+    if (taps < 1 || taps == m_tapsToUnlock)
         return;
-    _tapsToUnlock = taps;
+    m_tapsToUnlock = taps;
     emit changed();
 }
 
 QString TestBuildToggleState::versionText() const
 {
-    return _versionText ? *_versionText : u"Version …"_s;
+    return m_versionText ? *m_versionText : u"Version …"_s;
 }
 
 bool TestBuildToggleState::testBuildsEnabled() const
@@ -52,38 +52,38 @@ bool TestBuildToggleState::testBuildsEnabled() const
     return UpdateService::instance().testBuildsEnabled.value();
 }
 
-void TestBuildToggleState::_loadVersion()
+void TestBuildToggleState::loadVersion()
 {
     try {
         const VersionInfo info = versionSource() ? versionSource()() : VersionInfo::current();
-        _versionText = u"Version "_s + info.version + u" (Build "_s + info.buildNumber + u")"_s;
+        m_versionText = u"Version "_s + info.version + u" (Build "_s + info.buildNumber + u")"_s;
     } catch (...) {
-        _versionText = u"Version"_s;
+        m_versionText = u"Version"_s;
     }
     emit changed();
 }
 
 void TestBuildToggleState::tap()
 {
-    _onVersionTap();
+    onVersionTap();
 }
 
-void TestBuildToggleState::_onVersionTap()
+void TestBuildToggleState::onVersionTap()
 {
-    if (_unlocked)
+    if (m_unlocked)
         return;
-    ++_taps;
-    if (_taps >= _tapsToUnlock) {
-        _unlocked = true;
+    ++m_taps;
+    if (m_taps >= m_tapsToUnlock) {
+        m_unlocked = true;
         emit changed();
         emit hint(u"Test builds option unlocked"_s);
         emit scrollIntoViewRequested();
         return;
     }
     emit changed();
-    const int half = (_tapsToUnlock + 1) / 2;
-    if (_taps >= half) {
-        const int missing = _tapsToUnlock - _taps;
+    const int half = (m_tapsToUnlock + 1) / 2;
+    if (m_taps >= half) {
+        const int missing = m_tapsToUnlock - m_taps;
         emit hint(QString::number(missing) + u" more "_s + (missing == 1 ? u"tap"_s : u"taps"_s) + u"…"_s);
     }
 }

@@ -29,10 +29,10 @@ public:
     // Seam for tests: where the running version is read (default VersionInfo::current()).
     static void setVersionSource(std::function<VersionInfo()> source);
 
-    int tapsToUnlock() const { return _tapsToUnlock; }
+    int tapsToUnlock() const { return m_tapsToUnlock; }
     void setTapsToUnlock(int taps);
-    int taps() const { return _taps; }
-    bool unlocked() const { return _unlocked; }
+    int taps() const { return m_taps; }
+    bool unlocked() const { return m_unlocked; }
     QString versionText() const;
     bool testBuildsEnabled() const;
     QString switchTitle() const { return QStringLiteral("Receive test builds"); }
@@ -54,12 +54,12 @@ signals:
     void scrollIntoViewRequested();
 
 private:
-    void _onVersionTap();
-    void _loadVersion();
+    void onVersionTap();
+    void loadVersion();
 
-    int _tapsToUnlock = 5;
-    int _taps = 0;
-    bool _unlocked = false;
-    std::optional<QString> _versionText;
-    int _listener = 0;
+    int m_tapsToUnlock = 5;
+    int m_taps = 0;
+    bool m_unlocked = false;
+    std::optional<QString> m_versionText;
+    int m_listener = 0;
 };

@@ -1,4 +1,4 @@
-#include "update_banner_state.h"
+#include "views/update_banner_state.h"
 
 #include "async/background.h"
 #include "update_service.h"
@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 UpdateBannerState::UpdateBannerState(QObject *parent) : QObject(parent)
 {
     UpdateService &s = UpdateService::instance();
-    _listeners << s.status.addListener([this](const UpdateStatus &) { rebuild(); })
+    m_listeners << s.status.addListener([this](const UpdateStatus &) { rebuild(); })
                << s.forceUpdate.addListener([this](const bool &) { rebuild(); })
                << s.downloadProgress.addListener([this](const std::optional<double> &) { emit changed(); })
                << s.errorMessage.addListener([this](const std::optional<QString> &) { emit changed(); });
@@ -22,10 +22,10 @@ UpdateBannerState::UpdateBannerState(QObject *parent) : QObject(parent)
 UpdateBannerState::~UpdateBannerState()
 {
     UpdateService &s = UpdateService::instance();
-    s.status.removeListener(_listeners[0]);
-    s.forceUpdate.removeListener(_listeners[1]);
-    s.downloadProgress.removeListener(_listeners[2]);
-    s.errorMessage.removeListener(_listeners[3]);
+    s.status.removeListener(m_listeners[0]);
+    s.forceUpdate.removeListener(m_listeners[1]);
+    s.downloadProgress.removeListener(m_listeners[2]);
+    s.errorMessage.removeListener(m_listeners[3]);
 }
 
 QString UpdateBannerState::statusMessage(UpdateStatus status)
@@ -108,7 +108,7 @@ QString UpdateBannerState::percentText() const
 
 QString UpdateBannerState::dialogButtonLabel() const
 {
-    return dialogError().isEmpty() ? statusButtonLabel(_dialogStatus) : u"Retry"_s;
+    return dialogError().isEmpty() ? statusButtonLabel(m_dialogStatus) : u"Retry"_s;
 }
 
 QString UpdateBannerState::dialogError() const
@@ -133,33 +133,33 @@ void UpdateBannerState::rebuild()
     emit changed();
     if (forcedShown()) {
         // After the current rebuild has been drawn; several rebuilds open one dialog.
-        if (!_dialogShowing && !_dialogPending) {
-            _dialogPending = true;
+        if (!m_dialogShowing && !m_dialogPending) {
+            m_dialogPending = true;
             QTimer::singleShot(0, this, [this] {
-                _dialogPending = false;
-                _maybeShowForcedDialog();
+                m_dialogPending = false;
+                maybeShowForcedDialog();
             });
         }
-    } else if (_dialogShowing) {
+    } else if (m_dialogShowing) {
         emit closeForcedDialog();  // the forced state has cleared
     }
 }
 
-void UpdateBannerState::_maybeShowForcedDialog()
+void UpdateBannerState::maybeShowForcedDialog()
 {
-    if (_dialogShowing || !forcedShown())
+    if (m_dialogShowing || !forcedShown())
         return;
-    _dialogShowing = true;
-    _dialogStatus = UpdateService::instance().status.value();
+    m_dialogShowing = true;
+    m_dialogStatus = UpdateService::instance().status.value();
     emit changed();
     emit openForcedDialog();
 }
 
 void UpdateBannerState::dialogClosed()
 {
-    if (!_dialogShowing)
+    if (!m_dialogShowing)
         return;
-    _dialogShowing = false;
+    m_dialogShowing = false;
     emit changed();
     // Still forced (closed by navigation): a later forced rebuild opens it anew.
 }

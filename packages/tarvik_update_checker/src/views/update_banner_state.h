@@ -45,7 +45,7 @@ public:
     bool downloading() const;
     QString percentText() const;
 
-    bool dialogShowing() const { return _dialogShowing; }
+    bool dialogShowing() const { return m_dialogShowing; }
     QString dialogTitle() const { return QStringLiteral("Update required"); }
     QString dialogText() const { return QStringLiteral("This version is no longer supported. Please update to continue."); }
     QString dialogButtonLabel() const;
@@ -65,10 +65,10 @@ signals:
 private:
     bool forcedShown() const;
     void rebuild();
-    void _maybeShowForcedDialog();
+    void maybeShowForcedDialog();
 
-    bool _dialogShowing = false;
-    bool _dialogPending = false;
-    UpdateStatus _dialogStatus = UpdateStatus::upToDate;
-    QList<int> _listeners;  // status, forceUpdate, downloadProgress, errorMessage
+    bool m_dialogShowing = false;
+    bool m_dialogPending = false;
+    UpdateStatus m_dialogStatus = UpdateStatus::upToDate;
+    QList<int> m_listeners;  // status, forceUpdate, downloadProgress, errorMessage
 };
