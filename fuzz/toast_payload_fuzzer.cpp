@@ -12,6 +12,13 @@
 
 #include <memory>
 
+struct LocalNotifierTestAccess {
+    static void handleResponse(LocalNotifier &n, const std::optional<QString> &payload, const std::optional<QString> &actionId)
+    {
+        n.handleResponse(payload, actionId);
+    }
+};
+
 namespace {
 
 struct Notifier {
@@ -29,7 +36,7 @@ struct Notifier {
     std::optional<AlertNotification> read(const QString &payload, const std::optional<QString> &actionId)
     {
         tapped.reset();
-        notifier._handleResponse(payload, actionId);
+        LocalNotifierTestAccess::handleResponse(notifier, payload, actionId);
         return tapped;
     }
 };

@@ -9,7 +9,7 @@
 // The reader is private; this friend reaches it.
 class DesktopOAuthChooserTest {
 public:
-    static DesktopTokens tokensFrom(const QJsonObject &json) { return DesktopOAuthChooser::_tokensFromResponse(json); }
+    static DesktopTokens tokensFrom(const QJsonObject &json) { return DesktopOAuthChooser::tokensFromResponse(json); }
 };
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

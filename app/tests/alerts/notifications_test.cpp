@@ -43,6 +43,13 @@ std::optional<QString> text(const char *t) { return QString::fromUtf8(t); }
 
 } // namespace
 
+struct LocalNotifierTestAccess {
+    static void handleResponse(LocalNotifier &n, const std::optional<QString> &payload, const std::optional<QString> &actionId)
+    {
+        n.handleResponse(payload, actionId);
+    }
+};
+
 class NotificationsTest : public QObject {
     Q_OBJECT
 
@@ -174,7 +181,7 @@ private slots:
         QFETCH(std::optional<QString>, payload);
         QFETCH(std::optional<QString>, actionId);
         QFETCH(bool, tapped);
-        notifier->_handleResponse(payload, actionId);
+        LocalNotifierTestAccess::handleResponse(*notifier, payload, actionId);
         QCOMPARE(taps.size(), tapped ? 1 : 0);
         if (!tapped)
             return;
@@ -189,7 +196,7 @@ private slots:
     void noHandlerDropsClicks()
     {
         LocalNotifier bare(*toasts, testBuilds);
-        bare._handleResponse(LocalNotifier::payloadFor(alert(text("c"), text("v"))), std::nullopt);  // nothing to call: no crash
+        LocalNotifierTestAccess::handleResponse(bare, LocalNotifier::payloadFor(alert(text("c"), text("v"))), std::nullopt);  // nothing to call: no crash
         QCOMPARE(taps.size(), 0);
     }
 

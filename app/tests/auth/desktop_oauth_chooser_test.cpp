@@ -101,14 +101,14 @@ private slots:
     void codeChallengeIsS256OfVerifier()
     {
         // RFC 7636, appendix B.
-        QCOMPARE(DesktopOAuthChooser::_codeChallenge(u"dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"_s),
+        QCOMPARE(DesktopOAuthChooser::codeChallenge(u"dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"_s),
                  u"E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"_s);
     }
 
     void randomTokensAreFreshVerifiers()
     {
-        const QString a = DesktopOAuthChooser::_randomToken();
-        const QString b = DesktopOAuthChooser::_randomToken();
+        const QString a = DesktopOAuthChooser::randomToken();
+        const QString b = DesktopOAuthChooser::randomToken();
         QVERIFY(a != b);
         static const QRegularExpression unreserved(u"^[A-Za-z0-9._~-]{43,128}$"_s);
         QVERIFY2(unreserved.match(a).hasMatch(), qPrintable(a));
@@ -116,13 +116,13 @@ private slots:
 
     void redirectUriIsLocalhostAndPort()
     {
-        QCOMPARE(chooser(8000)._redirectUri(), u"http://localhost:8000"_s);
-        QCOMPARE(chooser(8123)._redirectUri(), u"http://localhost:8123"_s);
+        QCOMPARE(chooser(8000).redirectUri(), u"http://localhost:8000"_s);
+        QCOMPARE(chooser(8123).redirectUri(), u"http://localhost:8123"_s);
     }
 
     void authorizationUrlHasTheNineKeysInOrder()
     {
-        const QUrl url = chooser(8000)._authorizationUrl(u"st-1"_s, u"ch_2"_s);
+        const QUrl url = chooser(8000).authorizationUrl(u"st-1"_s, u"ch_2"_s);
         QCOMPARE(url.scheme(), u"https"_s);
         QCOMPARE(url.host(), u"accounts.example"_s);
         QCOMPARE(url.path(), u"/o/oauth2/v2/auth"_s);
@@ -150,7 +150,7 @@ private slots:
     void authorizationAddressMustBeSecure()
     {
         BuildSettings::setInstance(QJsonObject{{"googleAuthUrl", "http://accounts.example"}});
-        QVERIFY_THROWS_EXCEPTION(StateError, chooser(8000)._authorizationUrl(u"s"_s, u"c"_s));
+        QVERIFY_THROWS_EXCEPTION(StateError, chooser(8000).authorizationUrl(u"s"_s, u"c"_s));
     }
 
     void tokensFromResponse_data()
@@ -184,10 +184,10 @@ private slots:
         QFETCH(bool, typeError);
         const QJsonObject object = QJsonDocument::fromJson(json).object();
         if (typeError) {
-            QVERIFY_THROWS_EXCEPTION(TypeError, DesktopOAuthChooser::_tokensFromResponse(object));
+            QVERIFY_THROWS_EXCEPTION(TypeError, DesktopOAuthChooser::tokensFromResponse(object));
             return;
         }
-        const DesktopTokens tokens = DesktopOAuthChooser::_tokensFromResponse(object);
+        const DesktopTokens tokens = DesktopOAuthChooser::tokensFromResponse(object);
         QCOMPARE(tokens.accessToken ? QVariant(*tokens.accessToken) : QVariant(), access);
         QCOMPARE(tokens.idToken ? QVariant(*tokens.idToken) : QVariant(), id);
         QCOMPARE(tokens.expiresIn ? QVariant(*tokens.expiresIn) : QVariant(), expires);
@@ -248,7 +248,7 @@ private slots:
         const QUrlQuery given(m_browser->opened[0]);
         QCOMPARE(m_browser->opened[0].toString(QUrl::FullyEncoded),
                  chooser(port)
-                     ._authorizationUrl(given.queryItemValue(u"state"_s), given.queryItemValue(u"code_challenge"_s))
+                     .authorizationUrl(given.queryItemValue(u"state"_s), given.queryItemValue(u"code_challenge"_s))
                      .toString(QUrl::FullyEncoded));
         QCOMPARE(m_browser->replies.size(), statuses.size());
         for (int i = 0; i < statuses.size(); ++i) {
@@ -281,7 +281,7 @@ private slots:
         QCOMPARE(form.queryItemValue(u"redirect_uri"_s, QUrl::FullyDecoded), u"http://localhost:"_s + QString::number(port));
         const QString verifier = form.queryItemValue(u"code_verifier"_s, QUrl::FullyDecoded);
         const QUrlQuery authorization(m_browser->opened.first());
-        QCOMPARE(authorization.queryItemValue(u"code_challenge"_s), DesktopOAuthChooser::_codeChallenge(verifier));
+        QCOMPARE(authorization.queryItemValue(u"code_challenge"_s), DesktopOAuthChooser::codeChallenge(verifier));
         QVERIFY(verifier != m_browser->state());
     }
 

@@ -98,7 +98,7 @@ private slots:
 
     void chooserCarriesTheBuildsClient()
     {
-        const DesktopOAuthChooser chooser = GoogleAuth::instance()._chooser();
+        const DesktopOAuthChooser chooser = GoogleAuth::instance().makeChooser();
         QCOMPARE(chooser.clientId, kClientId);
         QCOMPARE(chooser.clientSecret, kClientSecret);
         QCOMPARE(chooser.port, 8000);

@@ -1,4 +1,4 @@
-#include "api_client.h"
+#include "core/api/api_client.h"
 
 #include "build_settings/build_settings.h"
 #include "identity/identity.h"

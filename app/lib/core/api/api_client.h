@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api_exception.h"
+#include "core/api/api_exception.h"
 
 #include "errors/exception.h"
 #include "http/http_client.h"

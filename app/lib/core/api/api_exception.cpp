@@ -1,4 +1,4 @@
-#include "api_exception.h"
+#include "core/api/api_exception.h"
 
 QString ApiException::toString() const
 {

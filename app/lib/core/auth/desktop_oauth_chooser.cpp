@@ -40,9 +40,9 @@ QByteArray formField(const QString &key, const QString &value)
 
 } // namespace
 
-QString DesktopOAuthChooser::_redirectUri() const { return u"http://localhost:"_s + QString::number(port); }
+QString DesktopOAuthChooser::redirectUri() const { return u"http://localhost:"_s + QString::number(port); }
 
-QString DesktopOAuthChooser::_randomToken()
+QString DesktopOAuthChooser::randomToken()
 {
     std::array<quint32, 8> words{};
     QRandomGenerator::system()->generate(words.begin(), words.end());
@@ -50,13 +50,13 @@ QString DesktopOAuthChooser::_randomToken()
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-QString DesktopOAuthChooser::_codeChallenge(const QString &verifier)
+QString DesktopOAuthChooser::codeChallenge(const QString &verifier)
 {
     const QByteArray digest = QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256);
     return QString::fromLatin1(digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-QUrl DesktopOAuthChooser::_authorizationUrl(const QString &state, const QString &codeChallenge) const
+QUrl DesktopOAuthChooser::authorizationUrl(const QString &state, const QString &challenge) const
 {
     QUrl url = BuildSettings::instance().secureUrl(u"googleAuthUrl"_s);
     QString path = url.path();
@@ -66,12 +66,12 @@ QUrl DesktopOAuthChooser::_authorizationUrl(const QString &state, const QString 
     const std::pair<QString, QString> items[] = {
         {u"client_id"_s, clientId},
         {u"response_type"_s, u"code"_s},
-        {u"redirect_uri"_s, _redirectUri()},
+        {u"redirect_uri"_s, redirectUri()},
         {u"scope"_s, scopes.join(u' ')},
         {u"access_type"_s, u"offline"_s},
         {u"prompt"_s, u"select_account consent"_s},
         {u"state"_s, state},
-        {u"code_challenge"_s, codeChallenge},
+        {u"code_challenge"_s, challenge},
         {u"code_challenge_method"_s, u"S256"_s},
     };
     QByteArray query;
@@ -87,9 +87,9 @@ QUrl DesktopOAuthChooser::_authorizationUrl(const QString &state, const QString 
 QCoro::Task<std::optional<DesktopTokens>> DesktopOAuthChooser::signInWithChooser() const
 {
     const DesktopOAuthChooser self = *this;  // the flow may outlive the object it was started on
-    const QString state = _randomToken();
-    const QString codeVerifier = _randomToken();
-    const QString codeChallenge = _codeChallenge(codeVerifier);
+    const QString state = randomToken();
+    const QString codeVerifier = randomToken();
+    const QString challenge = codeChallenge(codeVerifier);
 
     std::unique_ptr<LoopbackListener, ListenerDeleter> listener(new LoopbackListener(state));
     if (!listener->listen(self.port)) {
@@ -97,7 +97,7 @@ QCoro::Task<std::optional<DesktopTokens>> DesktopOAuthChooser::signInWithChooser
                          + listener->errorString());
     }
 
-    const QUrl url = self._authorizationUrl(state, codeChallenge);
+    const QUrl url = self.authorizationUrl(state, challenge);
     const LaunchResult opened = co_await UrlLauncher::open(url);
     if (!opened.done())
         throw StateError(u"Could not open the browser for sign-in."_s);
@@ -110,10 +110,10 @@ QCoro::Task<std::optional<DesktopTokens>> DesktopOAuthChooser::signInWithChooser
 
     if (!code)
         co_return std::nullopt;
-    co_return co_await self._exchangeCode(*code, codeVerifier);
+    co_return co_await self.exchangeCode(*code, codeVerifier);
 }
 
-QCoro::Task<std::optional<DesktopTokens>> DesktopOAuthChooser::_exchangeCode(QString code, QString codeVerifier) const
+QCoro::Task<std::optional<DesktopTokens>> DesktopOAuthChooser::exchangeCode(QString code, QString codeVerifier) const
 {
     QUrl url = BuildSettings::instance().secureUrl(u"googleTokenUrl"_s);
     QString path = url.path();
@@ -127,7 +127,7 @@ QCoro::Task<std::optional<DesktopTokens>> DesktopOAuthChooser::_exchangeCode(QSt
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Accept", "application/json"}};
     request.body = formField(u"client_id"_s, clientId) + '&' + formField(u"client_secret"_s, clientSecret) + '&'
         + formField(u"code"_s, code) + '&' + formField(u"grant_type"_s, u"authorization_code"_s) + '&'
-        + formField(u"redirect_uri"_s, _redirectUri()) + '&' + formField(u"code_verifier"_s, codeVerifier);
+        + formField(u"redirect_uri"_s, redirectUri()) + '&' + formField(u"code_verifier"_s, codeVerifier);
 
     HttpClient client;
     const HttpResponse response = co_await client.send(std::move(request));
@@ -142,10 +142,10 @@ QCoro::Task<std::optional<DesktopTokens>> DesktopOAuthChooser::_exchangeCode(QSt
         throw FormatException(u"token reply is not JSON: "_s + parseError.errorString());
     if (!document.isObject())
         throw TypeError(u"token reply is not a JSON object"_s);
-    co_return _tokensFromResponse(document.object());
+    co_return tokensFromResponse(document.object());
 }
 
-DesktopTokens DesktopOAuthChooser::_tokensFromResponse(const QJsonObject &json)
+DesktopTokens DesktopOAuthChooser::tokensFromResponse(const QJsonObject &json)
 {
     // A null value counts as absent.
     const auto text = [&json](const QString &key) -> std::optional<QString> {

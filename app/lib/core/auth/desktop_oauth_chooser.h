@@ -36,13 +36,13 @@ public:
 private:
     friend class DesktopOAuthChooserTest;
 
-    QString _redirectUri() const;
-    QUrl _authorizationUrl(const QString &state, const QString &codeChallenge) const;
-    QCoro::Task<std::optional<DesktopTokens>> _exchangeCode(QString code, QString codeVerifier) const;
-    static DesktopTokens _tokensFromResponse(const QJsonObject &json);
+    QString redirectUri() const;
+    QUrl authorizationUrl(const QString &state, const QString &challenge) const;
+    QCoro::Task<std::optional<DesktopTokens>> exchangeCode(QString code, QString codeVerifier) const;
+    static DesktopTokens tokensFromResponse(const QJsonObject &json);
 
     // base64url of 32 bytes from the system's secure random source, without padding.
-    static QString _randomToken();
+    static QString randomToken();
     // RFC 7636 S256: base64url(SHA-256(verifier)) without padding.
-    static QString _codeChallenge(const QString &verifier);
+    static QString codeChallenge(const QString &verifier);
 };

@@ -10,7 +10,7 @@ GoogleAuth &GoogleAuth::instance()
     return auth;
 }
 
-DesktopOAuthChooser GoogleAuth::_chooser() const
+DesktopOAuthChooser GoogleAuth::makeChooser() const
 {
     const BuildSettings &settings = BuildSettings::instance();
     DesktopOAuthChooser chooser;
@@ -29,7 +29,7 @@ DesktopOAuthChooser GoogleAuth::_chooser() const
 
 QCoro::Task<std::optional<GoogleSignInResult>> GoogleAuth::signIn()
 {
-    const DesktopOAuthChooser chooser = _chooser();
+    const DesktopOAuthChooser chooser = makeChooser();
     const std::optional<DesktopTokens> tokens = co_await chooser.signInWithChooser();
     if (!tokens)
         co_return std::nullopt;

@@ -32,5 +32,5 @@ private:
     GoogleAuth &operator=(const GoogleAuth &) = delete;
 
     // A new chooser for every sign-in, from the build's OAuth client.
-    DesktopOAuthChooser _chooser() const;
+    DesktopOAuthChooser makeChooser() const;
 };

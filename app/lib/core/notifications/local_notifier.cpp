@@ -85,7 +85,7 @@ QCoro::Task<> LocalNotifier::init()
     m_toasts.initialize(QStringLiteral("Vantorel"), settings.string(QStringLiteral("toastAppUserModelId")),
                         settings.string(QStringLiteral("toastActivatorGuid")), QString(),
                         [this](const std::optional<QString> &payload, const std::optional<QString> &actionId) {
-                            _handleResponse(payload, actionId);
+                            handleResponse(payload, actionId);
                         });
     m_initialized = true;
 }
@@ -115,7 +115,7 @@ QCoro::Task<> LocalNotifier::show(AlertNotification alert)
     co_await m_toasts.show(toastIdFor(alert), std::move(content));
 }
 
-void LocalNotifier::_handleResponse(const std::optional<QString> &payload, const std::optional<QString> &actionId)
+void LocalNotifier::handleResponse(const std::optional<QString> &payload, const std::optional<QString> &actionId)
 {
     if (!payload || payload->isEmpty() || !m_onTap)
         return;

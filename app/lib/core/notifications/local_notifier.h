@@ -31,10 +31,6 @@ public:
 
     void setTapCallback(TapCallback callback) { m_onTap = std::move(callback); }
 
-    // The facility's activation: a toast's launch arguments or a button's arguments. Calls the
-    // tap callback for a click on a toast or on "Watch"; ignores "Dismiss" and unreadable texts.
-    void _handleResponse(const std::optional<QString> &payload, const std::optional<QString> &actionId);
-
     // Jenkins's one-at-a-time hash of the UTF-16 code units, low 30 bits, 0 counting as 1.
     static quint32 hashId(const QString &text);
     // The toast id of an alert: from its channel id, or its title when it has none.
@@ -47,6 +43,12 @@ public:
     static QString dismissArguments();
 
 private:
+    friend struct LocalNotifierTestAccess;
+
+    // The facility's activation: a toast's launch arguments or a button's arguments. Calls the
+    // tap callback for a click on a toast or on "Watch"; ignores "Dismiss" and unreadable texts.
+    void handleResponse(const std::optional<QString> &payload, const std::optional<QString> &actionId);
+
     ToastService &m_toasts;
     bool m_initialized = false;
     TapCallback m_onTap;

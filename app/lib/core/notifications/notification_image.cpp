@@ -14,7 +14,7 @@
 
 using namespace std::chrono_literals;
 
-HttpClient &NotificationImage::_httpClient()
+HttpClient &NotificationImage::httpClient()
 {
     // Shared by every download; lives as long as the process.
     static HttpClient *client = new HttpClient();
@@ -118,7 +118,7 @@ QCoro::Task<std::optional<QString>> NotificationImage::localThumbPath(std::optio
         request.receiveTimeout = 5s;
         request.totalTimeout = 9s;  // connect + receive: an image dripping in does not hold up the batch
         request.maxBodyBytes = kMaxBytes;
-        const HttpResponse response = co_await _httpClient().send(request);
+        const HttpResponse response = co_await httpClient().send(request);
         // Only an image that decodes within the limits is kept; anything else counts as no reply.
         if (!response.isSuccess() || response.body.isEmpty() || !isUsableImage(response.body))
             co_return std::nullopt;

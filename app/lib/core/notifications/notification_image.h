@@ -40,5 +40,5 @@ public:
     static bool isUsableCachedFile(const QString &path);
 
 private:
-    static HttpClient &_httpClient();
+    static HttpClient &httpClient();
 };

@@ -1,4 +1,4 @@
-#include "app_router.h"
+#include "core/routing/app_router.h"
 
 #include "identity/identity.h"
 
@@ -32,12 +32,12 @@ std::optional<QString> redirect(const Identity &identity, const RouterState &sta
 
 AuthChangeNotifier::AuthChangeNotifier(Identity &identity, QObject *parent) : QObject(parent), m_identity(identity)
 {
-    _sub = identity.subscribe([this](const std::optional<IdentityUser> &) { emit changed(); });
+    m_sub = identity.subscribe([this](const std::optional<IdentityUser> &) { emit changed(); });
 }
 
 AuthChangeNotifier::~AuthChangeNotifier()
 {
-    m_identity.unsubscribe(_sub);
+    m_identity.unsubscribe(m_sub);
 }
 
 Router *makeAppRouter(Identity &identity, AuthChangeNotifier &refresh, QObject *parent)
@@ -50,7 +50,7 @@ Router *makeAppRouter(Identity &identity, AuthChangeNotifier &refresh, QObject *
 }
 
 namespace {
-AuthChangeNotifier &_authRefresh()
+AuthChangeNotifier &authRefresh()
 {
     static AuthChangeNotifier *notifier = new AuthChangeNotifier(Identity::instance());
     return *notifier;
@@ -60,7 +60,7 @@ AuthChangeNotifier &_authRefresh()
 Router &appRouter()
 {
     static Router *router = [] {
-        Router *r = makeAppRouter(Identity::instance(), _authRefresh());
+        Router *r = makeAppRouter(Identity::instance(), authRefresh());
         QJSEngine::setObjectOwnership(r, QJSEngine::CppOwnership);
         return r;
     }();

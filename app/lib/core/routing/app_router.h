@@ -1,6 +1,6 @@
 #pragma once
 
-#include "router.h"
+#include "router/router.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -36,7 +36,7 @@ signals:
 
 private:
     Identity &m_identity;
-    int _sub = 0;
+    int m_sub = 0;
 };
 
 // A router with the application's configuration over `identity`, refreshed by `refresh`.

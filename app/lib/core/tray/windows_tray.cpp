@@ -46,7 +46,7 @@ QString FileSystemException::toString() const
     return text;
 }
 
-WindowsTray::WindowsTray(WindowsTrayPlatform platform) : trayIcon(platform.trayMessenger), _platform(std::move(platform)) {}
+WindowsTray::WindowsTray(WindowsTrayPlatform platform) : trayIcon(platform.trayMessenger), m_platform(std::move(platform)) {}
 
 WindowsTray::~WindowsTray()
 {
@@ -55,12 +55,12 @@ WindowsTray::~WindowsTray()
 
 WindowController &WindowsTray::window() const
 {
-    return _platform.window ? *_platform.window : WindowController::instance();
+    return m_platform.window ? *m_platform.window : WindowController::instance();
 }
 
 LaunchAtLogin &WindowsTray::launchAtLogin() const
 {
-    return _platform.launchAtLogin ? *_platform.launchAtLogin : LaunchAtLogin::instance();
+    return m_platform.launchAtLogin ? *m_platform.launchAtLogin : LaunchAtLogin::instance();
 }
 
 QCoro::Task<> WindowsTray::configureWindow()
@@ -77,28 +77,28 @@ QCoro::Task<> WindowsTray::start(Action openAction, Action quitAction)
     onOpen = std::move(openAction);
     onQuit = std::move(quitAction);
 
-    const VersionInfo version = _platform.versionInfo ? _platform.versionInfo() : VersionInfo::current();
-    const QString executable = _platform.executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
-                                                                  : _platform.executablePath;
+    const VersionInfo version = m_platform.versionInfo ? m_platform.versionInfo() : VersionInfo::current();
+    const QString executable = m_platform.executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
+                                                                  : m_platform.executablePath;
     launchAtLogin().setup(QStringLiteral("Vantorel"), executable, version.internalName);
-    co_await _applyStartOnBoot(WindowsPrefs::instance().startOnBoot.value());
+    co_await applyStartOnBoot(WindowsPrefs::instance().startOnBoot.value());
 
-    const QString iconPath = _iconPath();
-    diagnostics::log(QStringLiteral("WindowsTray: using icon ") + iconPath + QStringLiteral(" (exists: ")
-                     + (QFileInfo(iconPath).isFile() ? QStringLiteral("true") : QStringLiteral("false"))
+    const QString icon = iconPath();
+    diagnostics::log(QStringLiteral("WindowsTray: using icon ") + icon + QStringLiteral(" (exists: ")
+                     + (QFileInfo(icon).isFile() ? QStringLiteral("true") : QStringLiteral("false"))
                      + QLatin1Char(')'));
 
     try {
-        co_await trayIcon.initSystemTray(kTitle, kToolTip, iconPath);
-        _iconCreated = true;
-        co_await _rebuildMenu();
-        trayIcon.setEventHandler([this](const QString &event) { _onTrayEvent(event); });
+        co_await trayIcon.initSystemTray(kTitle, kToolTip, icon);
+        m_iconCreated = true;
+        co_await rebuildMenu();
+        trayIcon.setEventHandler([this](const QString &event) { onTrayEvent(event); });
     } catch (...) {
         diagnostics::logError(QStringLiteral("WindowsTray: initSystemTray failed: "), std::current_exception());
     }
 }
 
-void WindowsTray::_onTrayEvent(const QString &event)
+void WindowsTray::onTrayEvent(const QString &event)
 {
     if (event == QLatin1String("click") || event == QLatin1String("double-click")) {
         if (onOpen)
@@ -108,10 +108,10 @@ void WindowsTray::_onTrayEvent(const QString &event)
     }
 }
 
-QString WindowsTray::_iconPath() const
+QString WindowsTray::iconPath() const
 {
-    const QString executable = _platform.executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
-                                                                  : _platform.executablePath;
+    const QString executable = m_platform.executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
+                                                                  : m_platform.executablePath;
     const QString folder = QFileInfo(executable).path();
     const QString assets = engine::EngineProject::assetFolderName();
     const QStringList candidates{
@@ -126,10 +126,10 @@ QString WindowsTray::_iconPath() const
     return joined({QStringLiteral("windows"), QStringLiteral("runner"), QStringLiteral("resources"), QStringLiteral("app_icon.ico")});
 }
 
-QCoro::Task<> WindowsTray::_rebuildMenu()
+QCoro::Task<> WindowsTray::rebuildMenu()
 {
     // Nothing to hand a menu to before start, or when the icon could not be made.
-    if (!started || !_iconCreated)
+    if (!started || !m_iconCreated)
         co_return;
     WindowsPrefs &prefs = WindowsPrefs::instance();
     QList<TrayMenuItem> items;
@@ -170,17 +170,17 @@ QCoro::Task<> WindowsTray::setMinimiseToTray(bool value)
         std::rethrow_exception(storeError);
     if (!value && prefs.startOnBoot.value())
         co_await setStartOnBoot(false);
-    co_await _rebuildMenu();
+    co_await rebuildMenu();
 }
 
 QCoro::Task<> WindowsTray::setStartOnBoot(bool value)
 {
     co_await WindowsPrefs::instance().setStartOnBoot(value);
-    co_await _applyStartOnBoot(value);
-    co_await _rebuildMenu();
+    co_await applyStartOnBoot(value);
+    co_await rebuildMenu();
 }
 
-QCoro::Task<> WindowsTray::_applyStartOnBoot(bool wanted)
+QCoro::Task<> WindowsTray::applyStartOnBoot(bool wanted)
 {
     LaunchAtLogin &launch = launchAtLogin();
     const bool enabled = co_await launch.isEnabled();
@@ -192,13 +192,13 @@ QCoro::Task<> WindowsTray::_applyStartOnBoot(bool wanted)
 
 void WindowsTray::onWindowClose()
 {
-    runInBackground(_handleClose(), QStringLiteral("WindowsTray: onWindowClose failed: "));
+    runInBackground(handleClose(), QStringLiteral("WindowsTray: onWindowClose failed: "));
 }
 
-QCoro::Task<bool> WindowsTray::_canHideToTray()
+QCoro::Task<bool> WindowsTray::canHideToTray()
 {
     bool available = false;
-    if (!_iconCreated)
+    if (!m_iconCreated)
         co_return available;
     try {
         available = co_await trayIcon.isAvailable();
@@ -208,11 +208,11 @@ QCoro::Task<bool> WindowsTray::_canHideToTray()
     co_return available;
 }
 
-QCoro::Task<> WindowsTray::_handleClose()
+QCoro::Task<> WindowsTray::handleClose()
 {
     // Hidden only where the icon can bring the window back.
     if (WindowsPrefs::instance().minimiseToTray.value()) {
-        const bool canHide = co_await _canHideToTray();
+        const bool canHide = co_await canHideToTray();
         if (canHide) {
             co_await window().hide();
             co_return;
@@ -227,7 +227,7 @@ QCoro::Task<> WindowsTray::_handleClose()
 QCoro::Task<> WindowsTray::dispose()
 {
     window().removeListener(this);
-    _iconCreated = false;
+    m_iconCreated = false;
     co_await trayIcon.destroy();
 }
 

@@ -61,17 +61,17 @@ public:
 
     bool isStarted() const { return started; }
     // The icon was created (it may still have no notification area to show in).
-    bool hasIcon() const { return _iconCreated; }
+    bool hasIcon() const { return m_iconCreated; }
 
     TrayIcon trayIcon;
 
 private:
-    QString _iconPath() const;
-    QCoro::Task<> _rebuildMenu();
-    QCoro::Task<> _applyStartOnBoot(bool wanted);
-    QCoro::Task<> _handleClose();
-    QCoro::Task<bool> _canHideToTray();
-    void _onTrayEvent(const QString &event);
+    QString iconPath() const;
+    QCoro::Task<> rebuildMenu();
+    QCoro::Task<> applyStartOnBoot(bool wanted);
+    QCoro::Task<> handleClose();
+    QCoro::Task<bool> canHideToTray();
+    void onTrayEvent(const QString &event);
 
     WindowController &window() const;
     LaunchAtLogin &launchAtLogin() const;
@@ -80,8 +80,8 @@ private:
     Action onOpen;
     Action onQuit;
 
-    WindowsTrayPlatform _platform;
-    bool _iconCreated = false;
+    WindowsTrayPlatform m_platform;
+    bool m_iconCreated = false;
 };
 
 // The quit action that start-up hands to the tray: removes the icon, turns prevent-close off and

@@ -1,4 +1,4 @@
-#include "watch_urls.h"
+#include "core/watch_urls/watch_urls.h"
 
 #include "build_settings/build_settings.h"
 #include "diagnostics/diagnostics.h"

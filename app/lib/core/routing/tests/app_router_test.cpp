@@ -1,4 +1,4 @@
-#include "app_router.h"
+#include "core/routing/app_router.h"
 #include "identity/identity.h"
 
 #include <QSignalSpy>

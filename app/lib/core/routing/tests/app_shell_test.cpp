@@ -1,8 +1,8 @@
-#include "app_router.h"
+#include "core/routing/app_router.h"
 #include "identity/identity.h"
 #include "tarvik_theme.h"
 #include "tarvik_theme_service.h"
-#include "ui_theme.h"
+#include "ui/ui_theme.h"
 
 #include <QGuiApplication>
 #include <QQmlContext>
