@@ -262,9 +262,9 @@ private:
 
 QCoro::Task<> runSteps(Steps &steps)
 {
-    // 1. The UI toolkit is bound: the steps act on the view of the engine that loaded us.
+    // The UI toolkit is bound: the steps act on the view of the engine that loaded us.
 
-    // 2. Initialise the default identity-provider app unless one exists; on failure only the
+    // Identity provider: initialise the default identity-provider app unless one exists; on failure only the
     //    start-up error screen shows.
     try {
         const QVariantList apps = co_await steps.firebaseApps();
@@ -280,10 +280,10 @@ QCoro::Task<> runSteps(Steps &steps)
     // From here on a step that fails without a guard ends start-up on the start-up error screen
     // with its message: the window never stays blank.
     try {
-        // 3. The tray controller (not started yet).
+        // Tray controller (not started yet).
         required("create the tray", [&] { steps.createTray(); });
 
-        // 4. The window settings, window control, and the tray as the listener for close requests
+        // Window settings, window control, and the tray as the listener for close requests
         //    (prevent-close follows the minimise-to-tray setting). A failure skips the rest.
         co_await guarded(QStringLiteral("Windows window/tray init failed (non-fatal): "), [&steps]() -> QCoro::Task<> {
             co_await steps.initWindowsPrefs();
@@ -291,38 +291,38 @@ QCoro::Task<> runSteps(Steps &steps)
             co_await steps.configureTrayWindow();
         });
 
-        // 5. Start the update checker, not waited for; its own failures are dropped.
+        // Update checker: started, not waited for; its own failures are dropped.
         try {
             steps.startUpdateService();
         } catch (...) {
             diagnostics::logError(QStringLiteral("UpdateService.init failed (non-fatal): "), std::current_exception());
         }
 
-        // 6. The theme mode; the first run stores dark.
+        // Theme mode; the first run stores dark.
         co_await guarded(QStringLiteral("TarvikThemeService.init failed (non-fatal): "), [&steps]() -> QCoro::Task<> {
             co_await steps.initTheme();
             if (!steps.hasStoredThemeMode())
                 co_await steps.storeDarkTheme();
         });
 
-        // 7. The API client and the repository.
+        // API client and the repository.
         required("set up the connection to the back end", [&] { steps.createApiAndRepository(); });
 
-        // 8. The sound setting; 9. the video-range setting.
+        // Sound setting and video-range setting.
         co_await guarded(QStringLiteral("NotificationPrefs.init failed (non-fatal): "), [&steps] { return steps.initNotificationPrefs(); });
         co_await guarded(QStringLiteral("VideoRangePrefs.init failed (non-fatal): "), [&steps] { return steps.initVideoRangePrefs(); });
 
-        // 10. The notification service around the toast facility.
+        // Notification service around the toast facility.
         required("set up desktop notifications", [&] { steps.createNotificationService(); });
         co_await guarded(QStringLiteral("NotificationService.init failed (non-fatal): "), [&steps] { return steps.initNotificationService(); });
 
-        // 11. The follow controller; 12. alert sync (cursor 0, no timer, no registration yet);
-        // 13. toast clicks.
+        // Follow controller; alert sync (cursor 0, no timer, no registration yet);
+        // toast clicks.
         required("set up the channel list", [&] { steps.createFollowController(); });
         required("set up live alerts", [&] { steps.createAlertSync(); });
         required("set up the handling of notification clicks", [&] { steps.installActivationHandler(); });
 
-        // 14. Follow the sign-in state; the stream yields the current state first. Runs of the
+        // Sign-in state followed; the stream yields the current state first. Runs of the
         //     handler are serialised and the latest state wins.
         required("follow the sign-in state", [&] {
             steps.signInFollower = std::make_unique<SignInFollower>([&steps](std::optional<IdentityUser> user) -> QCoro::Task<> {
@@ -340,10 +340,10 @@ QCoro::Task<> runSteps(Steps &steps)
             steps.subscribeToSignIn([follower](const std::optional<IdentityUser> &user) { follower->follow(user); });
         });
 
-        // 15. Register the device again whenever "Receive test builds" changes while signed in.
+        // Test-builds flag: register the device again whenever "Receive test builds" changes while signed in.
         required("follow the test-build switch", [&] { steps.listenToTestBuildsFlag(); });
 
-        // 16. Show the root; 17. after its first frame, start the tray.
+        // Root shown; after its first frame, the tray started.
         required("show the application", [&] { steps.showRoot(); });
         required("show the application", [&] { steps.afterFirstFrame([&steps] { steps.startTray(); }); });
     } catch (const StepFailed &failed) {

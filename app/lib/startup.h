@@ -25,44 +25,44 @@ class Steps {
 public:
     virtual ~Steps() = default;
 
-    // 2. The identity provider's initialised apps, and initialising the default one.
+    // Identity provider: its initialised apps, and initialising the default one.
     virtual QCoro::Task<QVariantList> firebaseApps() = 0;
     virtual QCoro::Task<> initializeFirebase() = 0;
     virtual void showStartupError(const QString &message) = 0;
-    // 3.
+    // Tray controller, created but not started.
     virtual void createTray() = 0;
-    // 4. (guarded together)
+    // Window settings, window control and the tray as the close listener (guarded together).
     virtual QCoro::Task<> initWindowsPrefs() = 0;
     virtual QCoro::Task<> initWindowControl() = 0;
     virtual QCoro::Task<> configureTrayWindow() = 0;
-    // 5. Not awaited; throws only when the call itself fails.
+    // Update checker: not awaited; throws only when the call itself fails.
     virtual void startUpdateService() = 0;
-    // 6.
+    // Theme mode; the first run stores dark.
     virtual QCoro::Task<> initTheme() = 0;
     virtual bool hasStoredThemeMode() = 0;
     virtual QCoro::Task<> storeDarkTheme() = 0;
-    // 7.
+    // API client and repository.
     virtual void createApiAndRepository() = 0;
-    // 8., 9.
+    // Sound and video-range settings.
     virtual QCoro::Task<> initNotificationPrefs() = 0;
     virtual QCoro::Task<> initVideoRangePrefs() = 0;
-    // 10.
+    // Notification service around the toast facility.
     virtual void createNotificationService() = 0;
     virtual QCoro::Task<> initNotificationService() = 0;
-    // 11., 12., 13.
+    // Follow controller, alert sync (not started) and the toast-click handler.
     virtual void createFollowController() = 0;
     virtual void createAlertSync() = 0;
     virtual void installActivationHandler() = 0;
-    // 14. The sign-in state and what a state change does.
+    // Sign-in state and what a state change does.
     virtual std::optional<IdentityUser> currentUser() = 0;
     virtual void subscribeToSignIn(std::function<void(const std::optional<IdentityUser> &)> listener) = 0;
     virtual QCoro::Task<> loadChannels() = 0;
     virtual QCoro::Task<> startAlertSync() = 0;
     virtual QCoro::Task<> stopAlertSync() = 0;
     virtual void clearChannels() = 0;
-    // 15.
+    // Device registered again when "Receive test builds" changes while signed in.
     virtual void listenToTestBuildsFlag() = 0;
-    // 16., 17.
+    // Root shown; after its first frame, the tray started.
     virtual void showRoot() = 0;
     virtual void afterFirstFrame(std::function<void()> callback) = 0;
     virtual void startTray() = 0;
