@@ -1,11 +1,11 @@
 // Rules of the dashboard cards, the channel tiles and the request sheet's texts, as tables.
 
-#include "channel_request_sheet.h"
-#include "dashboard_cards.h"
-#include "follows_screen.h"
+#include "features/follows/screen/channel_request_sheet.h"
+#include "features/live/screen/dashboard_cards.h"
+#include "features/follows/screen/follows_screen.h"
 
 #include "build_settings/build_settings.h"
-#include "ui_theme.h"
+#include "ui/ui_theme.h"
 
 #include <QHash>
 #include <QJsonObject>

@@ -4,7 +4,7 @@
 #include "support.h"
 #include "testing/stderr_capture.h"
 
-#include "live_dashboard_screen.h"
+#include "features/live/screen/live_dashboard_screen.h"
 
 #include "core/prefs/video_range_prefs.h"
 #include "testing/await.h"

@@ -3,10 +3,10 @@
 
 #include "support.h"
 
-#include "channel_request_sheet.h"
-#include "follows_screen.h"
+#include "features/follows/screen/channel_request_sheet.h"
+#include "features/follows/screen/follows_screen.h"
 
-#include "snack_bar_queue.h"
+#include "ui/snack_bar_queue.h"
 #include "testing/await.h"
 
 #include <QAccessible>

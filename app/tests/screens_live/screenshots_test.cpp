@@ -4,15 +4,15 @@
 
 #include "support.h"
 
-#include "channel_request_sheet.h"
-#include "follows_screen.h"
-#include "live_dashboard_screen.h"
+#include "features/follows/screen/channel_request_sheet.h"
+#include "features/follows/screen/follows_screen.h"
+#include "features/live/screen/live_dashboard_screen.h"
 
 #include "core/prefs/video_range_prefs.h"
-#include "snack_bar_queue.h"
+#include "ui/snack_bar_queue.h"
 #include "tarvik_theme.h"
 #include "testing/await.h"
-#include "ui_theme.h"
+#include "ui/ui_theme.h"
 
 #include <QBuffer>
 #include <QCursor>

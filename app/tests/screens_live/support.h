@@ -10,7 +10,7 @@
 #include "build_settings/build_settings.h"
 #include "core/app_dependencies.h"
 #include "features/follows/data/follow_controller.h"
-#include "router.h"
+#include "router/router.h"
 #include "testing/test_desktop.h"
 
 #include <QBuffer>

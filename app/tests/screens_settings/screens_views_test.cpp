@@ -9,7 +9,7 @@
 #include "errors/exception.h"
 #include "features/live/alerts/alerts_history_screen.h"
 #include "features/settings/settings_screen.h"
-#include "snack_bar_queue.h"
+#include "ui/snack_bar_queue.h"
 #include "tarvik_about_footer_state.h"
 #include "tarvik_theme_service.h"
 #include "test_build_toggle_state.h"

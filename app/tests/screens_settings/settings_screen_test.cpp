@@ -4,7 +4,7 @@
 #include "core/prefs/video_range_prefs.h"
 #include "core/tray/windows_prefs.h"
 #include "errors/exception.h"
-#include "snack_bar_queue.h"
+#include "ui/snack_bar_queue.h"
 #include "tarvik_theme_service.h"
 #include "testing/await.h"
 

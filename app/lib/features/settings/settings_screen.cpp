@@ -12,7 +12,7 @@
 #include "errors/exception.h"
 #include "features/follows/data/follow_controller.h"
 #include "features/live/data/alert_sync_service.h"
-#include "snack_bar_queue.h"
+#include "ui/snack_bar_queue.h"
 #include "tarvik_theme_service.h"
 #include "text/remote_text.h"
 

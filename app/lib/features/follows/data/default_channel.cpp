@@ -1,8 +1,8 @@
-#include "default_channel.h"
+#include "features/follows/data/default_channel.h"
 
 #include "core/watch_urls/watch_urls.h"
-#include "iso_time.h"
-#include "json_read.h"
+#include "features/follows/data/iso_time.h"
+#include "features/follows/data/json_read.h"
 
 #include "errors/exception.h"
 

@@ -1,4 +1,4 @@
-#include "iso_time.h"
+#include "features/follows/data/iso_time.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "json_read.h"
+#include "features/follows/data/json_read.h"
 
 #include "errors/exception.h"
 

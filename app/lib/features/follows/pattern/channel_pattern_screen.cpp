@@ -1,6 +1,6 @@
-#include "channel_pattern_screen.h"
+#include "features/follows/pattern/channel_pattern_screen.h"
 
-#include "app_router.h"
+#include "core/routing/app_router.h"
 
 #include "async/background.h"
 #include "core/app_dependencies.h"

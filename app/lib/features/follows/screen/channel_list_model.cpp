@@ -1,6 +1,6 @@
-#include "channel_list_model.h"
+#include "features/follows/screen/channel_list_model.h"
 
-#include "follows_screen.h"
+#include "features/follows/screen/follows_screen.h"
 
 using namespace Qt::StringLiterals;
 

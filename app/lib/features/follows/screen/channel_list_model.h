@@ -1,6 +1,6 @@
 #pragma once
 
-#include "row_list_model.h"
+#include "features/live/screen/row_list_model.h"
 #include "features/follows/data/default_channel.h"
 
 #include <QList>

@@ -1,11 +1,11 @@
-#include "channel_request_sheet.h"
+#include "features/follows/screen/channel_request_sheet.h"
 
 #include "async/background.h"
 #include "core/app_dependencies.h"
 #include "diagnostics/diagnostics.h"
 #include "errors/exception.h"
 #include "features/follows/data/follow_controller.h"
-#include "snack_bar_queue.h"
+#include "ui/snack_bar_queue.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
-#include "follows_screen.h"
+#include "features/follows/screen/follows_screen.h"
 
-#include "dashboard_cards.h"
+#include "features/live/screen/dashboard_cards.h"
 
 #include "async/background.h"
 #include "core/app_dependencies.h"

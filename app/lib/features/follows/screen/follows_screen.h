@@ -1,6 +1,6 @@
 #pragma once
 
-#include "channel_list_model.h"
+#include "features/follows/screen/channel_list_model.h"
 #include "features/follows/data/default_channel.h"
 #include "features/follows/data/follow_controller.h"
 

@@ -1,4 +1,4 @@
-#include "alert_event.h"
+#include "features/live/data/alert_event.h"
 
 #include "core/watch_urls/watch_urls.h"
 #include "features/follows/data/json_read.h"

@@ -1,4 +1,4 @@
-#include "live_alert_repository.h"
+#include "features/live/data/live_alert_repository.h"
 
 #include "core/api/api_client.h"
 #include "features/follows/data/json_read.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "alert_event.h"
+#include "features/live/data/alert_event.h"
 #include "core/api/api_client.h"
 #include "features/follows/data/default_channel.h"
 

@@ -1,4 +1,4 @@
-#include "card_cache.h"
+#include "features/live/screen/card_cache.h"
 
 namespace {
 constexpr qint64 kDayMs = 24 * 60 * 60'000;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dashboard_cards.h"
+#include "features/live/screen/dashboard_cards.h"
 
 #include <QHash>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "dashboard_cards.h"
+#include "features/live/screen/dashboard_cards.h"
 
 #include "core/prefs/video_range_prefs.h"
 #include "core/watch_urls/watch_urls.h"
 #include "features/live/data/alert_sync_service.h"
 #include "text/remote_text.h"
-#include "ui_theme.h"
+#include "ui/ui_theme.h"
 
 #include <QUrl>
 

@@ -1,4 +1,4 @@
-#include "live_dashboard_screen.h"
+#include "features/live/screen/live_dashboard_screen.h"
 
 #include "async/background.h"
 #include "core/app_dependencies.h"
@@ -7,7 +7,7 @@
 #include "diagnostics/diagnostics.h"
 #include "errors/exception.h"
 #include "features/follows/data/follow_controller.h"
-#include "ui_theme.h"
+#include "ui/ui_theme.h"
 #include "url_launcher/url_launcher.h"
 
 #include <QQuickWindow>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "card_cache.h"
-#include "dashboard_cards.h"
-#include "row_list_model.h"
+#include "features/live/screen/card_cache.h"
+#include "features/live/screen/dashboard_cards.h"
+#include "features/live/screen/row_list_model.h"
 #include "features/follows/data/follow_controller.h"
-#include "ui_theme.h"
+#include "ui/ui_theme.h"
 
 #include <QCoroTask>
 #include <QColor>

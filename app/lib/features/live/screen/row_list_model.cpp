@@ -1,4 +1,4 @@
-#include "row_list_model.h"
+#include "features/live/screen/row_list_model.h"
 
 namespace {
 QVariant keyOf(const QVariant &row) { return row.toMap().value(QStringLiteral("key")); }

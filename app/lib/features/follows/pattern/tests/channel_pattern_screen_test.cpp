@@ -1,4 +1,4 @@
-#include "channel_pattern_screen.h"
+#include "features/follows/pattern/channel_pattern_screen.h"
 
 #include "errors/exception.h"
 #include "features/follows/data/default_channel.h"

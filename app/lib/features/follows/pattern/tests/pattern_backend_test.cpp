@@ -6,7 +6,7 @@
 // slot cadence and without a drift summary, and the heatmaps in several time zones.
 #include "backend_fixture.h"
 
-#include "channel_pattern_screen.h"
+#include "features/follows/pattern/channel_pattern_screen.h"
 #include "core/api/api_client.h"
 #include "core/app_dependencies.h"
 #include "features/live/data/live_alert_repository.h"

@@ -7,7 +7,7 @@
 // outline is broken or whose selected fill is uneven.
 #include "backend_fixture.h"
 
-#include "channel_pattern_screen.h"
+#include "features/follows/pattern/channel_pattern_screen.h"
 #include "core/api/api_client.h"
 #include "core/app_dependencies.h"
 #include "features/live/data/live_alert_repository.h"
@@ -15,7 +15,7 @@
 #include "pattern_palette.h"
 #include "pattern_report.h"
 #include "tarvik_theme.h"
-#include "ui_theme.h"
+#include "ui/ui_theme.h"
 
 #include <QDateTime>
 #include <QDir>

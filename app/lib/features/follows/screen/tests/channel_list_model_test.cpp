@@ -1,8 +1,8 @@
 // The channels screen's list model: what each new list reports to the view, and the tiles it
 // builds on demand.
 
-#include "channel_list_model.h"
-#include "follows_screen.h"
+#include "features/follows/screen/channel_list_model.h"
+#include "features/follows/screen/follows_screen.h"
 
 #include <QSignalSpy>
 #include <QTest>
