@@ -85,7 +85,7 @@ struct Harness {
     Browser browser;
     // The URL-opening plug-in's end of its channel: hands the address to the browser stand-in.
     engine::Messenger messenger;
-    engine::MethodChannel opener{&messenger, QStringLiteral("vantorel/url_opener"), engine::ChannelSide::Plugin};
+    engine::MethodChannel opener{&messenger, QStringLiteral("vantorel/url_opener"), engine::ChannelSide::plugin};
     quint16 port = 0;
     std::shared_ptr<bool> finished;
     std::optional<QCoro::Task<>> flow;

@@ -11,7 +11,7 @@ namespace engine {
 struct Messenger::Private {
     QHash<QString, MethodHandler> handlers[2];
 
-    QHash<QString, MethodHandler> &of(ChannelSide side) { return handlers[side == ChannelSide::Plugin ? 0 : 1]; }
+    QHash<QString, MethodHandler> &of(ChannelSide side) { return handlers[side == ChannelSide::plugin ? 0 : 1]; }
 };
 
 Messenger::Messenger(QObject *parent) : QObject(parent), d(std::make_unique<Private>()) {}

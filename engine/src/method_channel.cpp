@@ -126,7 +126,7 @@ void MethodChannel::setMethodCallHandler(MethodHandler handler)
 
 void MethodChannel::invokeMethod(const QString &method, const QVariant &arguments, ReplyCallback onReply)
 {
-    const ChannelSide target = m_side == ChannelSide::Plugin ? ChannelSide::App : ChannelSide::Plugin;
+    const ChannelSide target = m_side == ChannelSide::plugin ? ChannelSide::app : ChannelSide::plugin;
     if (!m_messenger) {
         deliverReply(nullptr, onReply,
                      errorReply(QStringLiteral("channel-not-found"),

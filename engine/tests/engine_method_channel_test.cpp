@@ -96,8 +96,8 @@ void EngineMethodChannelTest::roundTrip()
     QFETCH(bool, fromApp);
     QFETCH(QVariant, arguments);
     Messenger messenger;
-    MethodChannel app(&messenger, "test/echo", ChannelSide::App);
-    MethodChannel plugin(&messenger, "test/echo", ChannelSide::Plugin);
+    MethodChannel app(&messenger, "test/echo", ChannelSide::app);
+    MethodChannel plugin(&messenger, "test/echo", ChannelSide::plugin);
     MethodChannel &callee = fromApp ? plugin : app;
     MethodChannel &caller = fromApp ? app : plugin;
     QString seenMethod;
@@ -115,8 +115,8 @@ void EngineMethodChannelTest::roundTrip()
 void EngineMethodChannelTest::callsAndRepliesAreQueued()
 {
     Messenger messenger;
-    MethodChannel plugin(&messenger, "test/q", ChannelSide::Plugin);
-    MethodChannel app(&messenger, "test/q", ChannelSide::App);
+    MethodChannel plugin(&messenger, "test/q", ChannelSide::plugin);
+    MethodChannel app(&messenger, "test/q", ChannelSide::app);
     bool handled = false;
     bool replied = false;
     plugin.setMethodCallHandler([&](const QString &, const QVariant &, MethodResult result) {
@@ -161,8 +161,8 @@ void EngineMethodChannelTest::errors()
     QFETCH(QString, code);
     QFETCH(QString, message);
     Messenger messenger;
-    MethodChannel app(&messenger, "test/err", ChannelSide::App);
-    MethodChannel plugin(&messenger, "test/err", ChannelSide::Plugin);
+    MethodChannel app(&messenger, "test/err", ChannelSide::app);
+    MethodChannel plugin(&messenger, "test/err", ChannelSide::plugin);
     bool called = false;
     auto handle = [&](const QString &, const QVariant &, MethodResult result) {
         called = true;
@@ -198,8 +198,8 @@ void EngineMethodChannelTest::errors()
 void EngineMethodChannelTest::firstAnswerWins()
 {
     Messenger messenger;
-    MethodChannel app(&messenger, "test/first", ChannelSide::App);
-    MethodChannel plugin(&messenger, "test/first", ChannelSide::Plugin);
+    MethodChannel app(&messenger, "test/first", ChannelSide::app);
+    MethodChannel plugin(&messenger, "test/first", ChannelSide::plugin);
     plugin.setMethodCallHandler([](const QString &, const QVariant &, MethodResult result) {
         MethodResult copy = result;
         copy.success("first");
@@ -216,8 +216,8 @@ void EngineMethodChannelTest::firstAnswerWins()
 void EngineMethodChannelTest::answerLater()
 {
     Messenger messenger;
-    MethodChannel app(&messenger, "test/later", ChannelSide::App);
-    MethodChannel plugin(&messenger, "test/later", ChannelSide::Plugin);
+    MethodChannel app(&messenger, "test/later", ChannelSide::app);
+    MethodChannel plugin(&messenger, "test/later", ChannelSide::plugin);
     plugin.setMethodCallHandler([&](const QString &, const QVariant &args, MethodResult result) {
         QTimer::singleShot(30, &messenger, [result, args] { result.success(args); });
     });
@@ -230,8 +230,8 @@ void EngineMethodChannelTest::answerLater()
 void EngineMethodChannelTest::gone()
 {
     auto *messenger = new Messenger();
-    MethodChannel app(messenger, "test/gone", ChannelSide::App);
-    MethodChannel plugin(messenger, "test/gone", ChannelSide::Plugin);
+    MethodChannel app(messenger, "test/gone", ChannelSide::app);
+    MethodChannel plugin(messenger, "test/gone", ChannelSide::plugin);
     bool replied = false;
     plugin.setMethodCallHandler([](const QString &, const QVariant &, MethodResult result) { result.success(); });
     // A call still queued when the messenger goes is dropped.

@@ -127,7 +127,7 @@ void EngineViewControllerTest::channelsThroughTheApplication()
     engine::Engine *engine = controller.engine();
     QVERIFY(engine);
     // The application calls "test/plugin" "hello" from its entry point.
-    engine::MethodChannel plugin(engine->messenger(), "test/plugin", engine::ChannelSide::Plugin);
+    engine::MethodChannel plugin(engine->messenger(), "test/plugin", engine::ChannelSide::plugin);
     plugin.setMethodCallHandler([](const QString &method, const QVariant &args, engine::MethodResult result) {
         result.success(QVariantMap{{"method", method}, {"args", args}});
     });
@@ -138,7 +138,7 @@ void EngineViewControllerTest::channelsThroughTheApplication()
     // And answers "test/echo" on its side.
     std::optional<engine::MethodReply> reply;
     plugin.invokeMethod("ignored", {}, {});
-    engine::MethodChannel echo(engine->messenger(), "test/echo", engine::ChannelSide::Plugin);
+    engine::MethodChannel echo(engine->messenger(), "test/echo", engine::ChannelSide::plugin);
     echo.invokeMethod("echo", QVariantList{1, "two"}, [&](const engine::MethodReply &r) { reply = r; });
     QTRY_VERIFY(reply.has_value());
     QVERIFY(reply->ok);

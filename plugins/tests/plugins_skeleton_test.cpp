@@ -47,7 +47,7 @@ void PluginsSkeletonTest::answersNotImplemented()
     registerPlugin(&registrar);
     registerPlugin(nullptr); // ignored
 
-    engine::MethodChannel app(&messenger, channel, engine::ChannelSide::App);
+    engine::MethodChannel app(&messenger, channel, engine::ChannelSide::app);
     std::optional<engine::MethodReply> reply;
     app.invokeMethod("noSuchMethod", QVariantMap{{"a", 1}}, [&](const engine::MethodReply &r) { reply = r; });
     QTRY_VERIFY(reply.has_value());

@@ -49,7 +49,7 @@ QCoro::Task<QVariant> PlatformChannel::invoke(QString method, QVariant arguments
         throw StateError(QStringLiteral("no engine is running to reach ") + m_name);
     auto waiter = std::make_unique<ReplyWaiter>();
     QPointer<ReplyWaiter> guard(waiter.get());
-    engine::MethodChannel channel(m, m_name, engine::ChannelSide::App);
+    engine::MethodChannel channel(m, m_name, engine::ChannelSide::app);
     channel.invokeMethod(method, arguments, [guard](const engine::MethodReply &reply) {
         if (guard)
             guard->finish(reply);
@@ -66,7 +66,7 @@ void PlatformChannel::setHandler(Handler handler) const
     engine::Messenger *m = messenger();
     if (!m)
         return;
-    engine::MethodChannel channel(m, m_name, engine::ChannelSide::App);
+    engine::MethodChannel channel(m, m_name, engine::ChannelSide::app);
     if (!handler) {
         channel.setMethodCallHandler({});
         return;

@@ -57,7 +57,7 @@ private:
 // The auth plug-in's side of the channel, on a private messenger.
 struct FakeAuthPlugin {
     engine::Messenger messenger;
-    engine::MethodChannel channel{&messenger, u"vantorel/firebase_auth"_s, engine::ChannelSide::Plugin};
+    engine::MethodChannel channel{&messenger, u"vantorel/firebase_auth"_s, engine::ChannelSide::plugin};
     QList<QVariantMap> signIns;
     QString failWith;                 // error code to answer with, or none
     std::function<void()> onSignIn;   // runs before the answer

@@ -23,7 +23,7 @@
 class FakeIdentity {
 public:
     FakeIdentity()
-        : m_plugin(&m_messenger, QStringLiteral("vantorel/firebase_auth"), engine::ChannelSide::Plugin),
+        : m_plugin(&m_messenger, QStringLiteral("vantorel/firebase_auth"), engine::ChannelSide::plugin),
           m_identity(std::make_unique<Identity>(&m_messenger))
     {
         m_plugin.setMethodCallHandler([this](const QString &method, const QVariant &, engine::MethodResult result) {

@@ -19,7 +19,7 @@ namespace {
 // A stand-in for the identity provider's core plug-in on a private messenger.
 struct FakeCore {
     engine::Messenger messenger;
-    engine::MethodChannel channel{&messenger, QStringLiteral("vantorel/firebase_core"), engine::ChannelSide::Plugin};
+    engine::MethodChannel channel{&messenger, QStringLiteral("vantorel/firebase_core"), engine::ChannelSide::plugin};
     QVariantList apps;
     QString failWith;
     QStringList calls;

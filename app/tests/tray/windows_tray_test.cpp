@@ -24,8 +24,8 @@ namespace {
 // The tray and window-control plug-ins as recording stand-ins on one in-process messenger.
 struct FakeDesktop {
     engine::Messenger messenger;
-    engine::MethodChannel tray{&messenger, QStringLiteral("vantorel/tray"), engine::ChannelSide::Plugin};
-    engine::MethodChannel window{&messenger, QStringLiteral("vantorel/window_control"), engine::ChannelSide::Plugin};
+    engine::MethodChannel tray{&messenger, QStringLiteral("vantorel/tray"), engine::ChannelSide::plugin};
+    engine::MethodChannel window{&messenger, QStringLiteral("vantorel/window_control"), engine::ChannelSide::plugin};
     QStringList calls;
     QStringList failing; // calls answered with an error, e.g. "tray.initSystemTray"
     bool preventClose = false;

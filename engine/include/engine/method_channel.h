@@ -19,7 +19,7 @@ class Messenger;
 ENGINE_EXPORT bool isChannelValue(const QVariant &value);
 
 // Which end of a channel a MethodChannel object speaks for.
-enum class ChannelSide { Plugin, App };
+enum class ChannelSide { plugin, app };
 
 // The outcome of one method call as the caller sees it.
 struct ENGINE_EXPORT MethodReply {

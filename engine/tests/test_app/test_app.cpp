@@ -66,14 +66,14 @@ void setRoot(QQuickView *view)
 void runInProcess(engine::Engine *engine)
 {
     engine->setProperty("testAppArguments", engine->project().entryPointArguments());
-    auto *echo = new engine::MethodChannel(engine->messenger(), QStringLiteral("test/echo"), engine::ChannelSide::App);
+    auto *echo = new engine::MethodChannel(engine->messenger(), QStringLiteral("test/echo"), engine::ChannelSide::app);
     echo->setMethodCallHandler([](const QString &method, const QVariant &arguments, engine::MethodResult result) {
         if (method == QLatin1String("echo"))
             result.success(arguments);
         else
             result.notImplemented();
     });
-    engine::MethodChannel plugin(engine->messenger(), QStringLiteral("test/plugin"), engine::ChannelSide::App);
+    engine::MethodChannel plugin(engine->messenger(), QStringLiteral("test/plugin"), engine::ChannelSide::app);
     QPointer<engine::Engine> guard(engine);
     plugin.invokeMethod(QStringLiteral("hello"), QVariantMap{{"from", "app"}}, [guard](const engine::MethodReply &reply) {
         if (guard)
@@ -121,7 +121,7 @@ void runFull(Reporter *report, engine::Engine *engine)
         {"badArguments", "vantorel/firebase_core", "initializeCore", QVariant::fromValue(QRect(1, 2, 3, 4))},
     };
     for (const Call &call : calls) {
-        engine::MethodChannel channel(engine->messenger(), QString::fromLatin1(call.channel), engine::ChannelSide::App);
+        engine::MethodChannel channel(engine->messenger(), QString::fromLatin1(call.channel), engine::ChannelSide::app);
         const QString key = QString::fromLatin1(call.key);
         channel.invokeMethod(QString::fromLatin1(call.method), call.arguments,
                              [report, key, maybeClose](const engine::MethodReply &reply) {

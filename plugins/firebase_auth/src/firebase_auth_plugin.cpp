@@ -126,7 +126,7 @@ public:
     explicit FirebaseAuthPlugin(engine::PluginRegistrar *registrar)
         : QObject(registrar->messenger()),
           m_messenger(registrar->messenger()),
-          m_channel(registrar->messenger(), kChannel, engine::ChannelSide::Plugin),
+          m_channel(registrar->messenger(), kChannel, engine::ChannelSide::plugin),
           m_store(kStoreService, this)
     {
         m_channel.setMethodCallHandler([this](const QString &method, const QVariant &arguments, engine::MethodResult result) {

@@ -57,7 +57,7 @@ public:
     explicit FirebaseCorePlugin(engine::PluginRegistrar *registrar)
         : QObject(registrar->messenger()),
           m_registry(FirebaseAppRegistry::forMessenger(registrar->messenger())),
-          m_channel(registrar->messenger(), QStringLiteral("vantorel/firebase_core"), engine::ChannelSide::Plugin)
+          m_channel(registrar->messenger(), QStringLiteral("vantorel/firebase_core"), engine::ChannelSide::plugin)
     {
         m_channel.setMethodCallHandler(
             [this](const QString &method, const QVariant &arguments, engine::MethodResult result) {

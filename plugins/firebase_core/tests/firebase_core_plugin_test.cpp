@@ -52,7 +52,7 @@ void FirebaseCorePluginTest::cleanup()
 
 engine::MethodReply FirebaseCorePluginTest::call(const QString &method, const QVariant &arguments)
 {
-    engine::MethodChannel channel(m_messenger.get(), "vantorel/firebase_core", engine::ChannelSide::App);
+    engine::MethodChannel channel(m_messenger.get(), "vantorel/firebase_core", engine::ChannelSide::app);
     std::optional<engine::MethodReply> reply;
     channel.invokeMethod(method, arguments, [&](const engine::MethodReply &r) { reply = r; });
     if (!QTest::qWaitFor([&] { return reply.has_value(); }, 2000))

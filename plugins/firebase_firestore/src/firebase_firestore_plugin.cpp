@@ -12,7 +12,7 @@ class FirebaseFirestorePlugin : public QObject {
 public:
     explicit FirebaseFirestorePlugin(engine::PluginRegistrar *registrar)
         : QObject(registrar->messenger()),
-          m_channel(registrar->messenger(), QStringLiteral("vantorel/firebase_firestore"), engine::ChannelSide::Plugin)
+          m_channel(registrar->messenger(), QStringLiteral("vantorel/firebase_firestore"), engine::ChannelSide::plugin)
     {
         // Registered for completeness; the application does not use it.
         m_channel.setMethodCallHandler([](const QString &method, const QVariant &, engine::MethodResult result) {

@@ -12,7 +12,7 @@ class ScreenInfoPlugin : public QObject {
 public:
     explicit ScreenInfoPlugin(engine::PluginRegistrar *registrar)
         : QObject(registrar->messenger()),
-          m_channel(registrar->messenger(), QStringLiteral("vantorel/screen_info"), engine::ChannelSide::Plugin)
+          m_channel(registrar->messenger(), QStringLiteral("vantorel/screen_info"), engine::ChannelSide::plugin)
     {
         // Registered for completeness; the application does not use it.
         m_channel.setMethodCallHandler([](const QString &method, const QVariant &, engine::MethodResult result) {

@@ -69,7 +69,7 @@ class TrayPlugin : public QObject {
 public:
     explicit TrayPlugin(engine::PluginRegistrar *registrar)
         : QObject(registrar->messenger()),
-          m_channel(registrar->messenger(), QStringLiteral("vantorel/tray"), engine::ChannelSide::Plugin)
+          m_channel(registrar->messenger(), QStringLiteral("vantorel/tray"), engine::ChannelSide::plugin)
     {
         m_channel.setMethodCallHandler([this](const QString &method, const QVariant &arguments, engine::MethodResult result) {
             handle(method, arguments, result);

@@ -21,7 +21,7 @@
 struct TrayAppSide {
     engine::Messenger messenger;
     engine::PluginRegistrar registrar{QStringLiteral("tray"), &messenger, nullptr};
-    engine::MethodChannel channel{&messenger, QStringLiteral("vantorel/tray"), engine::ChannelSide::App};
+    engine::MethodChannel channel{&messenger, QStringLiteral("vantorel/tray"), engine::ChannelSide::app};
     QList<QPair<QString, QVariant>> received;
 
     TrayAppSide()

@@ -42,7 +42,7 @@ class UrlOpenerPlugin : public QObject {
 public:
     explicit UrlOpenerPlugin(engine::PluginRegistrar *registrar)
         : QObject(registrar->messenger()),
-          m_channel(registrar->messenger(), QStringLiteral("vantorel/url_opener"), engine::ChannelSide::Plugin),
+          m_channel(registrar->messenger(), QStringLiteral("vantorel/url_opener"), engine::ChannelSide::plugin),
           m_opener(this)
     {
         m_channel.setMethodCallHandler([this](const QString &method, const QVariant &arguments, engine::MethodResult result) {

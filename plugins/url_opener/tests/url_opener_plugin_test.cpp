@@ -152,7 +152,7 @@ private slots:
 private:
     static engine::MethodReply call(const char *method, const QVariant &arguments)
     {
-        engine::MethodChannel channel(TestDesktop::instance().messenger(), "vantorel/url_opener", engine::ChannelSide::App);
+        engine::MethodChannel channel(TestDesktop::instance().messenger(), "vantorel/url_opener", engine::ChannelSide::app);
         std::optional<engine::MethodReply> reply;
         channel.invokeMethod(QString::fromLatin1(method), arguments, [&](const engine::MethodReply &r) { reply = r; });
         if (!QTest::qWaitFor([&] { return reply.has_value(); }, 10000))

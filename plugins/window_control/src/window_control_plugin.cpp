@@ -16,7 +16,7 @@ public:
     explicit WindowControlPlugin(engine::PluginRegistrar *registrar)
         : QObject(registrar->messenger()),
           m_window(registrar->view()),
-          m_channel(registrar->messenger(), QStringLiteral("vantorel/window_control"), engine::ChannelSide::Plugin)
+          m_channel(registrar->messenger(), QStringLiteral("vantorel/window_control"), engine::ChannelSide::plugin)
     {
         if (m_window)
             m_window->installEventFilter(this);

@@ -52,7 +52,7 @@ private slots:
         m_messenger = std::make_unique<engine::Messenger>();
         m_registrar = std::make_unique<engine::PluginRegistrar>("window_control", m_messenger.get(), m_view.get());
         registerWindowControlPlugin(m_registrar.get());
-        m_app = std::make_unique<engine::MethodChannel>(m_messenger.get(), "vantorel/window_control", engine::ChannelSide::App);
+        m_app = std::make_unique<engine::MethodChannel>(m_messenger.get(), "vantorel/window_control", engine::ChannelSide::app);
         m_closeRequests = 0;
         m_app->setMethodCallHandler([this](const QString &method, const QVariant &, engine::MethodResult result) {
             if (method == QLatin1String("onWindowClose"))
@@ -160,7 +160,7 @@ private slots:
 private:
     engine::MethodReply call(const QString &method, const QVariant &arguments = {}, engine::Messenger *messenger = nullptr)
     {
-        engine::MethodChannel channel(messenger ? messenger : m_messenger.get(), "vantorel/window_control", engine::ChannelSide::App);
+        engine::MethodChannel channel(messenger ? messenger : m_messenger.get(), "vantorel/window_control", engine::ChannelSide::app);
         std::optional<engine::MethodReply> reply;
         channel.invokeMethod(method, arguments, [&](const engine::MethodReply &r) { reply = r; });
         if (!QTest::qWaitFor([&] { return reply.has_value(); }, 2000))
