@@ -9,6 +9,10 @@
 
 #include <QDateTime>
 
+struct AlertSyncServiceTestAccess {
+    static auto bodyFor(auto &&...args) { return AlertSyncService::bodyFor(std::forward<decltype(args)>(args)...); }
+};
+
 namespace {
 const QList<QTimeZone> &zoneList()
 {
@@ -38,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 (void)event.watchUrl();
                 (void)AlertSyncService::titleFor(event);
                 for (const QTimeZone &zone : zoneList())
-                    (void)AlertSyncService::_bodyFor(event, now, zone);
+                    (void)AlertSyncServiceTestAccess::bodyFor(event, now, zone);
             }
         });
         fuzz::read([&] { (void)LiveAlertRepository::readRecentAlerts(body); });

@@ -201,7 +201,7 @@ public:
     {
         UpdateService::instance().testBuildsEnabled.addListener([alertSync = m_alertSync, identity = &m_identity](const bool &) {
             if (identity->currentUser())
-                runDetached(alertSync->_register());
+                runDetached(alertSync->registerDevice());
         });
     }
 

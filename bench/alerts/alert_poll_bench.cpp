@@ -22,6 +22,10 @@
 
 #include <memory>
 
+struct AlertSyncServiceTestAccess {
+    static auto pollOnce(AlertSyncService &object, auto &&...args) { return object.pollOnce(std::forward<decltype(args)>(args)...); }
+};
+
 namespace {
 constexpr int kEvents = 1000;
 
@@ -82,7 +86,7 @@ void BM_PollOf1000CachedAlerts(benchmark::State &state)
     Bench &b = bench();
     for (auto _ : state) {
         b.road->server->notifications.clear();
-        awaitTask(b.sync->_pollOnce());
+        awaitTask(AlertSyncServiceTestAccess::pollOnce(*b.sync));
         if (b.road->server->notifications.size() != kEvents)
             state.SkipWithError("not every alert was shown");
     }

@@ -18,6 +18,13 @@
 
 #include <memory>
 
+struct AlertSyncServiceTestAccess {
+    static auto bodyFor(auto &&...args) { return AlertSyncService::bodyFor(std::forward<decltype(args)>(args)...); }
+    static auto hhmm(auto &&...args) { return AlertSyncService::hhmm(std::forward<decltype(args)>(args)...); }
+    static auto humanise(auto &&...args) { return AlertSyncService::humanise(std::forward<decltype(args)>(args)...); }
+    static auto pollOnce(AlertSyncService &object, auto &&...args) { return object.pollOnce(std::forward<decltype(args)>(args)...); }
+};
+
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -110,7 +117,7 @@ private slots:
 
         road->clockMs += 60'000;
         const QJsonObject event = road->emitAlert(liveSpec(QStringLiteral("UCroad"), QStringLiteral("vidA1")));
-        awaitTask(sync->_pollOnce());
+        awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
 
         QCOMPARE(road->server->notifications.size(), 1);
         const auto &n = road->server->notifications.first();
@@ -172,7 +179,7 @@ private slots:
     void registrationCarriesTheTestFlag()
     {
         road->testBuilds.set(true);
-        awaitTask(sync->_register());
+        awaitTask(sync->registerDevice());
         const QJsonArray posts = road->calls("POST", "/devices");
         QCOMPARE(posts.size(), 1);
         const QJsonObject body = posts[0].toObject().value("body").toObject();
@@ -183,28 +190,28 @@ private slots:
 
     void aNewRegistrationIdReplacesAndRemovesTheOld()
     {
-        awaitTask(sync->_register());
+        awaitTask(sync->registerDevice());
         const QString first = *sync->tokenId();
         road->backend->addFault({{"method", "POST"}, {"path", "/devices"}, {"json", QJsonObject{{"tokenId", "dev-other"}}}});
-        awaitTask(sync->_register());
+        awaitTask(sync->registerDevice());
         QCOMPARE(sync->tokenId(), text("dev-other"));
         const QJsonArray deletes = road->calls("DELETE", "/devices/");
         QCOMPARE(deletes.size(), 1);
         QCOMPARE(deletes[0].toObject().value("path").toString(), QStringLiteral("/devices/") + first);
-        awaitTask(sync->_register());  // a fresh id of the back end: "dev-other" is removed
+        awaitTask(sync->registerDevice());  // a fresh id of the back end: "dev-other" is removed
         QVERIFY(sync->tokenId() && *sync->tokenId() != QStringLiteral("dev-other"));
         QCOMPARE(road->calls("DELETE", "/devices/").size(), 2);
         QCOMPARE(road->calls("DELETE", "/devices/")[1].toObject().value("path").toString(), QStringLiteral("/devices/dev-other"));
-        awaitTask(sync->_register());  // the same id again: nothing removed
+        awaitTask(sync->registerDevice());  // the same id again: nothing removed
         QCOMPARE(road->calls("DELETE", "/devices/").size(), 2);
     }
 
     void failedRegistrationKeepsThePreviousId()
     {
-        awaitTask(sync->_register());
+        awaitTask(sync->registerDevice());
         const auto first = sync->tokenId();
         road->backend->addFault({{"method", "POST"}, {"path", "/devices"}, {"status", 500}});
-        awaitTask(sync->_register());
+        awaitTask(sync->registerDevice());
         QCOMPARE(sync->tokenId(), first);
         road->backend->addFault({{"method", "DELETE"}, {"status", 500}});
         awaitTask(sync->stop());  // a failed removal still forgets the id
@@ -264,7 +271,7 @@ private slots:
 
         road->clockMs += 1000;
         const QJsonObject event = road->emitAlert(liveSpec(QStringLiteral("UCnew"), QStringLiteral("vnew")));
-        awaitTask(sync->_pollOnce());
+        awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         QCOMPARE(shownTitles(), (QStringList{"UCnew Name is LIVE"}));
         QCOMPARE(storedCursor(), std::optional<qint64>(event.value("createdAt").toInteger()));
     }
@@ -305,11 +312,11 @@ private slots:
         fault.insert("method", "GET");
         fault.insert("path", "/alerts");
         road->backend->addFault(fault);
-        awaitTask(sync->_pollOnce());
+        awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         QCOMPARE(road->server->notifications.size(), 0);
         QCOMPARE(sync->cursor(), cursor);
         QCOMPARE(storedCursor(), std::optional<qint64>());
-        awaitTask(sync->_pollOnce());
+        awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         QCOMPARE(shownTitles(), (QStringList{"UCf Name is LIVE"}));
         QVERIFY(sync->cursor() > cursor);
     }
@@ -330,7 +337,7 @@ private slots:
                                                                             event("UCtwo", 2)}},
                                                       {"cursor", next}}}});
         StderrCapture log;
-        awaitTask(sync->_pollOnce());
+        awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         QCOMPARE(shownTitles(), (QStringList{"UCone posted a new video", "UCtwo posted a new video"}));
         QCOMPARE(sync->cursor(), next);
         QCOMPARE(storedCursor(), std::optional<qint64>(next));
@@ -354,10 +361,10 @@ private slots:
         road->backend->addFault({{"method", "GET"}, {"path", "/alerts"}, {"trickleMs", 1000}, {"trickleBytes", 60}});
         QElapsedTimer clock;
         clock.start();
-        awaitTask(sync->_pollOnce());
+        awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         QVERIFY2(clock.elapsed() >= 24'000 && clock.elapsed() < 30'000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(road->server->notifications.size(), 0);
-        awaitTask(sync->_pollOnce());
+        awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         QCOMPARE(shownTitles(), (QStringList{"UCdrip Name is LIVE"}));
     }
 
@@ -369,7 +376,7 @@ private slots:
         road->emitAlert(liveSpec(QStringLiteral("UCa"), QStringLiteral("va")));
         const QJsonObject last = road->emitAlert(liveSpec(QStringLiteral("UCb"), QStringLiteral("vb")));
         road->server->failNotifyCount = 1;
-        awaitTask(sync->_pollOnce());
+        awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         QCOMPARE(shownTitles(), (QStringList{"UCb Name is LIVE"}));
         QCOMPARE(sync->cursor(), last.value("createdAt").toInteger());  // the batch still completes
     }
@@ -382,12 +389,12 @@ private slots:
         QJsonObject spec = liveSpec(QStringLiteral("UCt"), QStringLiteral("TEST_SPOOF_VIDEO"));
         spec.insert("test", true);
         road->emitAlert(spec);
-        awaitTask(sync->_pollOnce());
+        awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         QCOMPARE(road->server->notifications.size(), 0);
         road->testBuilds.set(true);
         road->clockMs += 1000;
         road->emitAlert(spec);
-        awaitTask(sync->_pollOnce());
+        awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         QCOMPARE(shownTitles(), (QStringList{"UCt Name is LIVE"}));
     }
 
@@ -398,7 +405,7 @@ private slots:
         QTRY_VERIFY(!sync->isPolling());
         road->clockMs += 1000;
         road->emitAlert(QJsonObject{{"channelId", "UCs"}, {"kind", "newVideo"}, {"videoId", QJsonValue::Null}, {"title", "Clip"}});
-        awaitTask(sync->_pollOnce());
+        awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         QCOMPARE(road->server->notifications.size(), 1);
         const auto &n = road->server->notifications.first();
         QCOMPARE(n.hints.value("suppress-sound"), QVariant(true));
@@ -414,7 +421,7 @@ private slots:
         road->clockMs += 1000;
         road->emitAlert(liveSpec(QStringLiteral("UCsame"), QStringLiteral("v1")));
         road->emitAlert(QJsonObject{{"channelId", "UCsame"}, {"kind", "upcoming"}, {"title", "Later"}});
-        awaitTask(sync->_pollOnce());
+        awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         QCOMPARE(road->server->notifications.size(), 2);
         QCOMPARE(road->server->notifications[1].replacesId, road->server->notifications[0].id);
     }
@@ -426,9 +433,9 @@ private slots:
         road->clockMs += 1000;
         road->emitAlert(liveSpec(QStringLiteral("UCo"), QStringLiteral("vo")));
         road->backend->addFault({{"method", "GET"}, {"path", "/alerts"}, {"delayMs", 100}});
-        QCoro::Task<> first = sync->_pollOnce();
+        QCoro::Task<> first = AlertSyncServiceTestAccess::pollOnce(*sync);
         QVERIFY(sync->isPolling());
-        awaitTask(sync->_pollOnce());  // a tick while the first is under way starts nothing
+        awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));  // a tick while the first is under way starts nothing
         awaitTask(sync->start());      // nor does a start
         awaitTask(std::move(first));
         QTRY_VERIFY(!sync->isPolling());
@@ -442,7 +449,7 @@ private slots:
         QTRY_VERIFY(!sync->isPolling());
         road->clockMs += 1000;
         road->emitAlert(liveSpec(QStringLiteral("UCk0"), QStringLiteral("vk")));
-        awaitTask(sync->_pollOnce());
+        awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         const std::optional<qint64> before = storedCursor();
         QVERIFY(before);
         road->server->notifications.clear();
@@ -454,7 +461,7 @@ private slots:
         }
         // The process ends while the first toast is on its way.
         connect(road->server.get(), &FakeNotificationServer::notified, this, [this] { sync.reset(); }, Qt::SingleShotConnection);
-        runDetached(sync->_pollOnce());
+        runDetached(AlertSyncServiceTestAccess::pollOnce(*sync));
         QTRY_VERIFY(!sync);
         QTest::qWait(50);
         QCOMPARE(road->server->notifications.size(), 1);
@@ -474,12 +481,12 @@ private slots:
         QTRY_VERIFY(!sync->isPolling());
         road->clockMs += 1000;
         road->emitAlert(liveSpec(QStringLiteral("UCc"), QStringLiteral("vc")));
-        awaitTask(sync->_pollOnce());
+        awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         const qint64 advanced = sync->cursor();
         QCOMPARE(storedCursor(), std::optional<qint64>(advanced));
 
         road->backend->addFault({{"method", "GET"}, {"path", "/alerts"}, {"json", QJsonObject{{"events", QJsonArray{}}, {"cursor", 5}}}});
-        awaitTask(sync->_pollOnce());
+        awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         QCOMPARE(sync->cursor(), advanced);
         QCOMPARE(storedCursor(), std::optional<qint64>(advanced));
 
@@ -489,7 +496,7 @@ private slots:
         SettingsStore::setInstancePath(blocker + QStringLiteral("/settings.json"));
         road->clockMs += 1000;
         road->emitAlert(liveSpec(QStringLiteral("UCd"), QStringLiteral("vd")));
-        awaitTask(sync->_pollOnce());
+        awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         const qint64 ahead = sync->cursor();
         QVERIFY(ahead > advanced);
         SettingsStore::setInstancePath(settingsPath);
@@ -569,20 +576,20 @@ private slots:
         event.actualStartTime = actual;
         const QDateTime now = QDateTime::fromString(QStringLiteral("2030-05-01T12:00:00Z"), Qt::ISODate);
         QTEST(AlertSyncService::titleFor(event), "expectedTitle");
-        QTEST(AlertSyncService::_bodyFor(event, now, kZone), "expectedBody");
+        QTEST(AlertSyncServiceTestAccess::bodyFor(event, now, kZone), "expectedBody");
     }
 
     void clockFormat()
     {
-        QCOMPARE(AlertSyncService::_hhmm(QDateTime(QDate(2030, 1, 1), QTime(7, 5), kZone)), QStringLiteral("07:05"));
-        QCOMPARE(AlertSyncService::_hhmm(QDateTime(QDate(2030, 1, 1), QTime(0, 0), kZone)), QStringLiteral("00:00"));
-        QCOMPARE(AlertSyncService::_hhmm(QDateTime(QDate(2030, 1, 1), QTime(23, 59, 59), kZone)), QStringLiteral("23:59"));
-        QCOMPARE(AlertSyncService::_humanise(1), QStringLiteral("1m"));
-        QCOMPARE(AlertSyncService::_humanise(59), QStringLiteral("59m"));
-        QCOMPARE(AlertSyncService::_humanise(60), QStringLiteral("1h"));
-        QCOMPARE(AlertSyncService::_humanise(61), QStringLiteral("1h 1m"));
-        QCOMPARE(AlertSyncService::_humanise(125), QStringLiteral("2h 5m"));
-        QCOMPARE(AlertSyncService::_humanise(24 * 60), QStringLiteral("24h"));
+        QCOMPARE(AlertSyncServiceTestAccess::hhmm(QDateTime(QDate(2030, 1, 1), QTime(7, 5), kZone)), QStringLiteral("07:05"));
+        QCOMPARE(AlertSyncServiceTestAccess::hhmm(QDateTime(QDate(2030, 1, 1), QTime(0, 0), kZone)), QStringLiteral("00:00"));
+        QCOMPARE(AlertSyncServiceTestAccess::hhmm(QDateTime(QDate(2030, 1, 1), QTime(23, 59, 59), kZone)), QStringLiteral("23:59"));
+        QCOMPARE(AlertSyncServiceTestAccess::humanise(1), QStringLiteral("1m"));
+        QCOMPARE(AlertSyncServiceTestAccess::humanise(59), QStringLiteral("59m"));
+        QCOMPARE(AlertSyncServiceTestAccess::humanise(60), QStringLiteral("1h"));
+        QCOMPARE(AlertSyncServiceTestAccess::humanise(61), QStringLiteral("1h 1m"));
+        QCOMPARE(AlertSyncServiceTestAccess::humanise(125), QStringLiteral("2h 5m"));
+        QCOMPARE(AlertSyncServiceTestAccess::humanise(24 * 60), QStringLiteral("24h"));
     }
 };
 

@@ -13,6 +13,10 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 #include <memory>
 #include <unistd.h>
 
+struct FollowControllerTestAccess {
+    static auto message(auto &&...args) { return FollowController::message(std::forward<decltype(args)>(args)...); }
+};
+
 namespace {
 const QString kChannel1 = QStringLiteral("UCdevHarborLights00000001");
 const QString kChannel2 = QStringLiteral("UCdevQuietCircuit00000002");
@@ -263,12 +267,12 @@ private slots:
     void messages()
     {
         QFETCH(QString, text);
-        QTEST(FollowController::_message(text), "message");
+        QTEST(FollowControllerTestAccess::message(text), "message");
     }
     void messagesOfErrors()
     {
-        QCOMPARE(FollowController::_message(std::make_exception_ptr(Exception(QStringLiteral("Not allowed")))), QStringLiteral("Not allowed"));
-        QCOMPARE(FollowController::_message(std::make_exception_ptr(StateError(QStringLiteral("x")))), QStringLiteral("Bad state: x"));
+        QCOMPARE(FollowControllerTestAccess::message(std::make_exception_ptr(Exception(QStringLiteral("Not allowed")))), QStringLiteral("Not allowed"));
+        QCOMPARE(FollowControllerTestAccess::message(std::make_exception_ptr(StateError(QStringLiteral("x")))), QStringLiteral("Bad state: x"));
     }
 };
 

@@ -12,6 +12,15 @@
 #include <QSet>
 #include <QTest>
 
+struct FollowsScreenStateTestAccess {
+    static auto tile(auto &&...args) { return FollowsScreenState::tile(std::forward<decltype(args)>(args)...); }
+};
+
+struct ChannelRequestSheetStateTestAccess {
+    static auto errorTextOf(auto &&...args) { return ChannelRequestSheetState::errorTextOf(std::forward<decltype(args)>(args)...); }
+    static auto requestedText(auto &&...args) { return ChannelRequestSheetState::requestedText(std::forward<decltype(args)>(args)...); }
+};
+
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(DefaultChannel)
 Q_DECLARE_METATYPE(std::optional<QDateTime>)
@@ -103,7 +112,7 @@ private slots:
         QFETCH(bool, kept);
         DefaultChannel c = channel("UC1");
         c.recentVideos = {upload("before", iso(now.addSecs(-60))), upload("probe", publishedAt), upload("after", iso(now.addSecs(-120)))};
-        const QList<RecentVideo> result = _videosWithin(c, days, at(now));
+        const QList<RecentVideo> result = ::videosWithin(c, days, at(now));
         QStringList ids;
         for (const RecentVideo &v : result)
             ids << v.videoId;
@@ -130,7 +139,7 @@ private slots:
     {
         QFETCH(qint64, aheadMs);
         QFETCH(QString, text);
-        QCOMPARE(UpcomingCard::_relative(kNow.addMSecs(aheadMs), kNow), text);
+        QCOMPARE(UpcomingCard::relative(kNow.addMSecs(aheadMs), kNow), text);
     }
 
     void ago_data()
@@ -152,7 +161,7 @@ private slots:
     {
         QFETCH(std::optional<QDateTime>, time);
         QFETCH(QString, text);
-        QCOMPARE(RecentVideos::_ago(time, kNow), text);
+        QCOMPARE(RecentVideos::ago(time, kNow), text);
     }
 
     // The steps the dashboard keeps its cards by: wherever a step stays the same, so does the text.
@@ -166,13 +175,13 @@ private slots:
         QSet<QString> agoTexts, subtitles;
         for (qint64 ms = -3 * 24 * kHour; ms <= 4 * 24 * kHour; ms += 7'000) {
             const QDateTime now = time.addMSecs(ms);
-            const QString a = RecentVideos::_ago(time, now);
-            const int agoStep = RecentVideos::_agoStep(ms);
+            const QString a = RecentVideos::ago(time, now);
+            const int agoStep = RecentVideos::agoStep(ms);
             QVERIFY2(ago.value(agoStep, a) == a, qPrintable(QString::number(ms)));
             ago.insert(agoStep, a);
             agoTexts.insert(a);
             const QString s = UpcomingCard::subtitle(scheduled, at(now));
-            const int startStep = UpcomingCard::_relativeStep(-ms);
+            const int startStep = UpcomingCard::relativeStep(-ms);
             QVERIFY2(subtitle.value(startStep, s) == s, qPrintable(QString::number(ms)));
             subtitle.insert(startStep, s);
             subtitles.insert(s);
@@ -292,7 +301,7 @@ private slots:
         QCOMPARE(dashboard_cards::secureImageUrl(url), shown);
         DefaultChannel c = channel("UC1");
         c.thumbnailUrl = url;
-        QCOMPARE(FollowsScreenState::_tile(c).value("avatarUrl").toString(), shown);
+        QCOMPARE(FollowsScreenStateTestAccess::tile(c).value("avatarUrl").toString(), shown);
         QCOMPARE(IdleTile::build(c, 1, {}, at()).value("avatarUrl").toString(), shown);
     }
 
@@ -359,9 +368,9 @@ private slots:
     {
         UiThemeData scheme = UiThemeData::fallback();
         scheme.primary = QColor("#123456");
-        QCOMPARE(RecentVideos::_colourFor(upload("a", {}, UploadLiveState::live), scheme), QColor::fromRgba(0xFFFFC107));
-        QCOMPARE(RecentVideos::_colourFor(upload("a", {}, UploadLiveState::ended), scheme), QColor::fromRgba(0xFFFFE9A6));
-        QCOMPARE(RecentVideos::_colourFor(upload("a", {}, UploadLiveState::none), scheme), QColor("#123456"));
+        QCOMPARE(RecentVideos::colourFor(upload("a", {}, UploadLiveState::live), scheme), QColor::fromRgba(0xFFFFC107));
+        QCOMPARE(RecentVideos::colourFor(upload("a", {}, UploadLiveState::ended), scheme), QColor::fromRgba(0xFFFFE9A6));
+        QCOMPARE(RecentVideos::colourFor(upload("a", {}, UploadLiveState::none), scheme), QColor("#123456"));
 
         // On a dark page the state colours stay as they are; on a light one they are darkened
         // until they are readable.
@@ -438,7 +447,7 @@ private slots:
         QFETCH(std::optional<QString>, handle);
         DefaultChannel c = channel("UC1", LiveStatus(status));
         c.handle = handle;
-        const QVariantMap tile = FollowsScreenState::_tile(c);
+        const QVariantMap tile = FollowsScreenStateTestAccess::tile(c);
         QTEST(tile.value("subtitle").toString(), "subtitle");
         QTEST(tile.value("live").toBool(), "dot");
     }
@@ -459,7 +468,7 @@ private slots:
         DefaultChannel c = channel("UC1", LiveStatus::none, enabled);
         c.newVideoEnabled = newVideo;
         c.name.reset();
-        const QVariantMap tile = FollowsScreenState::_tile(c);
+        const QVariantMap tile = FollowsScreenStateTestAccess::tile(c);
         QCOMPARE(tile.value("showNewVideo").toBool(), enabled);
         QCOMPARE(tile.value("newVideoEnabled").toBool(), newVideo);
         QCOMPARE(tile.value("enabled").toBool(), enabled);
@@ -480,15 +489,15 @@ private slots:
     void requestTexts()
     {
         QFETCH(QString, failure);
-        QTEST(ChannelRequestSheetState::_errorTextOf(failure), "shown");
+        QTEST(ChannelRequestSheetStateTestAccess::errorTextOf(failure), "shown");
     }
 
     void requestedSnackText()
     {
         const QString tail = QStringLiteral(" \u2014 we'll review it and add it to the list if approved.");
-        QCOMPARE(ChannelRequestSheetState::_requestedText(QString("Quiet Circuit"), "@quietcircuit"), "Requested Quiet Circuit" + tail);
-        QCOMPARE(ChannelRequestSheetState::_requestedText(std::nullopt, "@someone"), "Requested @someone" + tail);
-        QCOMPARE(ChannelRequestSheetState::_requestedText(QString(), "@someone"), "Requested @someone" + tail);
+        QCOMPARE(ChannelRequestSheetStateTestAccess::requestedText(QString("Quiet Circuit"), "@quietcircuit"), "Requested Quiet Circuit" + tail);
+        QCOMPARE(ChannelRequestSheetStateTestAccess::requestedText(std::nullopt, "@someone"), "Requested @someone" + tail);
+        QCOMPARE(ChannelRequestSheetStateTestAccess::requestedText(QString(), "@someone"), "Requested @someone" + tail);
     }
 };
 

@@ -20,6 +20,11 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+struct LiveDashboardScreenStateTestAccess {
+    static auto refreshTimer(LiveDashboardScreenState &object, auto &&...args) { return object.refreshTimer(std::forward<decltype(args)>(args)...); }
+    static auto runOpenVideo(LiveDashboardScreenState &object, auto &&...args) { return object.runOpenVideo(std::forward<decltype(args)>(args)...); }
+};
+
 Q_IMPORT_QML_PLUGIN(Vantorel_LivePlugin)
 Q_IMPORT_QML_PLUGIN(Vantorel_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Tarvik_DesignPlugin)
@@ -263,7 +268,7 @@ private slots:
         enableSample();
         auto state = std::make_unique<LiveDashboardScreenState>(*f->follows);
         QCOMPARE(f->calls("GET", "/channels"), 0);  // not during set-up
-        const QTimer *timer = state->_refreshTimer();
+        const QTimer *timer = LiveDashboardScreenStateTestAccess::refreshTimer(*state);
         QVERIFY(timer);
         QVERIFY(timer->isActive());
         QVERIFY(!timer->isSingleShot());
@@ -307,7 +312,7 @@ private slots:
         QFETCH(bool, marked);
         UrlRecorder browser;
         LiveDashboardScreenState state(*f->follows);
-        QCoro::Task<> opening = state._openVideo(link, videoId);
+        QCoro::Task<> opening = LiveDashboardScreenStateTestAccess::runOpenVideo(state, link, videoId);
         // The watched set holds the id at once, before the report is answered.
         QCOMPARE(f->follows->watched.value().contains(videoId.value_or(QString())), marked);
         awaitTask(std::move(opening));
@@ -327,7 +332,7 @@ private slots:
         QTRY_COMPARE(f->calls("GET", "/channels"), 1);  // the first load, which replaces the watched set
         QTRY_VERIFY(!f->follows->loading.value());
         f->fault("POST", "/watched", {{"status", 500}});
-        awaitTask(state._openVideo(QStringLiteral("https://yt.example.invalid/watch?v=v9"), QStringLiteral("v9")));
+        awaitTask(LiveDashboardScreenStateTestAccess::runOpenVideo(state, QStringLiteral("https://yt.example.invalid/watch?v=v9"), QStringLiteral("v9")));
         QTRY_COMPARE(f->calls("POST", "/watched"), 1);
         QTest::qWait(20);
         QVERIFY(f->follows->watched.value().contains("v9"));
@@ -348,7 +353,7 @@ private slots:
         QTRY_COMPARE(f->calls("GET", "/channels"), 1);  // the first load, which replaces the watched set
         QTRY_VERIFY(!f->follows->loading.value());
         StderrCapture log;
-        awaitTask(state._openVideo(QStringLiteral("https://yt.example.invalid/watch?v=v7"), QStringLiteral("v7")));
+        awaitTask(LiveDashboardScreenStateTestAccess::runOpenVideo(state, QStringLiteral("https://yt.example.invalid/watch?v=v7"), QStringLiteral("v7")));
         const QString text = log.text();
         log.restore();
         QVERIFY2(text.contains("could not open https://yt.example.invalid/watch"), qPrintable(text));

@@ -18,6 +18,10 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+struct ChannelRequestSheetStateTestAccess {
+    static auto runSend(ChannelRequestSheetState &object, auto &&...args) { return object.runSend(std::forward<decltype(args)>(args)...); }
+};
+
 Q_IMPORT_QML_PLUGIN(Vantorel_FollowsPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorel_LivePlugin)
 Q_IMPORT_QML_PLUGIN(Vantorel_UiPlugin)
@@ -212,9 +216,9 @@ private slots:
         QFETCH(QString, typed);
         f->fault("POST", "/requests", {{"status", 400}, {"message", "No such channel"}});
         ChannelRequestSheetState sheet(*f->follows);
-        awaitTask(sheet._send("@x"));
+        awaitTask(ChannelRequestSheetStateTestAccess::runSend(sheet, "@x"));
         QCOMPARE(sheet.errorText(), QString("ApiException(400): No such channel"));
-        awaitTask(sheet._send(typed));
+        awaitTask(ChannelRequestSheetStateTestAccess::runSend(sheet, typed));
         QCOMPARE(f->calls("POST", "/requests"), 1);
         QCOMPARE(sheet.sending(), false);
         QCOMPARE(sheet.errorText(), QString("ApiException(400): No such channel"));  // unchanged
@@ -261,7 +265,7 @@ private slots:
         std::unique_ptr<QObject> object(c.create());
         QVERIFY2(object, qPrintable(c.errorString()));
         auto *sheet = qobject_cast<ChannelRequestSheetState *>(object.get());
-        awaitTask(sheet->_send("@x"));
+        awaitTask(ChannelRequestSheetStateTestAccess::runSend(*sheet, "@x"));
         QCOMPARE(sheet->errorText(), QString("Bad state: no follow controller"));
         QCOMPARE(sheet->sending(), false);
     }

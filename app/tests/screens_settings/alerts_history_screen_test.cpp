@@ -12,6 +12,14 @@
 #include <limits>
 #include <memory>
 
+struct AlertsHistoryScreenStateTestAccess {
+    static auto buildList(AlertsHistoryScreenState &object, auto &&...args) { return object.buildList(std::forward<decltype(args)>(args)...); }
+    static auto dayLabel(AlertsHistoryScreenState &object, auto &&...args) { return object.dayLabel(std::forward<decltype(args)>(args)...); }
+    static auto firedAgo(AlertsHistoryScreenState &object, auto &&...args) { return object.firedAgo(std::forward<decltype(args)>(args)...); }
+    static auto line(AlertsHistoryScreenState &object, auto &&...args) { return object.line(std::forward<decltype(args)>(args)...); }
+    static auto runRefresh(AlertsHistoryScreenState &object, auto &&...args) { return object.runRefresh(std::forward<decltype(args)>(args)...); }
+};
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -161,7 +169,7 @@ private slots:
         AlertsHistoryScreenState &s = f.make();
         const std::int64_t ms = createdAt.startsWith('@') ? createdAt.mid(1).toLongLong()
                                                           : local(createdAt, f.zone).toMSecsSinceEpoch();
-        QCOMPARE(s._dayLabel(ms), label);
+        QCOMPARE(AlertsHistoryScreenStateTestAccess::dayLabel(s, ms), label);
     }
 
     void dayLabelOutsideCalendar()
@@ -170,7 +178,7 @@ private slots:
         f.now = local(u"2026-02-10T09:00:00"_s, f.zone);
         AlertsHistoryScreenState &s = f.make();
         for (std::int64_t ms : {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()})
-            QVERIFY(!s._dayLabel(ms).isEmpty());
+            QVERIFY(!AlertsHistoryScreenStateTestAccess::dayLabel(s, ms).isEmpty());
     }
 
     void firedAgo_data()
@@ -197,7 +205,7 @@ private slots:
         Fixture f;
         f.now = local(u"2026-02-04T00:10:00"_s, f.zone);
         AlertsHistoryScreenState &s = f.make();
-        QCOMPARE(s._firedAgo(f.now.toMSecsSinceEpoch() - ageSeconds * 1000), text);
+        QCOMPARE(AlertsHistoryScreenStateTestAccess::firedAgo(s, f.now.toMSecsSinceEpoch() - ageSeconds * 1000), text);
     }
 
     void firedAgoExtremes()
@@ -205,10 +213,10 @@ private slots:
         Fixture f;
         f.now = local(u"2026-02-04T00:10:00"_s, f.zone);
         AlertsHistoryScreenState &s = f.make();
-        QVERIFY(s._firedAgo(std::numeric_limits<std::int64_t>::min()).endsWith(u"d ago"_s));
-        QCOMPARE(s._firedAgo(std::numeric_limits<std::int64_t>::max()), u"Alerted just now"_s);
+        QVERIFY(AlertsHistoryScreenStateTestAccess::firedAgo(s, std::numeric_limits<std::int64_t>::min()).endsWith(u"d ago"_s));
+        QCOMPARE(AlertsHistoryScreenStateTestAccess::firedAgo(s, std::numeric_limits<std::int64_t>::max()), u"Alerted just now"_s);
         // No createdAt (0): days since the epoch.
-        QCOMPARE(s._firedAgo(0), u"Alerted %1d ago"_s.arg(f.now.toMSecsSinceEpoch() / 86'400'000));
+        QCOMPARE(AlertsHistoryScreenStateTestAccess::firedAgo(s, 0), u"Alerted %1d ago"_s.arg(f.now.toMSecsSinceEpoch() / 86'400'000));
     }
 
     void line_data()
@@ -246,7 +254,7 @@ private slots:
             e.actualStartTime = actual.toString();
         if (scheduled.isValid())
             e.scheduledStartTime = scheduled.toString();
-        QCOMPARE(s._line(e), line);
+        QCOMPARE(AlertsHistoryScreenStateTestAccess::line(s, e), line);
     }
 
     void cards_data()
@@ -363,7 +371,7 @@ private slots:
         QList<AlertEvent> events;
         for (int d : daysAgo)
             events.append(alert(u"UC"_s + QString::number(events.size()), f.now.addDays(-d).addSecs(-60).toMSecsSinceEpoch()));
-        const QVariantList groups = s._buildList(events);
+        const QVariantList groups = AlertsHistoryScreenStateTestAccess::buildList(s, events);
         QCOMPARE(labelsOf(groups), labels);
         for (int g = 0; g < groups.size(); ++g) {
             QCOMPARE(indicesOf(groups.at(g)), cards.at(g));
@@ -477,10 +485,10 @@ private slots:
         QVERIFY(!s.refreshing());
         QCOMPARE(refreshing.size(), 2);
 
-        // _refresh itself: waits for its load, also a failing one.
+        // runRefresh itself: waits for its load, also a failing one.
         bool done = false;
         auto task = [](AlertsHistoryScreenState *screen, bool *flag) -> QCoro::Task<> {
-            co_await screen->_refresh();
+            co_await AlertsHistoryScreenStateTestAccess::runRefresh(*screen);
             *flag = true;
         }(&s, &done);
         QVERIFY(!done);

@@ -14,6 +14,10 @@
 
 #include <memory>
 
+struct SettingsScreenStateTestAccess {
+    static auto signOutWith(auto &&...args) { return SettingsScreenState::signOutWith(std::forward<decltype(args)>(args)...); }
+};
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -280,7 +284,7 @@ private slots:
         QStringList log;
         sources.signOut.signOutGoogle = [&log] { return step(&log, u"googleSignOut"_s, false, nullptr); };
         sources.signOut.signOutIdentity = [&log] { return step(&log, u"identitySignOut"_s, false, nullptr); };
-        const std::optional<QString> failure = awaitTask(SettingsScreenState::_signOut(sources.signOut));
+        const std::optional<QString> failure = awaitTask(SettingsScreenStateTestAccess::signOutWith(sources.signOut));
         QCOMPARE(log, (QStringList{"googleSignOut", "identitySignOut"}));
         QVERIFY(failure.has_value());
         QVERIFY2(failure->contains(u"no alert sync"_s), qPrintable(*failure));

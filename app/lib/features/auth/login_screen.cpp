@@ -16,7 +16,7 @@ Identity *g_identity = nullptr;
 QCoro::Task<> attempt(QPointer<LoginScreenState> screen)
 {
     if (screen)
-        co_await screen->_signInWithGoogle();
+        co_await screen->runSignInWithGoogle();
 }
 } // namespace
 
@@ -26,7 +26,7 @@ void LoginScreenState::setIdentity(Identity *identity) { g_identity = identity; 
 
 Identity &LoginScreenState::identity() { return g_identity ? *g_identity : Identity::instance(); }
 
-QString LoginScreenState::buttonText() const { return _busy ? u"Signing in\u2026"_s : u"Sign in with Google"_s; }
+QString LoginScreenState::buttonText() const { return m_busy ? u"Signing in\u2026"_s : u"Sign in with Google"_s; }
 
 QString LoginScreenState::tagline() const
 {
@@ -45,25 +45,25 @@ QString LoginScreenState::supportEmail() const
 
 void LoginScreenState::set(bool busy, const QString &errorText)
 {
-    if (_busy == busy && _errorText == errorText)
+    if (m_busy == busy && m_errorText == errorText)
         return;
-    _busy = busy;
-    _errorText = errorText;
+    m_busy = busy;
+    m_errorText = errorText;
     emit changed();
 }
 
 void LoginScreenState::signInWithGoogle()
 {
-    if (_busy)
+    if (m_busy)
         return;
     // The attempt reports its own failures on the screen; nothing is left to log.
     auto task = attempt(QPointer<LoginScreenState>(this));
     Q_UNUSED(task);
 }
 
-QCoro::Task<> LoginScreenState::_signInWithGoogle()
+QCoro::Task<> LoginScreenState::runSignInWithGoogle()
 {
-    if (_busy)
+    if (m_busy)
         co_return;
     // The screen may be gone when an await returns; only a shown screen is updated.
     QPointer<LoginScreenState> self(this);
@@ -80,5 +80,5 @@ QCoro::Task<> LoginScreenState::_signInWithGoogle()
     }
     if (!self)
         co_return;
-    set(false, failure.isEmpty() ? _errorText : failure);
+    set(false, failure.isEmpty() ? m_errorText : failure);
 }

@@ -25,9 +25,9 @@ class LoginScreenState : public QObject {
 public:
     explicit LoginScreenState(QObject *parent = nullptr);
 
-    bool busy() const { return _busy; }
-    QString errorText() const { return _errorText; }
-    bool hasError() const { return !_errorText.isEmpty(); }
+    bool busy() const { return m_busy; }
+    QString errorText() const { return m_errorText; }
+    bool hasError() const { return !m_errorText.isEmpty(); }
     QString buttonText() const;
     QString buttonIcon() const { return QStringLiteral("login"); }
     QString productName() const { return QStringLiteral("Vantorel"); }
@@ -37,11 +37,12 @@ public:
 
     // The button's action; does nothing while an attempt runs.
     Q_INVOKABLE void signInWithGoogle();
-    // One attempt: the Google tokens, then the credential sign-in.
-    QCoro::Task<> _signInWithGoogle();
 
     // Test seam: the identity provider client (nullptr: Identity::instance()).
     static void setIdentity(Identity *identity);
+
+    // One attempt: the Google tokens, then the credential sign-in.
+    QCoro::Task<> runSignInWithGoogle();
 
 signals:
     void changed();
@@ -50,6 +51,6 @@ private:
     static Identity &identity();
     void set(bool busy, const QString &errorText);
 
-    bool _busy = false;
-    QString _errorText;  // empty: none
+    bool m_busy = false;
+    QString m_errorText;  // empty: none
 };

@@ -333,7 +333,7 @@ void SettingsScreenState::setStartOnBoot(bool value)
 
 QString SettingsScreenState::signOutFailedText(const QString &failure) { return u"Couldn't sign out: "_s + failure; }
 
-QCoro::Task<std::optional<QString>> SettingsScreenState::_signOut(SignOutSteps steps)
+QCoro::Task<std::optional<QString>> SettingsScreenState::signOutWith(SignOutSteps steps)
 {
     std::optional<QString> first;
     const auto failed = [&first](const QString &step, std::exception_ptr error) {
@@ -374,7 +374,7 @@ QCoro::Task<std::optional<QString>> SettingsScreenState::_signOut(SignOutSteps s
 
 QCoro::Task<> SettingsScreenState::runSignOut(QPointer<SettingsScreenState> self, SignOutSteps steps)
 {
-    const std::optional<QString> failure = co_await _signOut(std::move(steps));
+    const std::optional<QString> failure = co_await signOutWith(std::move(steps));
     if (failure)
         SnackBarQueue::instance().show(signOutFailedText(*failure));
     if (self) {

@@ -124,9 +124,6 @@ public:
     // The "Sign out" row: ignored while a sign-out runs. A failure is shown in a snack bar.
     Q_INVOKABLE void signOut();
 
-    // The sign-out: every step runs, in order, even when one before it failed. Gives the first
-    // failure's text (each is also logged), none when every step succeeded.
-    static QCoro::Task<std::optional<QString>> _signOut(SignOutSteps steps);
     // The snack bar's text for a failed sign-out.
     static QString signOutFailedText(const QString &failure);
 
@@ -139,6 +136,12 @@ signals:
     void signingOutChanged();
 
 private:
+    friend struct SettingsScreenStateTestAccess;
+
+    // The sign-out: every step runs, in order, even when one before it failed. Gives the first
+    // failure's text (each is also logged), none when every step succeeded.
+    static QCoro::Task<std::optional<QString>> signOutWith(SignOutSteps steps);
+
     static QCoro::Task<> runSignOut(QPointer<SettingsScreenState> self, SignOutSteps steps);
     void listen();
     void readAccount();

@@ -26,13 +26,13 @@ FollowController::FollowController(AppNotificationService &notifications, LiveAl
     watched.addListener([this](const QSet<QString> &) { emit watchedChanged(); });
 }
 
-QString FollowController::_message(const QString &text)
+QString FollowController::message(const QString &text)
 {
     static const QString prefix = u"Exception: "_s;
     return text.startsWith(prefix) ? text.mid(prefix.size()) : text;
 }
 
-QString FollowController::_message(std::exception_ptr error) { return _message(::errorText(error)); }
+QString FollowController::message(std::exception_ptr error) { return message(::errorText(error)); }
 
 QCoro::Task<> FollowController::load()
 {
@@ -54,7 +54,7 @@ QCoro::Task<> FollowController::load()
         if (self && self->m_clears == clears) {
             channels.set(page.channels);
             watched.set(withMarkedSince(page.watched, watchedBefore));
-            co_await _reconcileSubscriptions(page.channels);
+            co_await reconcileSubscriptions(page.channels);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -64,7 +64,7 @@ QCoro::Task<> FollowController::load()
     m_loadUnderWay = false;
     ++m_loadsDone;
     if (failure && m_clears == clears)
-        error.set(_message(failure));
+        error.set(message(failure));
     loading.set(false);
     emit loadFinished();
 }
@@ -82,7 +82,7 @@ QCoro::Task<> FollowController::refresh()
         watched.set(withMarkedSince(page.watched, watchedBefore));
     } catch (...) {
         if (self && self->m_clears == clears)
-            self->error.set(_message(std::current_exception()));
+            self->error.set(message(std::current_exception()));
     }
 }
 
@@ -103,7 +103,7 @@ void FollowController::clear()
     error.set(std::nullopt);
 }
 
-QCoro::Task<> FollowController::_reconcileSubscriptions(QList<DefaultChannel> list)
+QCoro::Task<> FollowController::reconcileSubscriptions(QList<DefaultChannel> list)
 {
     for (const DefaultChannel &channel : std::as_const(list)) {
         if (channel.enabled)
@@ -174,7 +174,7 @@ QCoro::Task<> FollowController::applySwitch(Switch which, QString channelId, boo
         if (changed)
             channels.set(restored);
     }
-    error.set(_message(failure));
+    error.set(message(failure));
 }
 
 QCoro::Task<ChannelRequestResult> FollowController::request(QString text)
@@ -192,6 +192,6 @@ QCoro::Task<> FollowController::markWatched(std::optional<QString> videoId)
     try {
         co_await m_repository.markWatched(*videoId);
     } catch (...) {
-        diagnostics::log(u"markWatched failed (non-fatal): "_s + _message(std::current_exception()));
+        diagnostics::log(u"markWatched failed (non-fatal): "_s + message(std::current_exception()));
     }
 }

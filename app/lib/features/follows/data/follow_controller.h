@@ -50,9 +50,6 @@ public:
     // Adds the video to the watched set at once and reports it; a failure is only logged.
     QCoro::Task<> markWatched(std::optional<QString> videoId);
 
-    // An error's text without one leading "Exception: ".
-    static QString _message(std::exception_ptr error);
-    static QString _message(const QString &text);
 
     bool isLoading() const { return loading.value(); }
     QString errorText() const { return error.value().value_or(QString()); }
@@ -66,9 +63,15 @@ signals:
     void loadFinished();
 
 private:
+    friend struct FollowControllerTestAccess;
+
+    // An error's text without one leading "Exception: ".
+    static QString message(std::exception_ptr error);
+    static QString message(const QString &text);
+
     enum class Switch { live, newVideo };
 
-    QCoro::Task<> _reconcileSubscriptions(QList<DefaultChannel> channels);
+    QCoro::Task<> reconcileSubscriptions(QList<DefaultChannel> channels);
     QCoro::Task<> applySwitch(Switch which, QString channelId, bool value);
     QSet<QString> withMarkedSince(QSet<QString> loaded, const QSet<QString> &before) const;
 

@@ -20,7 +20,7 @@ ChannelPatternScreenState::PatternSource &defaultSource()
 } // namespace
 
 ChannelPatternScreenState::ChannelPatternScreenState(QObject *parent)
-    : QObject(parent), _source(defaultSource()), _report(new PatternReport(this))
+    : QObject(parent), m_source(defaultSource()), m_report(new PatternReport(this))
 {
 }
 
@@ -33,99 +33,99 @@ ChannelPatternScreenState::~ChannelPatternScreenState() = default;
 
 void ChannelPatternScreenState::setChannel(const DefaultChannel &channel)
 {
-    _channelId = channel.channelId;
-    _channelName = channel.name;
+    m_channelId = channel.channelId;
+    m_channelName = channel.name;
     emit channelChanged();
 }
 
 void ChannelPatternScreenState::setChannelId(const QString &id)
 {
-    if (id == _channelId)
+    if (id == m_channelId)
         return;
-    _channelId = id;
+    m_channelId = id;
     emit channelChanged();
 }
 
 void ChannelPatternScreenState::setChannelName(const QString &name)
 {
     std::optional<QString> value = name.isEmpty() ? std::nullopt : std::optional<QString>(name);
-    if (value == _channelName)
+    if (value == m_channelName)
         return;
-    _channelName = std::move(value);
+    m_channelName = std::move(value);
     emit channelChanged();
 }
 
 QString ChannelPatternScreenState::title() const
 {
-    return _channelName ? remoteText(*_channelName) : QStringLiteral("Channel");
+    return m_channelName ? remoteText(*m_channelName) : QStringLiteral("Channel");
 }
 
 QString ChannelPatternScreenState::body() const
 {
-    if (_isLoading)
+    if (m_isLoading)
         return QStringLiteral("loading");
-    return _errorText ? QStringLiteral("error") : QStringLiteral("report");
+    return m_errorText ? QStringLiteral("error") : QStringLiteral("report");
 }
 
 void ChannelPatternScreenState::start()
 {
-    if (_started)
+    if (m_started)
         return;
-    _started = true;
+    m_started = true;
     load();
 }
 
 void ChannelPatternScreenState::load()
 {
-    runInBackground(_load(), QStringLiteral("ChannelPatternScreen: load failed: "));
+    runInBackground(runLoad(), QStringLiteral("ChannelPatternScreen: load failed: "));
 }
 
-QCoro::Task<ChannelPattern> ChannelPatternScreenState::_fetch(QString channelId)
+QCoro::Task<ChannelPattern> ChannelPatternScreenState::fetch(QString channelId)
 {
-    if (_source)
-        return _source(std::move(channelId));
+    if (m_source)
+        return m_source(std::move(channelId));
     LiveAlertRepository *repository = AppDependencies::of(this).repository();
     if (!repository)
         throw StateError(QStringLiteral("no repository"));
     return repository->channelPattern(std::move(channelId));
 }
 
-QCoro::Task<> ChannelPatternScreenState::_load()
+QCoro::Task<> ChannelPatternScreenState::runLoad()
 {
     QPointer<ChannelPatternScreenState> self(this);
-    const int generation = ++_generation;
-    _isLoading = true;
-    _errorText.reset();
+    const int generation = ++m_generation;
+    m_isLoading = true;
+    m_errorText.reset();
     emit stateChanged();
 
     std::optional<ChannelPattern> result;
     std::exception_ptr failure;
     try {
-        QCoro::Task<ChannelPattern> fetch = _fetch(_channelId);
-        result.emplace(co_await std::move(fetch));
+        QCoro::Task<ChannelPattern> fetching = fetch(m_channelId);
+        result.emplace(co_await std::move(fetching));
     } catch (...) {
         failure = std::current_exception();
     }
     // Gone, or overtaken by a newer load: change nothing.
-    if (!self || generation != self->_generation)
+    if (!self || generation != self->m_generation)
         co_return;
     if (failure) {
-        _errorText = ::errorText(failure);
+        m_errorText = ::errorText(failure);
     } else {
-        _loadedPattern = std::make_shared<const ChannelPattern>(std::move(*result));
-        _showReport();
+        m_loadedPattern = std::make_shared<const ChannelPattern>(std::move(*result));
+        showReport();
     }
-    _isLoading = false;
+    m_isLoading = false;
     emit stateChanged();
     emit loadFinished();
 }
 
-void ChannelPatternScreenState::_showReport()
+void ChannelPatternScreenState::showReport()
 {
-    _report->setContent(_loadedPattern, _selectedWindow, [this](PatternWindow window) {
-        _selectedWindow = window;
+    m_report->setContent(m_loadedPattern, m_selectedWindow, [this](PatternWindow window) {
+        m_selectedWindow = window;
         emit selectedWindowChanged();
-        _showReport();
+        showReport();
     });
 }
 

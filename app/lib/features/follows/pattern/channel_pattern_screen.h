@@ -45,40 +45,39 @@ public:
     ~ChannelPatternScreenState() override;
 
     void setChannel(const DefaultChannel &channel);
-    QString channelId() const { return _channelId; }
+    QString channelId() const { return m_channelId; }
     void setChannelId(const QString &id);
-    QString channelName() const { return _channelName.value_or(QString()); }
+    QString channelName() const { return m_channelName.value_or(QString()); }
     void setChannelName(const QString &name);
     // The channel's name, or "Channel" without one.
     QString title() const;
 
     // Where patterns come from; by default the repository of AppDependencies.
-    void setPatternSource(PatternSource source) { _source = std::move(source); }
+    void setPatternSource(PatternSource source) { m_source = std::move(source); }
     // For tests and tools that load the QML view: the source of every screen created after
     // this call that has none of its own (empty: back to the repository).
     static void setDefaultPatternSource(PatternSource source);
 
-    bool isLoading() const { return _isLoading; }
-    bool hasError() const { return _errorText.has_value(); }
+    bool isLoading() const { return m_isLoading; }
+    bool hasError() const { return m_errorText.has_value(); }
     QString body() const;
     QString errorHeadline() const { return QStringLiteral("Couldn\u2019t load the pattern."); }
-    QString errorText() const { return _errorText.value_or(QString()); }
+    QString errorText() const { return m_errorText.value_or(QString()); }
     // The error body's text: the headline, a line break, the error.
     QString errorMessage() const { return errorHeadline() + QLatin1Char('\n') + errorText(); }
     QString retryText() const { return QStringLiteral("Retry"); }
-    PatternReport *report() const { return _report; }
-    PatternWindow selectedWindow() const { return _selectedWindow; }
-    int selectedWindowIndex() const { return _selectedWindow == PatternWindow::recent30 ? 1 : 0; }
-    std::shared_ptr<const ChannelPattern> loadedPattern() const { return _loadedPattern; }
+    PatternReport *report() const { return m_report; }
+    PatternWindow selectedWindow() const { return m_selectedWindow; }
+    int selectedWindowIndex() const { return m_selectedWindow == PatternWindow::recent30 ? 1 : 0; }
+    std::shared_ptr<const ChannelPattern> loadedPattern() const { return m_loadedPattern; }
 
     // Set-up: starts the first load without waiting for it (QML does it on completion).
     void start();
-    // Runs _load; emits loadFinished when the outcome is on screen (pull-to-refresh, "Retry").
+    // Runs runLoad; emits loadFinished when the outcome is on screen (pull-to-refresh, "Retry").
     Q_INVOKABLE void load();
     // Leaves the screen through the application's router; false when the router's stack does not
     // hold it (the screen was pushed onto a stack of its own).
     Q_INVOKABLE bool popFromRouter();
-    QCoro::Task<> _load();
 
     void classBegin() override {}
     void componentComplete() override { start(); }
@@ -90,17 +89,21 @@ signals:
     void loadFinished();
 
 private:
-    void _showReport();
-    QCoro::Task<ChannelPattern> _fetch(QString channelId);
+    friend struct ChannelPatternScreenStateTestAccess;
 
-    QString _channelId;
-    std::optional<QString> _channelName;
-    PatternSource _source;
-    std::shared_ptr<const ChannelPattern> _loadedPattern;
-    bool _isLoading = true;
-    std::optional<QString> _errorText;
-    PatternWindow _selectedWindow = PatternWindow::allTime;
-    PatternReport *_report;
-    int _generation = 0;
-    bool _started = false;
+    QCoro::Task<> runLoad();
+
+    void showReport();
+    QCoro::Task<ChannelPattern> fetch(QString channelId);
+
+    QString m_channelId;
+    std::optional<QString> m_channelName;
+    PatternSource m_source;
+    std::shared_ptr<const ChannelPattern> m_loadedPattern;
+    bool m_isLoading = true;
+    std::optional<QString> m_errorText;
+    PatternWindow m_selectedWindow = PatternWindow::allTime;
+    PatternReport *m_report;
+    int m_generation = 0;
+    bool m_started = false;
 };

@@ -40,7 +40,7 @@ QVariantMap ChannelListModel::row(int index) const
     if (index < 0 || index >= m_channels.size())
         return {};
     const DefaultChannel &channel = m_channels.at(index);
-    QVariantMap tile = FollowsScreenState::_tile(channel);
+    QVariantMap tile = FollowsScreenState::tile(channel);
     tile.insert(u"key"_s, QString::number(index) + u':' + channel.channelId);
     return tile;
 }
@@ -71,7 +71,7 @@ void ChannelListModel::setChannels(QList<DefaultChannel> channels)
     // Over the local copies: a view may set another list while it handles a change.
     for (int i = 0; i < int(channels.size()); ++i) {
         const DefaultChannel &before = previous.at(i), &now = channels.at(i);
-        if (tileInputsDiffer(before, now) && FollowsScreenState::_tile(before) != FollowsScreenState::_tile(now))
+        if (tileInputsDiffer(before, now) && FollowsScreenState::tile(before) != FollowsScreenState::tile(now))
             emit dataChanged(index(i), index(i), {RowRole});
     }
 }

@@ -6,7 +6,7 @@
 #include <QList>
 
 // The channels screen's list: the follow controller's channels themselves (the list is shared,
-// not copied) with one tile each (QML role "row", see FollowsScreenState::_tile plus its "key"),
+// not copied) with one tile each (QML role "row", see FollowsScreenState::tile plus its "key"),
 // built only when asked for, so only the delegates that exist cost a tile. A new list with the
 // same channels in the same order reports only the rows whose tile changed; any other is a reset.
 class ChannelListModel : public RowListModel {

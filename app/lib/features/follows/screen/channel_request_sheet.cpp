@@ -13,7 +13,7 @@ namespace {
 QCoro::Task<> sendTask(QPointer<ChannelRequestSheetState> sheet, QString text)
 {
     if (sheet)
-        co_await sheet->_send(std::move(text));
+        co_await sheet->runSend(std::move(text));
 }
 } // namespace
 
@@ -38,13 +38,13 @@ QString ChannelRequestSheetState::intro() const
     return u"Not in the list? Send it to us and we'll review adding it for everyone."_s;
 }
 
-QString ChannelRequestSheetState::_requestedText(const std::optional<QString> &resolvedName, const QString &entered)
+QString ChannelRequestSheetState::requestedText(const std::optional<QString> &resolvedName, const QString &entered)
 {
     const QString shown = resolvedName && !resolvedName->isEmpty() ? *resolvedName : entered;
     return u"Requested "_s + shown + u" \u2014 we'll review it and add it to the list if approved."_s;
 }
 
-QString ChannelRequestSheetState::_errorTextOf(const QString &failure)
+QString ChannelRequestSheetState::errorTextOf(const QString &failure)
 {
     static const QString prefix = u"Exception: "_s;
     QString text = failure;
@@ -67,13 +67,13 @@ void ChannelRequestSheetState::send(const QString &text)
 {
     if (m_sending)
         return;
-    // _send reports its own failures on the sheet.
+    // runSend reports its own failures on the sheet.
     runInBackground(sendTask(QPointer(this), text), u"ChannelRequestSheet: "_s);
 }
 
 void ChannelRequestSheetState::markClosed() { m_open = false; }
 
-QCoro::Task<> ChannelRequestSheetState::_send(QString text)
+QCoro::Task<> ChannelRequestSheetState::runSend(QString text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || m_sending)
@@ -93,10 +93,10 @@ QCoro::Task<> ChannelRequestSheetState::_send(QString text)
     if (result) {
         if (self && self->m_open)
             emit self->closeRequested();
-        SnackBarQueue::instance().show(_requestedText(result->name, trimmed));
+        SnackBarQueue::instance().show(requestedText(result->name, trimmed));
         co_return;
     }
     // Shown only while this opening of the sheet is still on screen.
     if (self && self->m_open)
-        self->set(false, _errorTextOf(failure));
+        self->set(false, errorTextOf(failure));
 }

@@ -40,20 +40,16 @@ public:
     QString fieldHint() const { return QStringLiteral("@handle, channel URL, or channel id"); }
     bool isOpen() const { return m_open; }
 
-    // The snack bar after a request: "Requested " + the resolved name (the entered text without
-    // one) + " — we'll review it and add it to the list if approved."
-    static QString _requestedText(const std::optional<QString> &resolvedName, const QString &entered);
-    // A failure's text form without its first "Exception: ", wherever that stands.
-    static QString _errorTextOf(const QString &failure);
 
     // Enter in the field or the button; ignored while a request is under way.
     Q_INVOKABLE void send(const QString &text);
     // The sheet has closed; later replies change nothing on it.
     Q_INVOKABLE void markClosed();
-    QCoro::Task<> _send(QString text);
 
     void classBegin() override {}
     void componentComplete() override;
+
+    QCoro::Task<> runSend(QString text);
 
 signals:
     void changed();
@@ -61,6 +57,14 @@ signals:
     void closeRequested();
 
 private:
+    friend struct ChannelRequestSheetStateTestAccess;
+
+    // The snack bar after a request: "Requested " + the resolved name (the entered text without
+    // one) + " — we'll review it and add it to the list if approved."
+    static QString requestedText(const std::optional<QString> &resolvedName, const QString &entered);
+    // A failure's text form without its first "Exception: ", wherever that stands.
+    static QString errorTextOf(const QString &failure);
+
     void set(bool sending, std::optional<QString> errorText);
 
     QPointer<FollowController> m_controller;

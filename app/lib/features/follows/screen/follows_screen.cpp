@@ -18,7 +18,7 @@ Router *g_router = nullptr;
 QCoro::Task<> pullTask(QPointer<FollowsScreenState> state)
 {
     if (state)
-        co_await state->_pullToRefresh();
+        co_await state->runPullToRefresh();
 }
 } // namespace
 
@@ -62,7 +62,7 @@ QString FollowsScreenState::emptyText() const
     return u"The channel list is being set up. You can request a YouTuber to be added."_s;
 }
 
-QString FollowsScreenState::_subtitle(const DefaultChannel &channel)
+QString FollowsScreenState::subtitle(const DefaultChannel &channel)
 {
     switch (channel.liveStatus) {
     case LiveStatus::live: return u"LIVE now"_s;
@@ -72,12 +72,12 @@ QString FollowsScreenState::_subtitle(const DefaultChannel &channel)
     return channel.handle && !channel.handle->isEmpty() ? remoteText(*channel.handle) : u"Not live"_s;
 }
 
-QVariantMap FollowsScreenState::_tile(const DefaultChannel &channel)
+QVariantMap FollowsScreenState::tile(const DefaultChannel &channel)
 {
     return {
         {u"channelId"_s, channel.channelId},
         {u"title"_s, dashboard_cards::channelTitle(channel)},
-        {u"subtitle"_s, _subtitle(channel)},
+        {u"subtitle"_s, subtitle(channel)},
         {u"avatarUrl"_s, dashboard_cards::secureImageUrl(channel.thumbnailUrl)},
         {u"live"_s, channel.liveStatus == LiveStatus::live},
         {u"enabled"_s, channel.enabled},
@@ -114,7 +114,7 @@ void FollowsScreenState::refresh()
 
 void FollowsScreenState::pullToRefresh() { runInBackground(pullTask(QPointer(this)), u"FollowsScreen: refresh failed: "_s); }
 
-QCoro::Task<> FollowsScreenState::_pullToRefresh()
+QCoro::Task<> FollowsScreenState::runPullToRefresh()
 {
     if (!m_controller)
         co_return;

@@ -59,11 +59,6 @@ public:
     QString newVideoTitle() const { return QStringLiteral("Also alert me for new videos"); }
     QString newVideoSubtitle() const { return QStringLiteral("Not just live \u2014 also when they upload"); }
 
-    // The tile's subtitle: "LIVE now", "Upcoming stream", or the handle ("Not live" without one).
-    static QString _subtitle(const DefaultChannel &channel);
-    // One tile: key, channelId, title, subtitle, avatarUrl, live, enabled, newVideoEnabled and
-    // showNewVideo (the new-video row is there only while live alerts are on).
-    static QVariantMap _tile(const DefaultChannel &channel);
 
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void pullToRefresh();
@@ -74,18 +69,28 @@ public:
     // The back arrow: the page below.
     Q_INVOKABLE void back();
 
-    QCoro::Task<> _pullToRefresh();
-    FollowController *_controller() const { return m_controller; }
     void rebuild();
 
     void classBegin() override {}
     void componentComplete() override;
+
+    QCoro::Task<> runPullToRefresh();
+
+    // One tile: key, channelId, title, subtitle, avatarUrl, live, enabled, newVideoEnabled and
+    // showNewVideo (the new-video row is there only while live alerts are on).
+    static QVariantMap tile(const DefaultChannel &channel);
 
 signals:
     void bodyChanged();
     void refreshingChanged();
 
 private:
+    friend struct FollowsScreenStateTestAccess;
+
+    // The tile's subtitle: "LIVE now", "Upcoming stream", or the handle ("Not live" without one).
+    static QString subtitle(const DefaultChannel &channel);
+    FollowController *controller() const { return m_controller; }
+
     void attach(FollowController *controller);
     Router &router() const;
 

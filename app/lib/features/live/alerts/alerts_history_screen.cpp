@@ -101,7 +101,7 @@ void AlertsHistoryScreenState::initState()
     if (m_started)
         return;
     m_started = true;
-    runDetached(_refresh());
+    runDetached(runRefresh());
 }
 
 QDateTime AlertsHistoryScreenState::now() const
@@ -109,7 +109,7 @@ QDateTime AlertsHistoryScreenState::now() const
     return m_sources.now ? m_sources.now() : QDateTime::currentDateTimeUtc();
 }
 
-QCoro::Task<QList<AlertEvent>> AlertsHistoryScreenState::_load()
+QCoro::Task<QList<AlertEvent>> AlertsHistoryScreenState::runLoad()
 {
     // Copied: the screen may be gone when the reply arrives.
     const auto recentAlerts = m_sources.recentAlerts;
@@ -129,9 +129,9 @@ QCoro::Task<QList<AlertEvent>> AlertsHistoryScreenState::_load()
     co_return shown;
 }
 
-QCoro::Task<> AlertsHistoryScreenState::_refresh()
+QCoro::Task<> AlertsHistoryScreenState::runRefresh()
 {
-    QCoro::Task<QList<AlertEvent>> load = _load();
+    QCoro::Task<QList<AlertEvent>> load = runLoad();
     const int generation = ++m_generation;
     m_status = Loading;
     m_events.clear();
@@ -159,7 +159,7 @@ void AlertsHistoryScreenState::apply(int generation, const QList<AlertEvent> &ev
     if (generation != m_generation)
         return;
     m_events = events;
-    m_groups = events.isEmpty() ? QVariantList() : _buildList(events);
+    m_groups = events.isEmpty() ? QVariantList() : buildList(events);
     m_status = events.isEmpty() ? Empty : Loaded;
     emit changed();
 }
@@ -176,12 +176,12 @@ void AlertsHistoryScreenState::fail(int generation)
 
 void AlertsHistoryScreenState::refresh()
 {
-    runDetached(_refresh());
+    runDetached(runRefresh());
 }
 
 QCoro::Task<> AlertsHistoryScreenState::runPullRefresh(QPointer<AlertsHistoryScreenState> self)
 {
-    co_await self->_refresh();
+    co_await self->runRefresh();
     if (self) {
         self->m_refreshing = false;
         emit self->refreshingChanged();
@@ -197,12 +197,12 @@ void AlertsHistoryScreenState::pullRefresh()
     runDetached(runPullRefresh(QPointer<AlertsHistoryScreenState>(this)));
 }
 
-QVariantList AlertsHistoryScreenState::_buildList(const QList<AlertEvent> &events) const
+QVariantList AlertsHistoryScreenState::buildList(const QList<AlertEvent> &events) const
 {
     QStringList labels;
     QList<QVariantList> cards;
     for (int i = 0; i < events.size(); ++i) {
-        const QString label = _dayLabel(events.at(i).createdAt);
+        const QString label = dayLabel(events.at(i).createdAt);
         qsizetype at = labels.indexOf(label);
         if (at < 0) {
             labels.append(label);
@@ -222,7 +222,7 @@ QVariantList AlertsHistoryScreenState::_buildList(const QList<AlertEvent> &event
     return groups;
 }
 
-QString AlertsHistoryScreenState::_dayLabel(std::int64_t createdAt) const
+QString AlertsHistoryScreenState::dayLabel(std::int64_t createdAt) const
 {
     static const std::array<QString, 7> weekdays = {u"Monday"_s, u"Tuesday"_s, u"Wednesday"_s, u"Thursday"_s,
                                                     u"Friday"_s, u"Saturday"_s, u"Sunday"_s};
@@ -240,7 +240,7 @@ QString AlertsHistoryScreenState::_dayLabel(std::int64_t createdAt) const
     return u"%1/%2/%3"_s.arg(date.day()).arg(date.month()).arg(date.year());
 }
 
-QString AlertsHistoryScreenState::_firedAgo(std::int64_t createdAt) const
+QString AlertsHistoryScreenState::firedAgo(std::int64_t createdAt) const
 {
     const std::int64_t minutes = elapsedMs(now().toMSecsSinceEpoch(), createdAt) / 60'000;
     if (minutes < 1)
@@ -256,7 +256,7 @@ QString AlertsHistoryScreenState::_firedAgo(std::int64_t createdAt) const
     return u"Alerted %1h %2m ago"_s.arg(hours).arg(rest);
 }
 
-std::optional<QString> AlertsHistoryScreenState::_hhmm(const std::optional<QString> &iso) const
+std::optional<QString> AlertsHistoryScreenState::hhmm(const std::optional<QString> &iso) const
 {
     if (!iso || iso->isEmpty())
         return std::nullopt;
@@ -267,14 +267,14 @@ std::optional<QString> AlertsHistoryScreenState::_hhmm(const std::optional<QStri
     return u"%1:%2"_s.arg(t.hour(), 2, 10, QLatin1Char('0')).arg(t.minute(), 2, 10, QLatin1Char('0'));
 }
 
-QString AlertsHistoryScreenState::_line(const AlertEvent &event) const
+QString AlertsHistoryScreenState::line(const AlertEvent &event) const
 {
     if (event.kind == QLatin1String("live")) {
-        const std::optional<QString> at = _hhmm(event.actualStartTime);
+        const std::optional<QString> at = hhmm(event.actualStartTime);
         return at ? u"Went live at "_s + *at : u"Went live"_s;
     }
     if (event.kind == QLatin1String("upcoming")) {
-        const std::optional<QString> at = _hhmm(event.scheduledStartTime);
+        const std::optional<QString> at = hhmm(event.scheduledStartTime);
         return at ? u"Live scheduled for "_s + *at : u"Scheduled a live stream"_s;
     }
     if (event.kind == QLatin1String("newVideo"))
@@ -312,11 +312,11 @@ QVariantMap AlertsHistoryScreenState::cardFor(const AlertEvent &event, int index
     return {
         {u"index"_s, index},
         {u"channelTitle"_s, remoteText(event.channelName.value_or(event.channelId))},
-        {u"line"_s, _line(event)},
+        {u"line"_s, line(event)},
         {u"lineIsLive"_s, live},
         {u"title"_s, title},
         {u"hasTitle"_s, !title.isEmpty()},
-        {u"age"_s, _firedAgo(event.createdAt)},
+        {u"age"_s, firedAgo(event.createdAt)},
         {u"avatarUrl"_s, httpsOnly(event.channelThumbnailUrl)},
         {u"badgeIcon"_s, badgeIcon},
         {u"badgeRole"_s, badgeRole},
@@ -331,10 +331,10 @@ void AlertsHistoryScreenState::open(int index)
 {
     if (index < 0 || index >= m_events.size())
         return;
-    _open(m_events.at(index));
+    openEvent(m_events.at(index));
 }
 
-void AlertsHistoryScreenState::_open(const AlertEvent &event)
+void AlertsHistoryScreenState::openEvent(const AlertEvent &event)
 {
     const std::optional<QString> link = watchUrlFor(event.videoId, event.kind == QLatin1String("live"));
     if (!link)

@@ -87,23 +87,7 @@ public:
     // A card's button: the alert at `index` of events().
     Q_INVOKABLE void open(int index);
 
-    // The alerts to show: the reply, without test alerts unless test builds are received.
-    QCoro::Task<QList<AlertEvent>> _load();
-    // Starts a new load, shows its progress at once, and completes when that load has ended.
-    QCoro::Task<> _refresh();
-    // The day groups of a non-empty list, in first-seen order; each a map with "label",
-    // "heading" and "cards" (see cardFor).
-    QVariantList _buildList(const QList<AlertEvent> &events) const;
-    // The day heading of a time in milliseconds since the epoch (a time outside the calendar's
-    // range gives its number).
-    QString _dayLabel(std::int64_t createdAt) const;
-    // Opens the alert's video: marks it watched, then opens its link; nothing without a link.
-    void _open(const AlertEvent &event);
 
-    // Texts of a card.
-    QString _firedAgo(std::int64_t createdAt) const;
-    QString _line(const AlertEvent &event) const;
-    std::optional<QString> _hhmm(const std::optional<QString> &iso) const;
 
     // One card for QML: index, channelTitle, line, lineIsLive, title, hasTitle, age, avatarUrl,
     // badgeIcon, badgeRole ("live", "primary", "tertiary"), hasVideo, thumbUrl, buttonText,
@@ -118,6 +102,25 @@ signals:
     void refreshingChanged();
 
 private:
+    friend struct AlertsHistoryScreenStateTestAccess;
+
+    // The alerts to show: the reply, without test alerts unless test builds are received.
+    QCoro::Task<QList<AlertEvent>> runLoad();
+    // Starts a new load, shows its progress at once, and completes when that load has ended.
+    QCoro::Task<> runRefresh();
+    // The day groups of a non-empty list, in first-seen order; each a map with "label",
+    // "heading" and "cards" (see cardFor).
+    QVariantList buildList(const QList<AlertEvent> &events) const;
+    // The day heading of a time in milliseconds since the epoch (a time outside the calendar's
+    // range gives its number).
+    QString dayLabel(std::int64_t createdAt) const;
+    // Opens the alert's video: marks it watched, then opens its link; nothing without a link.
+    void openEvent(const AlertEvent &event);
+    // Texts of a card.
+    QString firedAgo(std::int64_t createdAt) const;
+    QString line(const AlertEvent &event) const;
+    std::optional<QString> hhmm(const std::optional<QString> &iso) const;
+
     static QCoro::Task<> runLoad(QPointer<AlertsHistoryScreenState> self, int generation,
                                  QCoro::Task<QList<AlertEvent>> load);
     static QCoro::Task<> runPullRefresh(QPointer<AlertsHistoryScreenState> self);

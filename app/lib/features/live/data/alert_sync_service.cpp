@@ -28,7 +28,7 @@ AlertSyncService::AlertSyncService(LiveAlertRepository &repository, AppNotificat
       m_options(std::move(options))
 {
     m_timer.setSingleShot(false);
-    connect(&m_timer, &QTimer::timeout, this, [this] { runDetached(_pollOnce()); });
+    connect(&m_timer, &QTimer::timeout, this, [this] { runDetached(pollOnce()); });
 }
 
 QDateTime AlertSyncService::now() const { return m_options.now ? m_options.now() : QDateTime::currentDateTimeUtc(); }
@@ -55,10 +55,10 @@ QCoro::Task<> AlertSyncService::start()
     m_running = true;
     const int session = m_session;
     QPointer<AlertSyncService> self(this);
-    co_await _register();
+    co_await registerDevice();
     if (!self || self->m_session != session)
         co_return;  // stopped while registering
-    runDetached(_pollOnce());
+    runDetached(pollOnce());
     m_timer.start(m_options.pollInterval);
 }
 
@@ -82,7 +82,7 @@ QCoro::Task<> AlertSyncService::deregister(QString tokenId)
     }
 }
 
-QCoro::Task<> AlertSyncService::_register()
+QCoro::Task<> AlertSyncService::registerDevice()
 {
     QPointer<AlertSyncService> self(this);
     std::optional<QString> token;
@@ -111,7 +111,7 @@ QCoro::Task<> AlertSyncService::_register()
         co_await deregister(*previous);
 }
 
-QCoro::Task<> AlertSyncService::_pollOnce()
+QCoro::Task<> AlertSyncService::pollOnce()
 {
     if (m_polling)
         co_return;
@@ -132,7 +132,7 @@ QCoro::Task<> AlertSyncService::_pollOnce()
             try {
                 AlertNotification alert;
                 alert.title = titleFor(event);
-                alert.body = _bodyFor(event, now(), m_options.zone);
+                alert.body = bodyFor(event, now(), m_options.zone);
                 alert.channelId = event.channelId;
                 alert.videoId = event.videoId;
                 alert.kind = event.kind;
@@ -167,19 +167,19 @@ QString AlertSyncService::titleFor(const AlertEvent &event)
     return name + u" scheduled a live stream"_s;
 }
 
-QString AlertSyncService::_bodyFor(const AlertEvent &event, const QDateTime &now, const QTimeZone &zone)
+QString AlertSyncService::bodyFor(const AlertEvent &event, const QDateTime &now, const QTimeZone &zone)
 {
     const bool hasTitle = event.title && !event.title->isEmpty();
     QStringList parts;
     if (event.kind == "live"_L1) {
-        if (const auto since = _liveSince(event.actualStartTime, now, zone))
+        if (const auto since = liveSince(event.actualStartTime, now, zone))
             parts << *since;
         if (hasTitle)
             parts << remoteText(*event.title);
         return parts.isEmpty() ? u"Tap to watch now"_s : parts.join(u" · "_s);
     }
     if (event.kind == "upcoming"_L1) {
-        if (const auto starts = _startsIn(event.scheduledStartTime, now, zone))
+        if (const auto starts = startsIn(event.scheduledStartTime, now, zone))
             parts << *starts;
         if (hasTitle)
             parts << remoteText(*event.title);
@@ -200,27 +200,27 @@ std::optional<QDateTime> parsedLocal(const std::optional<QString> &iso, const QT
 }
 } // namespace
 
-std::optional<QString> AlertSyncService::_startsIn(const std::optional<QString> &iso, const QDateTime &now, const QTimeZone &zone)
+std::optional<QString> AlertSyncService::startsIn(const std::optional<QString> &iso, const QDateTime &now, const QTimeZone &zone)
 {
     const std::optional<QDateTime> t = parsedLocal(iso, zone);
     if (!t)
         return std::nullopt;
     const std::int64_t minutes = (t->toMSecsSinceEpoch() - now.toMSecsSinceEpoch()) / 60'000;
-    const QString lead = minutes > 0 ? u"Starts in "_s + _humanise(minutes) : u"Starting now"_s;
-    return lead + u" (at "_s + _hhmm(*t) + u")"_s;
+    const QString lead = minutes > 0 ? u"Starts in "_s + humanise(minutes) : u"Starting now"_s;
+    return lead + u" (at "_s + hhmm(*t) + u")"_s;
 }
 
-std::optional<QString> AlertSyncService::_liveSince(const std::optional<QString> &iso, const QDateTime &now, const QTimeZone &zone)
+std::optional<QString> AlertSyncService::liveSince(const std::optional<QString> &iso, const QDateTime &now, const QTimeZone &zone)
 {
     const std::optional<QDateTime> t = parsedLocal(iso, zone);
     if (!t)
         return std::nullopt;
     const std::int64_t minutes = (now.toMSecsSinceEpoch() - t->toMSecsSinceEpoch()) / 60'000;
-    const QString ago = minutes > 0 ? _humanise(minutes) + u" ago"_s : u"just now"_s;
-    return u"Live since "_s + _hhmm(*t) + u" ("_s + ago + u")"_s;
+    const QString ago = minutes > 0 ? humanise(minutes) + u" ago"_s : u"just now"_s;
+    return u"Live since "_s + hhmm(*t) + u" ("_s + ago + u")"_s;
 }
 
-QString AlertSyncService::_humanise(std::int64_t minutes)
+QString AlertSyncService::humanise(std::int64_t minutes)
 {
     if (minutes < 60)
         return QString::number(minutes) + u"m"_s;
@@ -231,7 +231,7 @@ QString AlertSyncService::_humanise(std::int64_t minutes)
     return QString::number(hours) + u"h "_s + QString::number(rest) + u"m"_s;
 }
 
-QString AlertSyncService::_hhmm(const QDateTime &localTime)
+QString AlertSyncService::hhmm(const QDateTime &localTime)
 {
     const QTime t = localTime.time();
     return u"%1:%2"_s.arg(t.hour(), 2, 10, QLatin1Char('0')).arg(t.minute(), 2, 10, QLatin1Char('0'));

@@ -54,9 +54,7 @@ public:
     QCoro::Task<> stop();
 
     // Registers the device with the current test flag; never fails.
-    QCoro::Task<> _register();
-    // One poll; never fails.
-    QCoro::Task<> _pollOnce();
+    QCoro::Task<> registerDevice();
 
     std::int64_t cursor() const { return m_cursor; }
     const std::optional<QString> &tokenId() const { return m_tokenId; }
@@ -65,17 +63,22 @@ public:
 
     // The texts of a toast.
     static QString titleFor(const AlertEvent &event);
-    static QString _bodyFor(const AlertEvent &event, const QDateTime &now, const QTimeZone &zone);
-    static std::optional<QString> _startsIn(const std::optional<QString> &iso, const QDateTime &now, const QTimeZone &zone);
-    static std::optional<QString> _liveSince(const std::optional<QString> &iso, const QDateTime &now, const QTimeZone &zone);
-    static QString _humanise(std::int64_t minutes);
-    static QString _hhmm(const QDateTime &localTime);
+    static QString hhmm(const QDateTime &localTime);
 
 signals:
     // After a poll has ended, shown or not (for views and tests).
     void pollFinished();
 
 private:
+    friend struct AlertSyncServiceTestAccess;
+
+    // One poll; never fails.
+    QCoro::Task<> pollOnce();
+    static QString bodyFor(const AlertEvent &event, const QDateTime &now, const QTimeZone &zone);
+    static std::optional<QString> startsIn(const std::optional<QString> &iso, const QDateTime &now, const QTimeZone &zone);
+    static std::optional<QString> liveSince(const std::optional<QString> &iso, const QDateTime &now, const QTimeZone &zone);
+    static QString humanise(std::int64_t minutes);
+
     QDateTime now() const;
     std::optional<qint64> storedCursor();
     QCoro::Task<> deregister(QString tokenId);

@@ -14,7 +14,7 @@ QString keyOf(CardCache::Kind kind, const QString &channelId) { return QString::
 QList<int> CardCache::momentOf(Kind kind, const Entry &entry, int days, const QSet<QString> &watched,
                                const DashboardTime &time) const
 {
-    // Mirrors _videosWithin, RecentVideos::rows and UpcomingCard::subtitle: what each upload and
+    // Mirrors videosWithin, RecentVideos::rows and UpcomingCard::subtitle: what each upload and
     // the scheduled start show at this moment.
     const qint64 now = time.now.toMSecsSinceEpoch();
     const qint64 cutoff = now - qint64(days) * kDayMs;
@@ -27,11 +27,11 @@ QList<int> CardCache::momentOf(Kind kind, const Entry &entry, int days, const QS
             moment.append(-1);
             continue;
         }
-        const int step = published ? RecentVideos::_agoStep(now - *published) : -1;
+        const int step = published ? RecentVideos::agoStep(now - *published) : -1;
         moment.append(2 * (step + 1) + (watched.contains(entry.channel.recentVideos.at(i).videoId) ? 1 : 0));
     }
     if (kind == Kind::upcoming)
-        moment.append(entry.start ? UpcomingCard::_relativeStep(*entry.start - now) : -3);
+        moment.append(entry.start ? UpcomingCard::relativeStep(*entry.start - now) : -3);
     return moment;
 }
 

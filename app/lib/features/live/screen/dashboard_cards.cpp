@@ -25,7 +25,7 @@ qint64 msBetween(const QDateTime &from, const QDateTime &to) { return to.toMSecs
 QString linkText(const std::optional<QString> &link) { return link.value_or(QString()); }
 } // namespace
 
-QList<RecentVideo> _videosWithin(const DefaultChannel &channel, int days, const DashboardTime &time)
+QList<RecentVideo> videosWithin(const DefaultChannel &channel, int days, const DashboardTime &time)
 {
     const QDateTime cutoff = time.now.addMSecs(-qint64(days) * kDayMs);
     const QDateTime unknown(QDate(1970, 1, 1), QTime(0, 0), time.zone);
@@ -84,7 +84,7 @@ QColor toneColour(const QString &tone, const UiThemeData &scheme)
 
 } // namespace dashboard_cards
 
-QString RecentVideos::_ago(const std::optional<QDateTime> &time, const QDateTime &now)
+QString RecentVideos::ago(const std::optional<QDateTime> &time, const QDateTime &now)
 {
     if (!time)
         return {};
@@ -98,7 +98,7 @@ QString RecentVideos::_ago(const std::optional<QDateTime> &time, const QDateTime
     return QString::number(minutes / 60) + u"h ago"_s;
 }
 
-int RecentVideos::_agoStep(qint64 elapsedMs)
+int RecentVideos::agoStep(qint64 elapsedMs)
 {
     const qint64 minutes = elapsedMs / kMinuteMs;
     if (minutes < 1)
@@ -110,7 +110,7 @@ int RecentVideos::_agoStep(qint64 elapsedMs)
     return 10'000 + int(minutes / 60);
 }
 
-QColor RecentVideos::_colourFor(const RecentVideo &upload, const UiThemeData &scheme)
+QColor RecentVideos::colourFor(const RecentVideo &upload, const UiThemeData &scheme)
 {
     switch (upload.liveState) {
     case UploadLiveState::live: return QColor::fromRgba(kLiveColour);
@@ -120,7 +120,7 @@ QColor RecentVideos::_colourFor(const RecentVideo &upload, const UiThemeData &sc
     return scheme.primary;
 }
 
-QString RecentVideos::_iconFor(const RecentVideo &upload)
+QString RecentVideos::iconFor(const RecentVideo &upload)
 {
     return upload.liveState == UploadLiveState::none ? u"play_arrow"_s : u"sensors"_s;
 }
@@ -141,14 +141,14 @@ QVariantList RecentVideos::rows(const DefaultChannel &channel, int days, const Q
 {
     QVariantList rows;
     int index = 0;
-    for (const RecentVideo &upload : _videosWithin(channel, days, time)) {
+    for (const RecentVideo &upload : videosWithin(channel, days, time)) {
         const bool isWatched = watched.contains(upload.videoId);
         const bool live = upload.liveState == UploadLiveState::live;
         QVariantMap row;
         row.insert(u"key"_s, QString::number(index++) + u':' + upload.videoId);
         row.insert(u"videoId"_s, upload.videoId);
         row.insert(u"title"_s, hasText(upload.title) ? remoteText(*upload.title) : u"New video"_s);
-        row.insert(u"icon"_s, _iconFor(upload));
+        row.insert(u"icon"_s, iconFor(upload));
         row.insert(u"tone"_s, toneFor(upload, isWatched));
         row.insert(u"bold"_s, live && !isWatched);
         row.insert(u"watched"_s, isWatched);
@@ -160,7 +160,7 @@ QVariantList RecentVideos::rows(const DefaultChannel &channel, int days, const Q
             row.insert(u"trailingText"_s, u"LIVE now"_s);
         } else {
             row.insert(u"trailing"_s, u"age"_s);
-            row.insert(u"trailingText"_s, _ago(upload.publishedAtLocal(time.zone), time.now));
+            row.insert(u"trailingText"_s, ago(upload.publishedAtLocal(time.zone), time.now));
         }
         row.insert(u"link"_s, linkText(watchUrlFor(upload.videoId, live)));
         rows.append(row);
@@ -208,7 +208,7 @@ QVariantMap LiveCard::build(const DefaultChannel &channel, int days, const QSet<
     return card;
 }
 
-QString UpcomingCard::_relative(const QDateTime &start, const QDateTime &now)
+QString UpcomingCard::relative(const QDateTime &start, const QDateTime &now)
 {
     const qint64 d = msBetween(now, start);
     if (d < 0)
@@ -218,13 +218,13 @@ QString UpcomingCard::_relative(const QDateTime &start, const QDateTime &now)
         return u"in "_s + QString::number(m) + u'm';
     if (m >= 1440) {
         return u"on "_s + QString::number(start.date().day()) + u'/' + QString::number(start.date().month()) + u" at "_s
-            + AlertSyncService::_hhmm(start);
+            + AlertSyncService::hhmm(start);
     }
     const qint64 h = m / 60, r = m % 60;
     return r == 0 ? u"in "_s + QString::number(h) + u'h' : u"in "_s + QString::number(h) + u"h "_s + QString::number(r) + u'm';
 }
 
-int UpcomingCard::_relativeStep(qint64 untilMs)
+int UpcomingCard::relativeStep(qint64 untilMs)
 {
     if (untilMs < 0)
         return -1;
@@ -235,9 +235,9 @@ int UpcomingCard::_relativeStep(qint64 untilMs)
 QString UpcomingCard::subtitle(const DefaultChannel &channel, const DashboardTime &time)
 {
     const std::optional<QDateTime> start = channel.scheduledStart(time.zone);
-    QString text = start ? u"Starts "_s + _relative(*start, time.now) : u"Scheduled"_s;
+    QString text = start ? u"Starts "_s + relative(*start, time.now) : u"Scheduled"_s;
     if (start && msBetween(time.now, *start) / kHourMs < 24)
-        text += u" (at "_s + AlertSyncService::_hhmm(*start) + u')';
+        text += u" (at "_s + AlertSyncService::hhmm(*start) + u')';
     text += u'\n' + remoteText(channel.liveTitle.value_or(QString()));
     return text.trimmed();
 }
@@ -260,7 +260,7 @@ QVariantMap UpcomingCard::build(const DefaultChannel &channel, int days, const Q
 
 QString IdleTile::subtitle(const DefaultChannel &channel, int days, const DashboardTime &time)
 {
-    const qsizetype count = _videosWithin(channel, days, time).size();
+    const qsizetype count = videosWithin(channel, days, time).size();
     if (count == 0)
         return u"Not live"_s;
     return u"Not live \u00B7 "_s + QString::number(count) + u" new in "_s + VideoRangePrefs::labelFor(days);

@@ -29,7 +29,7 @@ inline constexpr QRgb kEndedColour = 0xFFFFE9A6;
 // The channel's uploads published strictly after now minus `days` × 24 hours, in the back end's
 // order. An upload without a readable publication time counts as published on 1 January 1970
 // at 00:00 local time.
-QList<RecentVideo> _videosWithin(const DefaultChannel &channel, int days, const DashboardTime &time);
+QList<RecentVideo> videosWithin(const DefaultChannel &channel, int days, const DashboardTime &time);
 
 // Rules shared by the cards and tiles.
 namespace dashboard_cards {
@@ -50,17 +50,17 @@ class RecentVideos {
 public:
     // "" for none; otherwise "just now" (under a minute, or in the future), "<m>m ago",
     // "<h>h ago", or "<d>d ago" from 1440 minutes; every count truncated.
-    static QString _ago(const std::optional<QDateTime> &time, const QDateTime &now);
-    // The step of _ago's text at `elapsedMs` after the time: equal steps give equal texts.
-    static int _agoStep(qint64 elapsedMs);
+    static QString ago(const std::optional<QDateTime> &time, const QDateTime &now);
+    // The step of ago's text at `elapsedMs` after the time: equal steps give equal texts.
+    static int agoStep(qint64 elapsedMs);
     // Amber for a live upload, pale amber for an ended one, the scheme's primary colour otherwise.
-    static QColor _colourFor(const RecentVideo &upload, const UiThemeData &scheme);
+    static QColor colourFor(const RecentVideo &upload, const UiThemeData &scheme);
     // The broadcast icon for a live or ended upload, the play icon otherwise.
-    static QString _iconFor(const RecentVideo &upload);
+    static QString iconFor(const RecentVideo &upload);
     // The colour role of a row: "muted" when watched, else "live", "ended" or "primary".
     static QString toneFor(const RecentVideo &upload, bool watched);
 
-    // One map per upload of _videosWithin: key, videoId, title, icon, tone, bold, watched,
+    // One map per upload of videosWithin: key, videoId, title, icon, tone, bold, watched,
     // trailing ("watched", "live" or "age"), trailingText and link ("" for none).
     static QVariantList rows(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time);
 };
@@ -79,10 +79,10 @@ class UpcomingCard {
 public:
     // "now" for a start in the past; "in <m>m" under an hour; "in <h>h" or "in <h>h <m>m" under
     // a day; from 1440 minutes "on <day>/<month> at <hh:mm>"; minutes truncated.
-    static QString _relative(const QDateTime &start, const QDateTime &now);
+    static QString relative(const QDateTime &start, const QDateTime &now);
     // The step of subtitle's time text `untilMs` before the start: for one start, equal steps
     // give equal texts.
-    static int _relativeStep(qint64 untilMs);
+    static int relativeStep(qint64 untilMs);
     static QString subtitle(const DefaultChannel &channel, const DashboardTime &time);
     // The YouTube watch page of the scheduled video; none without a live video id.
     static std::optional<QString> detailsLink(const DefaultChannel &channel);

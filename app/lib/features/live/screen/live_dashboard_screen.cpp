@@ -38,13 +38,13 @@ QVariantMap action(const QString &name, const QString &tooltip, const QString &i
 QCoro::Task<> openVideoTask(QPointer<LiveDashboardScreenState> state, std::optional<QString> link, std::optional<QString> videoId)
 {
     if (state)
-        co_await state->_openVideo(std::move(link), std::move(videoId));
+        co_await state->runOpenVideo(std::move(link), std::move(videoId));
 }
 
 QCoro::Task<> pullTask(QPointer<LiveDashboardScreenState> state)
 {
     if (state)
-        co_await state->_pullToRefresh();
+        co_await state->runPullToRefresh();
 }
 } // namespace
 
@@ -258,7 +258,7 @@ void LiveDashboardScreenState::refresh()
 
 void LiveDashboardScreenState::pullToRefresh() { runInBackground(pullTask(QPointer(this)), u"LiveDashboardScreen: refresh failed: "_s); }
 
-QCoro::Task<> LiveDashboardScreenState::_pullToRefresh()
+QCoro::Task<> LiveDashboardScreenState::runPullToRefresh()
 {
     if (!m_controller)
         co_return;
@@ -296,7 +296,7 @@ void LiveDashboardScreenState::openVideo(const QString &link, const QString &vid
     runInBackground(openVideoTask(QPointer(this), orNone(link), orNone(videoId)), u"LiveDashboardScreen: open failed: "_s);
 }
 
-QCoro::Task<> LiveDashboardScreenState::_openVideo(std::optional<QString> link, std::optional<QString> videoId)
+QCoro::Task<> LiveDashboardScreenState::runOpenVideo(std::optional<QString> link, std::optional<QString> videoId)
 {
     if (!link || link->isEmpty())
         co_return;

@@ -90,13 +90,7 @@ public:
     // The colour of an upload row's tone in `theme` (see dashboard_cards::toneColour).
     Q_INVOKABLE QColor toneColour(const QString &tone, UiTheme *theme) const;
 
-    // Marks the video watched (not awaited) and opens the link in the browser; nothing at all
-    // without a link.
-    QCoro::Task<> _openVideo(std::optional<QString> link, std::optional<QString> videoId = std::nullopt);
-    QCoro::Task<> _pullToRefresh();
 
-    FollowController *_controller() const { return m_controller; }
-    const QTimer *_refreshTimer() const { return m_refreshTimer; }
     DashboardTime currentTime() const;
     // Rebuilds the body from the observed values (also at every change of one).
     void rebuild();
@@ -104,12 +98,22 @@ public:
     void classBegin() override {}
     void componentComplete() override;
 
+    // Marks the video watched (not awaited) and opens the link in the browser; nothing at all
+    // without a link.
+    QCoro::Task<> runOpenVideo(std::optional<QString> link, std::optional<QString> videoId = std::nullopt);
+    QCoro::Task<> runPullToRefresh();
+
 signals:
     void viewChanged();
     void bodyChanged();
     void refreshingChanged();
 
 private:
+    friend struct LiveDashboardScreenStateTestAccess;
+
+    FollowController *controller() const { return m_controller; }
+    const QTimer *refreshTimer() const { return m_refreshTimer; }
+
     void initState();
     void attach(FollowController *controller);
     void afterFirstFrame();

@@ -7,6 +7,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+struct FollowsScreenStateTestAccess {
+    static auto tile(auto &&...args) { return FollowsScreenState::tile(std::forward<decltype(args)>(args)...); }
+};
+
 namespace {
 DefaultChannel channel(const QString &id, bool enabled = false)
 {
@@ -88,7 +92,7 @@ private slots:
     {
         ChannelListModel model;
         model.setChannels(kThree);
-        QVariantMap expected = FollowsScreenState::_tile(kThree.at(1));
+        QVariantMap expected = FollowsScreenStateTestAccess::tile(kThree.at(1));
         expected.insert(QStringLiteral("key"), QStringLiteral("1:b"));
         QCOMPARE(model.row(1), expected);
         QCOMPARE(model.data(model.index(1), RowListModel::RowRole).toMap(), expected);
