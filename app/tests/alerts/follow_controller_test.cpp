@@ -92,6 +92,23 @@ private slots:
         awaitTask(std::move(next));
     }
 
+    void unchangedRefreshReportsNothing()
+    {
+        awaitTask(follows->load());
+        int channelStores = 0, watchedStores = 0;
+        follows->channels.addListener([&](const QList<DefaultChannel> &) { ++channelStores; });
+        follows->watched.addListener([&](const QSet<QString> &) { ++watchedStores; });
+        awaitTask(follows->refresh());
+        QCOMPARE(channelStores, 0);
+        QCOMPARE(watchedStores, 0);
+
+        awaitTask(follows->markWatched(QStringLiteral("vidNew1")));
+        QCOMPARE(watchedStores, 1);
+        awaitTask(follows->refresh());  // the back end now has it too: no change
+        QCOMPARE(watchedStores, 1);
+        QVERIFY(follows->watched.value().contains(QStringLiteral("vidNew1")));
+    }
+
     void failuresOfReadingAreTexts_data()
     {
         QTest::addColumn<QJsonObject>("spec");

@@ -53,7 +53,7 @@ QCoro::Task<> FollowController::load()
         ChannelsPage page = co_await m_repository.channels();
         if (self && self->m_clears == clears) {
             channels.set(page.channels);
-            watched.set(withMarkedSince(page.watched, watchedBefore));
+            storeWatched(withMarkedSince(page.watched, watchedBefore));
             co_await reconcileSubscriptions(page.channels);
         }
     } catch (...) {
@@ -79,11 +79,18 @@ QCoro::Task<> FollowController::refresh()
         if (!self || self->m_clears != clears)
             co_return;
         channels.set(page.channels);
-        watched.set(withMarkedSince(page.watched, watchedBefore));
+        storeWatched(withMarkedSince(page.watched, watchedBefore));
     } catch (...) {
         if (self && self->m_clears == clears)
             self->error.set(message(std::current_exception()));
     }
+}
+
+void FollowController::storeWatched(QSet<QString> next)
+{
+    // A set store always reports a change; an unchanged reply must not rebuild every screen.
+    if (next != watched.value())
+        watched.set(std::move(next));
 }
 
 QSet<QString> FollowController::withMarkedSince(QSet<QString> loaded, const QSet<QString> &before) const

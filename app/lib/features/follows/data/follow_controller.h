@@ -74,6 +74,7 @@ private:
     QCoro::Task<> reconcileSubscriptions(QList<DefaultChannel> channels);
     QCoro::Task<> applySwitch(Switch which, QString channelId, bool value);
     QSet<QString> withMarkedSince(QSet<QString> loaded, const QSet<QString> &before) const;
+    void storeWatched(QSet<QString> next);
 
     AppNotificationService &m_notifications;
     LiveAlertRepository &m_repository;
