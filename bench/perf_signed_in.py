@@ -2,7 +2,9 @@
 """Signed-in measurements of the performance table, next to their floors measured in the same
 session: start to the dashboard's first frame with 500 channels (floors: the bare Qt Quick
 window's first frame, and bench_signed_in_floor, which does only the I/O of that start), resident
-memory after 60 s idle, CPU time over an idle period between polls, and the proportional set size
+memory after 60 s idle, CPU time over an idle period between polls (floors: the bare window,
+and bench_signed_in_floor doing only the idle network work: "/alerts" every 30 s, "/channels"
+every 60 s), and the proportional set size
 (PSS) of the application signed in and signed out next to Debian's Chromium in app mode showing a
 static page of the same sign-in content.
 
@@ -228,8 +230,10 @@ def run(s):
     # Idle: both programs side by side; memory after MEMORY_IDLE_S, then CPU over CPU_IDLE_S.
     app = start_app(s, "idle")
     floor = start_floor(s, "idle")
+    io_floor = start_io_floor(s, "idle")
     app.wait_frame()
     floor.wait_frame()
+    io_floor.wait_frame()
     idle_from = time.monotonic()
     time.sleep(max(0.0, MEMORY_IDLE_S - (time.monotonic() - idle_from)))
     results["idle_rss_mib"] = rss_mib(app.proc.pid)
@@ -238,16 +242,21 @@ def run(s):
     results["floor_idle_pss_mib"] = pss_mib(floor.proc.pid)
     with open(f"/proc/{app.proc.pid}/smaps_rollup") as f:
         results["idle_smaps_rollup"] = f.read()
-    polls_before = len(s.polls())
-    app_cpu, floor_cpu = cpu_ms(app.proc.pid), cpu_ms(floor.proc.pid)
+    def app_polls():
+        return [c for c in s.polls() if "floor" not in c.get("query", {})]
+    polls_before = len(app_polls())
+    app_cpu, floor_cpu, io_cpu = cpu_ms(app.proc.pid), cpu_ms(floor.proc.pid), cpu_ms(io_floor.proc.pid)
     time.sleep(CPU_IDLE_S)
     results["idle_cpu_ms"] = cpu_ms(app.proc.pid) - app_cpu
     results["floor_idle_cpu_ms"] = cpu_ms(floor.proc.pid) - floor_cpu
+    results["io_floor_idle_cpu_ms"] = cpu_ms(io_floor.proc.pid) - io_cpu
+    check(io_floor.proc.poll() is None, "bench_signed_in_floor ended while idling")
     results["idle_seconds"] = CPU_IDLE_S
-    results["polls_during_idle"] = len(s.polls()) - polls_before
+    results["polls_during_idle"] = len(app_polls()) - polls_before
     check(app.proc.poll() is None, "the application ended while idling")
     app.stop()
     floor.stop()
+    io_floor.stop()
 
     # The peer: Chromium on the sign-in page, then the application signed out (another project's
     # settings, so the kept session is not found), each after the same settling time.

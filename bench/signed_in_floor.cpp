@@ -4,6 +4,9 @@
 // fetched with it, and a bare Qt Quick window of the host's size shows its first frame after the
 // reply is in. Endpoints and the store key come from the build settings in VANTOREL_BUILD_SETTINGS.
 // Writes the steady-clock time of that frame into VANTOREL_FIRST_FRAME_FILE.
+// Then it keeps doing the network work of an idle signed-in application and nothing else: a GET
+// of "/alerts" every 30 s and of "/channels" every 60 s, each reply read and dropped (the floor of
+// the idle CPU figure).
 #include "common/bare_view.h"
 #include "common/bench_support.h"
 
@@ -16,6 +19,7 @@
 #include <QNetworkReply>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <qt6keychain/keychain.h>
@@ -44,7 +48,8 @@ int main(int argc, char *argv[])
     const QString apiKey = firebase.value(QLatin1String("apiKey")).toString();
     const QString storeKey = QStringLiteral("[DEFAULT]/") + firebase.value(QLatin1String("projectId")).toString();
     const QUrl secureToken(settings.value(QLatin1String("secureTokenUrl")).toString());
-    const QUrl channels(settings.value(QLatin1String("apiBaseUrl")).toString() + QStringLiteral("/channels"));
+    const QString apiBase = settings.value(QLatin1String("apiBaseUrl")).toString();
+    const QUrl channels(apiBase + QStringLiteral("/channels"));
 
     QNetworkAccessManager network;
     QQuickView view;
@@ -58,17 +63,38 @@ int main(int argc, char *argv[])
             bench::writeSteadyClockNow(path);
     }, Qt::DirectConnection);
 
-    const auto fetchChannels = [&](const QString &idToken) {
-        QNetworkRequest request(channels);
-        request.setRawHeader("Authorization", "Bearer " + idToken.toUtf8());
+    QString token;
+    const auto get = [&](const QUrl &url) {
+        QNetworkRequest request(url);
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
         request.setRawHeader("Accept", "application/json");
-        QNetworkReply *reply = network.get(request);
+        return network.get(request);
+    };
+    // The idle work: what the application's alert poll and dashboard refresh send, nothing more.
+    QTimer idle;
+    int ticks = 0;
+    QObject::connect(&idle, &QTimer::timeout, &view, [&] {
+        QUrl alerts(apiBase + QStringLiteral("/alerts"));
+        // "floor" tells these polls apart from the application's in the back end's log.
+        alerts.setQuery(QStringLiteral("since=") + QString::number(QDateTime::currentMSecsSinceEpoch()) + QStringLiteral("&floor=1"));
+        for (const QUrl &url : ++ticks % 2 ? QList<QUrl>{alerts} : QList<QUrl>{alerts, channels}) {
+            QNetworkReply *reply = get(url);
+            QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
+                reply->readAll();
+                reply->deleteLater();
+            });
+        }
+    });
+    const auto fetchChannels = [&](const QString &idToken) {
+        token = idToken;
+        QNetworkReply *reply = get(channels);
         QObject::connect(reply, &QNetworkReply::finished, &view, [&, reply] {
             reply->deleteLater();
             if (reply->error() != QNetworkReply::NoError || reply->readAll().isEmpty())
                 fail(QStringLiteral("GET /channels failed: ") + reply->errorString());
             replied.store(true);
             view.rootObject()->setProperty("color", QStringLiteral("whitesmoke"));
+            idle.start(30'000);
         });
     };
     const auto renew = [&](const QString &refreshToken) {
