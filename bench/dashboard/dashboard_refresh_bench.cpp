@@ -230,7 +230,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     view.show();
-    RowListModel *items = state->items();
+    DashboardListModel *items = state->items();
     bench::waitUntil([&] { return items->count() >= count; }, 60000);
     if (items->count() < count) {
         std::fprintf(stderr, "dashboard_refresh_bench: the dashboard did not show %d channels\n", count);

@@ -2,7 +2,7 @@
 // and the repository's reply readers, all against hand-made JSON.
 #include "core/watch_urls/watch_urls.h"
 #include "features/follows/data/default_channel.h"
-#include "features/follows/data/iso_time.h"
+#include "time/iso_time.h"
 #include "features/live/data/alert_event.h"
 #include "features/live/data/live_alert_repository.h"
 

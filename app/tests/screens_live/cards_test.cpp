@@ -5,6 +5,7 @@
 #include "features/follows/screen/follows_screen.h"
 
 #include "build_settings/build_settings.h"
+#include "text/secure_image_url.h"
 #include "ui/ui_theme.h"
 
 #include <QHash>
@@ -248,37 +249,37 @@ private slots:
         DefaultChannel live = channel("UCLive", LiveStatus::live);
         live.name.reset();
         live.liveVideoId = QStringLiteral("a b");
-        QVariantMap card = LiveCard::build(live, 1, {}, at());
-        QCOMPARE(card.value("title").toString(), QString("UCLive"));  // no name: the id
-        QCOMPARE(card.value("subtitle").toString(), QString("Live now"));
-        QCOMPARE(card.value("live").toBool(), true);
-        QCOMPARE(card.value("actionLabel").toString(), QString("Watch"));
-        QCOMPARE(card.value("actionLink").toString(), QString("https://watch.example.invalid/watch?video=a%20b"));
-        QCOMPARE(card.value("actionVideoId").toString(), QString("a b"));
+        DashboardRow card = LiveCard::build(live, 1, {}, at());
+        QCOMPARE(card.title, QString("UCLive"));  // no name: the id
+        QCOMPARE(card.subtitle, QString("Live now"));
+        QCOMPARE(card.live, true);
+        QCOMPARE(card.actionLabel, QString("Watch"));
+        QCOMPARE(card.actionLink, QString("https://watch.example.invalid/watch?video=a%20b"));
+        QCOMPARE(card.actionVideoId, QString("a b"));
 
         live.liveTitle = QStringLiteral("Night shift");
         live.name = QString();  // empty counts as none
         card = LiveCard::build(live, 1, {}, at());
-        QCOMPARE(card.value("subtitle").toString(), QString("Night shift"));
-        QCOMPARE(card.value("title").toString(), QString("UCLive"));
+        QCOMPARE(card.subtitle, QString("Night shift"));
+        QCOMPARE(card.title, QString("UCLive"));
 
         for (const std::optional<QString> &none : {std::optional<QString>(), std::optional<QString>(QString())}) {
             live.liveVideoId = none;
             card = LiveCard::build(live, 1, {}, at());
-            QCOMPARE(card.value("actionLink").toString(), QString());  // "Watch" does nothing
-            QCOMPARE(card.value("actionVideoId").toString(), QString());
+            QCOMPARE(card.actionLink, QString());  // "Watch" does nothing
+            QCOMPARE(card.actionVideoId, QString());
             DefaultChannel upcoming = channel("UCSoon", LiveStatus::upcoming);
             upcoming.liveVideoId = none;
             card = UpcomingCard::build(upcoming, 1, {}, at());
-            QCOMPARE(card.value("actionLabel").toString(), QString("Details"));
-            QCOMPARE(card.value("actionLink").toString(), QString());  // "Details" does nothing
+            QCOMPARE(card.actionLabel, QString("Details"));
+            QCOMPARE(card.actionLink, QString());  // "Details" does nothing
         }
         DefaultChannel upcoming = channel("UCSoon", LiveStatus::upcoming);
         upcoming.liveVideoId = QStringLiteral("sched1");
         card = UpcomingCard::build(upcoming, 1, {}, at());
-        QCOMPARE(card.value("actionLink").toString(), QString("https://yt.example.invalid/watch?v=sched1"));
-        QCOMPARE(card.value("actionVideoId").toString(), QString("sched1"));
-        QCOMPARE(card.value("live").toBool(), false);
+        QCOMPARE(card.actionLink, QString("https://yt.example.invalid/watch?v=sched1"));
+        QCOMPARE(card.actionVideoId, QString("sched1"));
+        QCOMPARE(card.live, false);
     }
 
     void avatarAddresses_data()
@@ -298,11 +299,11 @@ private slots:
     {
         QFETCH(std::optional<QString>, url);
         QFETCH(QString, shown);
-        QCOMPARE(dashboard_cards::secureImageUrl(url), shown);
+        QCOMPARE(secureImageUrl(url), shown);
         DefaultChannel c = channel("UC1");
         c.thumbnailUrl = url;
-        QCOMPARE(FollowsScreenStateTestAccess::tile(c).value("avatarUrl").toString(), shown);
-        QCOMPARE(IdleTile::build(c, 1, {}, at()).value("avatarUrl").toString(), shown);
+        QCOMPARE(FollowsScreenState::tile(c).avatarUrl, shown);
+        QCOMPARE(IdleTile::build(c, 1, {}, at()).avatarUrl, shown);
     }
 
     void uploadRows_data()
@@ -335,25 +336,25 @@ private slots:
         QFETCH(std::optional<QString>, title);
         DefaultChannel c = channel("UC1");
         c.recentVideos = {upload("v1", iso(kNow.addSecs(-2 * 3600 - 5)), UploadLiveState(state), title)};
-        const QVariantList rows = RecentVideos::rows(c, 1, watched ? QSet<QString>{"v1"} : QSet<QString>{"other"}, at());
+        const QList<UploadRow> rows = RecentVideos::rows(c, 1, watched ? QSet<QString>{"v1"} : QSet<QString>{"other"}, at());
         QCOMPARE(rows.size(), 1);
-        const QVariantMap row = rows.first().toMap();
-        QCOMPARE(row.value("title").toString(), title && !title->isEmpty() ? *title : QString("New video"));
-        QTEST(row.value("icon").toString(), "icon");
-        QTEST(row.value("tone").toString(), "tone");
-        QTEST(row.value("bold").toBool(), "bold");
-        QTEST(row.value("trailing").toString(), "trailing");
-        QTEST(row.value("trailingText").toString(), "trailingText");
-        QTEST(row.value("link").toString(), "link");
-        QCOMPARE(row.value("videoId").toString(), QString("v1"));
+        const UploadRow row = rows.first();
+        QCOMPARE(row.title, title && !title->isEmpty() ? *title : QString("New video"));
+        QTEST(row.icon, "icon");
+        QTEST(row.tone, "tone");
+        QTEST(row.bold, "bold");
+        QTEST(row.trailing, "trailing");
+        QTEST(row.trailingText, "trailingText");
+        QTEST(row.link, "link");
+        QCOMPARE(row.videoId, QString("v1"));
     }
 
     void uploadWithoutIdIsNoVideo()
     {
         DefaultChannel c = channel("UC1");
         c.recentVideos = {upload("", iso(kNow.addSecs(-60)))};
-        const QVariantMap row = RecentVideos::rows(c, 1, {}, at()).first().toMap();
-        QCOMPARE(row.value("link").toString(), QString());
+        const UploadRow row = RecentVideos::rows(c, 1, {}, at()).first();
+        QCOMPARE(row.link, QString());
     }
 
     void noUploadsInRangeGiveNoRows()
@@ -447,9 +448,9 @@ private slots:
         QFETCH(std::optional<QString>, handle);
         DefaultChannel c = channel("UC1", LiveStatus(status));
         c.handle = handle;
-        const QVariantMap tile = FollowsScreenStateTestAccess::tile(c);
-        QTEST(tile.value("subtitle").toString(), "subtitle");
-        QTEST(tile.value("live").toBool(), "dot");
+        const ChannelTileRow tile = FollowsScreenState::tile(c);
+        QTEST(tile.subtitle, "subtitle");
+        QTEST(tile.live, "dot");
     }
 
     void newVideoRowOnlyWithLiveAlerts_data()
@@ -468,11 +469,11 @@ private slots:
         DefaultChannel c = channel("UC1", LiveStatus::none, enabled);
         c.newVideoEnabled = newVideo;
         c.name.reset();
-        const QVariantMap tile = FollowsScreenStateTestAccess::tile(c);
-        QCOMPARE(tile.value("showNewVideo").toBool(), enabled);
-        QCOMPARE(tile.value("newVideoEnabled").toBool(), newVideo);
-        QCOMPARE(tile.value("enabled").toBool(), enabled);
-        QCOMPARE(tile.value("title").toString(), QString("UC1"));
+        const ChannelTileRow tile = FollowsScreenState::tile(c);
+        QCOMPARE(tile.showNewVideo, enabled);
+        QCOMPARE(tile.newVideoEnabled, newVideo);
+        QCOMPARE(tile.enabled, enabled);
+        QCOMPARE(tile.title, QString("UC1"));
     }
 
     void requestTexts_data()

@@ -9,6 +9,7 @@
 #include "core/prefs/video_range_prefs.h"
 #include "testing/await.h"
 
+#include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -44,19 +45,19 @@ DefaultChannel channel(const QString &id, LiveStatus status = LiveStatus::none, 
     return c;
 }
 
-QStringList keysOf(const RowListModel *model)
+QStringList keysOf(const DashboardListModel *model)
 {
     QStringList keys;
-    for (const QVariant &row : model->rows())
-        keys << row.toMap().value("key").toString();
+    for (const DashboardRow &row : model->rows())
+        keys << row.key;
     return keys;
 }
 
-QVariantMap rowWithKey(const RowListModel *model, const QString &key)
+DashboardRow rowWithKey(const DashboardListModel *model, const QString &key)
 {
-    for (const QVariant &row : model->rows())
-        if (row.toMap().value("key").toString() == key)
-            return row.toMap();
+    for (const DashboardRow &row : model->rows())
+        if (row.key == key)
+            return row;
     return {};
 }
 } // namespace
@@ -154,14 +155,30 @@ private slots:
     {
         QFETCH(QList<DefaultChannel>, channels);
         LiveDashboardScreenState state(*f->follows);
+        QAbstractItemModelTester tester(state.items(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         f->follows->channels.set(channels);
         QCOMPARE(state.body(), LiveDashboardScreenState::Content);
         QTEST(keysOf(state.items()), "keys");
-        QCOMPARE(rowWithKey(state.items(), "header:watching").value("label").toString(), QString("WATCHING"));
-        if (!rowWithKey(state.items(), "header:live").isEmpty())
-            QCOMPARE(rowWithKey(state.items(), "header:live").value("label").toString(), QString("LIVE NOW"));
-        if (!rowWithKey(state.items(), "header:scheduled").isEmpty())
-            QCOMPARE(rowWithKey(state.items(), "header:scheduled").value("label").toString(), QString("SCHEDULED"));
+        // The roles QML reads: the kind, which picks the delegate, and the typed row.
+        const DashboardListModel *items = state.items();
+        const QHash<int, QByteArray> roles = items->roleNames();
+        for (int i = 0; i < items->count(); ++i) {
+            const DashboardRow &row = items->rows().at(i);
+            const DashboardRowKind::Kind kind = row.key.startsWith("header:") ? DashboardRowKind::Header
+                : row.key.startsWith("gap:")                                  ? DashboardRowKind::Gap
+                : row.key.startsWith("live:")                                 ? DashboardRowKind::LiveCard
+                : row.key.startsWith("upcoming:")                             ? DashboardRowKind::UpcomingCard
+                                                                              : DashboardRowKind::IdleTile;
+            QCOMPARE(row.kind, kind);
+            QCOMPARE(items->data(items->index(i), roles.key("kind")).toInt(), int(kind));
+            QCOMPARE(items->data(items->index(i), roles.key("key")).toString(), row.key);
+            QCOMPARE(items->data(items->index(i), roles.key("row")).value<DashboardRow>(), row);
+        }
+        QCOMPARE(rowWithKey(state.items(), "header:watching").label, QString("WATCHING"));
+        if (!rowWithKey(state.items(), "header:live").key.isEmpty())
+            QCOMPARE(rowWithKey(state.items(), "header:live").label, QString("LIVE NOW"));
+        if (!rowWithKey(state.items(), "header:scheduled").key.isEmpty())
+            QCOMPARE(rowWithKey(state.items(), "header:scheduled").label, QString("SCHEDULED"));
     }
 
     void rangeAndWatchedChangesRebuildInPlace()
@@ -171,20 +188,21 @@ private slots:
         RecentVideo older{QStringLiteral("v2"), QStringLiteral("Older"), now.addDays(-2).toUTC().toString(Qt::ISODate), UploadLiveState::none};
         c.recentVideos = {recent, older};
         LiveDashboardScreenState state(*f->follows);
+        QAbstractItemModelTester tester(state.items(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         f->follows->channels.set({c});
         QSignalSpy resets(state.items(), &QAbstractItemModel::modelReset);
         QSignalSpy changes(state.items(), &QAbstractItemModel::dataChanged);
-        QCOMPARE(rowWithKey(state.items(), "idle:UCi").value("subtitle").toString(), QString("Not live \u00B7 1 new in 24h"));
+        QCOMPARE(rowWithKey(state.items(), "idle:UCi").subtitle, QString("Not live \u00B7 1 new in 24h"));
 
         VideoRangePrefs::instance().historyDays.set(3);
-        QCOMPARE(rowWithKey(state.items(), "idle:UCi").value("subtitle").toString(), QString("Not live \u00B7 2 new in 3 days"));
-        QCOMPARE(rowWithKey(state.items(), "idle:UCi").value("videos").toList().size(), 2);
+        QCOMPARE(rowWithKey(state.items(), "idle:UCi").subtitle, QString("Not live \u00B7 2 new in 3 days"));
+        QCOMPARE(rowWithKey(state.items(), "idle:UCi").videos.size(), 2);
 
         f->follows->watched.set({QStringLiteral("v2")});
-        const QVariantList rows = rowWithKey(state.items(), "idle:UCi").value("videos").toList();
-        QCOMPARE(rows.at(0).toMap().value("tone").toString(), QString("primary"));
-        QCOMPARE(rows.at(1).toMap().value("tone").toString(), QString("muted"));
-        QCOMPARE(rows.at(1).toMap().value("trailingText").toString(), QString("Watched"));
+        const QList<UploadRow> rows = rowWithKey(state.items(), "idle:UCi").videos;
+        QCOMPARE(rows.at(0).tone, QString("primary"));
+        QCOMPARE(rows.at(1).tone, QString("muted"));
+        QCOMPARE(rows.at(1).trailingText, QString("Watched"));
         // Same rows, other contents: the view keeps its delegates and scroll position.
         QCOMPARE(resets.size(), 0);
         QCOMPARE(changes.size(), 2);
@@ -203,6 +221,7 @@ private slots:
         };
         f->fault("GET", "/channels", {{"json", reply("B")}});
         LiveDashboardScreenState state(*f->follows);
+        QAbstractItemModelTester tester(state.items(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QTRY_COMPARE(state.body(), LiveDashboardScreenState::Content);
         QTRY_VERIFY(!f->follows->loading.value());
         QSignalSpy resets(state.items(), &QAbstractItemModel::modelReset);
@@ -218,7 +237,7 @@ private slots:
         const int row = int(keysOf(state.items()).indexOf("idle:UCb"));
         QCOMPARE(changes.first().at(0).toModelIndex().row(), row);
         QCOMPARE(changes.first().at(1).toModelIndex().row(), row);
-        QCOMPARE(rowWithKey(state.items(), "idle:UCb").value("title").toString(), QString("B renamed"));
+        QCOMPARE(rowWithKey(state.items(), "idle:UCb").title, QString("B renamed"));
         QCOMPARE(resets.size(), 0);
         QCOMPARE(f->calls("GET", "/channels"), 3);
     }
@@ -234,9 +253,9 @@ private slots:
         LiveDashboardScreenState state(*f->follows);
         f->follows->channels.set({idle, soon});
         const auto age = [&] {
-            return rowWithKey(state.items(), "idle:UCi").value("videos").toList().value(0).toMap().value("trailingText").toString();
+            return rowWithKey(state.items(), "idle:UCi").videos.value(0).trailingText;
         };
-        const auto start = [&] { return rowWithKey(state.items(), "upcoming:UCs").value("subtitle").toString(); };
+        const auto start = [&] { return rowWithKey(state.items(), "upcoming:UCs").subtitle; };
         QCOMPARE(age(), QString("just now"));
         QVERIFY2(start().startsWith("Starts in 1h 30m"), qPrintable(start()));
         QSignalSpy changes(state.items(), &QAbstractItemModel::dataChanged);
@@ -259,8 +278,8 @@ private slots:
         // Out of range: the upload is no longer shown.
         now = now.addDays(2);
         state.rebuild();
-        QCOMPARE(rowWithKey(state.items(), "idle:UCi").value("videos").toList().size(), 0);
-        QCOMPARE(rowWithKey(state.items(), "idle:UCi").value("subtitle").toString(), QString("Not live"));
+        QCOMPARE(rowWithKey(state.items(), "idle:UCi").videos.size(), 0);
+        QCOMPARE(rowWithKey(state.items(), "idle:UCi").subtitle, QString("Not live"));
     }
 
     void firstLoadAfterSetUpAndTimerEveryMinute()

@@ -33,11 +33,11 @@ const QString kUpcoming = QStringLiteral("UCdevQuietCircuit00000002");
 const QString kIdle = QStringLiteral("UCdevMossyPeakGames000003");
 const QString kSnackTail = QStringLiteral(" \u2014 we'll review it and add it to the list if approved.");
 
-QVariantMap tileOf(const RowListModel *model, const QString &channelId)
+ChannelTileRow tileOf(const ChannelListModel *model, const QString &channelId)
 {
-    for (const QVariant &row : model->rows())
-        if (row.toMap().value("channelId").toString() == channelId)
-            return row.toMap();
+    for (int i = 0; i < model->count(); ++i)
+        if (model->tile(i).channelId == channelId)
+            return model->tile(i);
     return {};
 }
 
@@ -106,44 +106,44 @@ private slots:
         awaitTask(f->follows->load());
         QCOMPARE(state.body(), FollowsScreenState::List);
         QCOMPARE(state.channels()->count(), f->follows->channels.value().size());
-        const QVariantMap first = state.channels()->row(0);
-        QCOMPARE(first.value("channelId").toString(), kLive);
-        QCOMPARE(first.value("title").toString(), QString("Harbor Lights Radio"));
-        QCOMPARE(first.value("subtitle").toString(), QString("LIVE now"));
-        QCOMPARE(first.value("live").toBool(), true);
-        QCOMPARE(state.channels()->row(1).value("subtitle").toString(), QString("Upcoming stream"));
-        QCOMPARE(state.channels()->row(2).value("subtitle").toString(), QString("@mossypeakgames"));
-        QCOMPARE(state.channels()->row(2).value("live").toBool(), false);
+        const ChannelTileRow first = state.channels()->tile(0);
+        QCOMPARE(first.channelId, kLive);
+        QCOMPARE(first.title, QString("Harbor Lights Radio"));
+        QCOMPARE(first.subtitle, QString("LIVE now"));
+        QCOMPARE(first.live, true);
+        QCOMPARE(state.channels()->tile(1).subtitle, QString("Upcoming stream"));
+        QCOMPARE(state.channels()->tile(2).subtitle, QString("@mossypeakgames"));
+        QCOMPARE(state.channels()->tile(2).live, false);
     }
 
     void switchesGoToTheControllerAndTheNewVideoRowFollowsLiveAlerts()
     {
         FollowsScreenState state(*f->follows);
         awaitTask(f->follows->load());
-        QCOMPARE(tileOf(state.channels(), kIdle).value("showNewVideo").toBool(), false);
+        QCOMPARE(tileOf(state.channels(), kIdle).showNewVideo, false);
 
         // New-video alerts on while live alerts are off: no row, and it comes back ticked.
         awaitTask(f->follows->setNewVideoEnabled(kIdle, true));
-        QCOMPARE(tileOf(state.channels(), kIdle).value("showNewVideo").toBool(), false);
+        QCOMPARE(tileOf(state.channels(), kIdle).showNewVideo, false);
         state.setEnabled(kIdle, true);
-        QCOMPARE(tileOf(state.channels(), kIdle).value("enabled").toBool(), true);  // at once
-        QCOMPARE(tileOf(state.channels(), kIdle).value("showNewVideo").toBool(), true);
-        QCOMPARE(tileOf(state.channels(), kIdle).value("newVideoEnabled").toBool(), true);
+        QCOMPARE(tileOf(state.channels(), kIdle).enabled, true);  // at once
+        QCOMPARE(tileOf(state.channels(), kIdle).showNewVideo, true);
+        QCOMPARE(tileOf(state.channels(), kIdle).newVideoEnabled, true);
         QTRY_COMPARE(f->calls("POST", "/channels/" + kIdle + "/enable"), 1);
 
         state.setNewVideoEnabled(kIdle, false);
-        QCOMPARE(tileOf(state.channels(), kIdle).value("newVideoEnabled").toBool(), false);
+        QCOMPARE(tileOf(state.channels(), kIdle).newVideoEnabled, false);
         QTRY_COMPARE(f->calls("POST", "/channels/" + kIdle + "/new-video"), 1);
 
         // A refused switch goes back, without a message on this screen.
         f->fault("POST", "/channels/" + kLive + "/enable", {{"status", 500}});
         state.setEnabled(kLive, true);
-        QCOMPARE(tileOf(state.channels(), kLive).value("enabled").toBool(), true);
-        QTRY_COMPARE(tileOf(state.channels(), kLive).value("enabled").toBool(), false);
-        QCOMPARE(tileOf(state.channels(), kLive).value("showNewVideo").toBool(), false);
+        QCOMPARE(tileOf(state.channels(), kLive).enabled, true);
+        QTRY_COMPARE(tileOf(state.channels(), kLive).enabled, false);
+        QCOMPARE(tileOf(state.channels(), kLive).showNewVideo, false);
 
         state.setEnabled(kIdle, false);
-        QCOMPARE(tileOf(state.channels(), kIdle).value("showNewVideo").toBool(), false);
+        QCOMPARE(tileOf(state.channels(), kIdle).showNewVideo, false);
     }
 
     void patternButtonPushesTheChannelsPatternScreen()

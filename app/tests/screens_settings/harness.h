@@ -146,11 +146,13 @@ struct PageWindow {
         }
         return out;
     }
-    // Scrolls the item into view (the pages' ensureVisible), then clicks its centre.
+    // Scrolls the item into view (the page's keyboard scroller), then clicks its centre.
     void click(QQuickItem *item) const
     {
-        if (QQuickItem *page = pageItem())
-            QMetaObject::invokeMethod(page, "ensureVisible", Q_ARG(QVariant, QVariant::fromValue(item)));
+        QQuickItem *page = pageItem();
+        QObject *scroller = page ? page->findChild<QObject *>(QStringLiteral("keyboardScroller")) : nullptr;
+        if (scroller)
+            QMetaObject::invokeMethod(scroller, "reveal", Q_ARG(QVariant, QVariant::fromValue(item)));
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }

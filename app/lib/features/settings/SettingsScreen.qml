@@ -240,17 +240,13 @@ Item {
             clip: true
             focus: true
             ScrollBar.vertical: ScrollBar {}
-            Keys.onPressed: (event) => {
-                const maxY = Math.max(0, contentHeight - height)
-                let dy = 0
-                if (event.key === Qt.Key_Down) dy = 48
-                else if (event.key === Qt.Key_Up) dy = -48
-                else if (event.key === Qt.Key_PageDown) dy = height * 0.9
-                else if (event.key === Qt.Key_PageUp) dy = -height * 0.9
-                else return
-                contentY = Math.max(0, Math.min(maxY, contentY + dy))
-                event.accepted = true
+            KeyboardScroller {
+                id: helpScroller
+                flickable: helpFlick
+                homeAndEnd: false
+                revealsFocus: false
             }
+            Keys.onPressed: (event) => helpScroller.handleKey(event)
 
             ColumnLayout {
                 id: helpColumn
@@ -293,36 +289,11 @@ Item {
     }
 
     // Keyboard: a focused control is scrolled into view; the scroll keys move the list.
-    function scrollBy(dy) {
-        const maxY = Math.max(0, flick.contentHeight - flick.height)
-        flick.contentY = Math.max(0, Math.min(maxY, flick.contentY + dy))
+    KeyboardScroller {
+        id: scroller
+        objectName: "keyboardScroller"
+        flickable: flick
+        margin: 0
     }
-    function ensureVisible(item) {
-        let inside = false
-        for (let p = item; p; p = p.parent) {
-            if (p === flick.contentItem) { inside = true; break }
-        }
-        if (!inside)
-            return
-        const top = item.mapToItem(flick.contentItem, 0, 0).y
-        if (top < flick.contentY)
-            scrollBy(top - flick.contentY)
-        else if (top + item.height > flick.contentY + flick.height)
-            scrollBy(top + item.height - flick.height - flick.contentY)
-    }
-    Connections {
-        target: root.Window.window
-        function onActiveFocusItemChanged() {
-            if (root.Window.activeFocusItem)
-                root.ensureVisible(root.Window.activeFocusItem)
-        }
-    }
-    Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Down) { scrollBy(48); event.accepted = true }
-        else if (event.key === Qt.Key_Up) { scrollBy(-48); event.accepted = true }
-        else if (event.key === Qt.Key_PageDown) { scrollBy(flick.height * 0.9); event.accepted = true }
-        else if (event.key === Qt.Key_PageUp) { scrollBy(-flick.height * 0.9); event.accepted = true }
-        else if (event.key === Qt.Key_Home) { flick.contentY = 0; event.accepted = true }
-        else if (event.key === Qt.Key_End) { scrollBy(flick.contentHeight); event.accepted = true }
-    }
+    Keys.onPressed: (event) => scroller.handleKey(event)
 }

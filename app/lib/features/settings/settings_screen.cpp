@@ -15,8 +15,7 @@
 #include "ui/snack_bar_queue.h"
 #include "tarvik_theme_service.h"
 #include "text/remote_text.h"
-
-#include <QUrl>
+#include "text/secure_image_url.h"
 
 using namespace Qt::StringLiterals;
 
@@ -176,12 +175,7 @@ QString SettingsScreenState::accountEmail() const { return m_user ? remoteText(m
 
 QString SettingsScreenState::accountPhotoUrl() const
 {
-    if (!m_user || m_user->photoUrl.isEmpty())
-        return {};
-    const QUrl url(m_user->photoUrl, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
-        return {};
-    return url.toString(QUrl::FullyEncoded);
+    return m_user ? secureImageUrl(m_user->photoUrl) : QString();
 }
 
 QVariantList SettingsScreenState::themeModes()

@@ -1,10 +1,10 @@
 #include "features/follows/data/default_channel.h"
 
 #include "core/watch_urls/watch_urls.h"
-#include "features/follows/data/iso_time.h"
-#include "features/follows/data/json_read.h"
 
 #include "errors/exception.h"
+#include "json/json_read.h"
+#include "time/iso_time.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -7,7 +8,15 @@ import Vantorel.Ui
 // subtitle and the live-alert switch; while live alerts are on, the new-video check-box row.
 ColumnLayout {
     id: root
-    required property var tile
+    required property string channelId
+    required property string title
+    required property string subtitle
+    required property string avatarUrl
+    required property bool live
+    // Live alerts on (the channel is enabled).
+    required property bool alertsEnabled
+    required property bool newVideoEnabled
+    required property bool showNewVideo
     property string patternTooltip
     property string newVideoTitle
     property string newVideoSubtitle
@@ -15,7 +24,7 @@ ColumnLayout {
     signal enabledChangeRequested(bool value)
     signal newVideoChangeRequested(bool value)
     signal patternRequested()
-    objectName: "channelTile_" + tile.channelId
+    objectName: "channelTile_" + channelId
     spacing: 0
 
     AbstractButton {
@@ -32,15 +41,15 @@ ColumnLayout {
         // Checkable, so that assistive technology sees a check box; the value shown is always
         // the channel's, set again after each click.
         checkable: true
-        checked: root.tile.enabled
-        Accessible.name: root.tile.title
-        Accessible.description: root.tile.subtitle
+        checked: root.alertsEnabled
+        Accessible.name: root.title
+        Accessible.description: root.subtitle
         // Press and Toggle ask like a click (the default toggle would flip the shown value only).
         Accessible.onPressAction: if (enabled) clicked()
         Accessible.onToggleAction: if (enabled) clicked()
         onClicked: {
-            root.enabledChangeRequested(!root.tile.enabled)
-            checked = Qt.binding(() => root.tile.enabled)
+            root.enabledChangeRequested(!root.alertsEnabled)
+            checked = Qt.binding(() => root.alertsEnabled)
         }
 
         contentItem: RowLayout {
@@ -53,11 +62,11 @@ ColumnLayout {
                 Avatar {
                     anchors.fill: parent
                     radius: 20
-                    source: root.tile.avatarUrl
+                    source: root.avatarUrl
                 }
                 Rectangle {
                     objectName: "liveDot"
-                    visible: root.tile.live
+                    visible: root.live
                     width: 12
                     height: 12
                     radius: 6
@@ -75,11 +84,10 @@ ColumnLayout {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 4
-                    Text {
+                    PlainText {
                         objectName: "tileTitle"
                         Layout.fillWidth: true
-                        text: root.tile.title
-                        textFormat: Text.PlainText
+                        text: root.title
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         color: root.theme.onSurface
@@ -90,15 +98,14 @@ ColumnLayout {
                         compact: true
                         iconName: "insights"
                         toolTip: root.patternTooltip
-                        Accessible.description: root.tile.title
+                        Accessible.description: root.title
                         onClicked: root.patternRequested()
                     }
                 }
-                Text {
+                PlainText {
                     objectName: "tileSubtitle"
                     Layout.fillWidth: true
-                    text: root.tile.subtitle
-                    textFormat: Text.PlainText
+                    text: root.subtitle
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: root.theme.mutedText
@@ -107,7 +114,7 @@ ColumnLayout {
             }
             KitSwitch {
                 Layout.alignment: Qt.AlignVCenter
-                checked: root.tile.enabled
+                checked: root.alertsEnabled
             }
         }
         background: Rectangle {
@@ -126,13 +133,13 @@ ColumnLayout {
     CheckboxTile {
         objectName: "newVideoCheckbox"
         Layout.fillWidth: true
-        visible: root.tile.showNewVideo
+        visible: root.showNewVideo
         dense: true
         leadingIndent: 72
         title: root.newVideoTitle
         subtitle: root.newVideoSubtitle
-        checked: root.tile.newVideoEnabled
-        Accessible.description: root.tile.title + ": " + root.newVideoSubtitle
+        checked: root.newVideoEnabled
+        Accessible.description: root.title + ": " + root.newVideoSubtitle
         onToggled: value => root.newVideoChangeRequested(value)
     }
 }

@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vantorel.Ui
 import Vantorel.Follows
-import Vantorel.Live as Live
 
 // The channels screen (page "/follows"). Every text and rule is in FollowsScreenState.
 Item {
@@ -116,7 +115,7 @@ Item {
             bottomMargin: 88
             // Tiles a few screens ahead exist, so that Tab can reach them.
             cacheBuffer: 2000
-            Live.FocusReveal { flickable: listView }
+            KeyboardScroller { flickable: listView }
             header: Text {
                 objectName: "listIntro"
                 width: listView.width
@@ -133,15 +132,14 @@ Item {
                 color: root.theme.mutedText
             }
             delegate: ChannelTile {
-                required property var row
+                id: tile
                 width: listView.width
-                tile: row
                 patternTooltip: screenState.patternTooltip
                 newVideoTitle: screenState.newVideoTitle
                 newVideoSubtitle: screenState.newVideoSubtitle
-                onEnabledChangeRequested: value => screenState.setEnabled(row.channelId, value)
-                onNewVideoChangeRequested: value => screenState.setNewVideoEnabled(row.channelId, value)
-                onPatternRequested: screenState.showPattern(row.channelId)
+                onEnabledChangeRequested: value => screenState.setEnabled(tile.channelId, value)
+                onNewVideoChangeRequested: value => screenState.setNewVideoEnabled(tile.channelId, value)
+                onPatternRequested: screenState.showPattern(tile.channelId)
             }
         }
     }

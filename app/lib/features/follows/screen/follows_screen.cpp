@@ -9,6 +9,7 @@
 #include "errors/exception.h"
 #include "features/follows/data/follow_controller.h"
 #include "text/remote_text.h"
+#include "text/secure_image_url.h"
 
 using namespace Qt::StringLiterals;
 
@@ -72,18 +73,18 @@ QString FollowsScreenState::subtitle(const DefaultChannel &channel)
     return channel.handle && !channel.handle->isEmpty() ? remoteText(*channel.handle) : u"Not live"_s;
 }
 
-QVariantMap FollowsScreenState::tile(const DefaultChannel &channel)
+ChannelTileRow FollowsScreenState::tile(const DefaultChannel &channel)
 {
-    return {
-        {u"channelId"_s, channel.channelId},
-        {u"title"_s, dashboard_cards::channelTitle(channel)},
-        {u"subtitle"_s, subtitle(channel)},
-        {u"avatarUrl"_s, dashboard_cards::secureImageUrl(channel.thumbnailUrl)},
-        {u"live"_s, channel.liveStatus == LiveStatus::live},
-        {u"enabled"_s, channel.enabled},
-        {u"newVideoEnabled"_s, channel.newVideoEnabled},
-        {u"showNewVideo"_s, channel.enabled},
-    };
+    ChannelTileRow tile;
+    tile.channelId = channel.channelId;
+    tile.title = dashboard_cards::channelTitle(channel);
+    tile.subtitle = subtitle(channel);
+    tile.avatarUrl = secureImageUrl(channel.thumbnailUrl);
+    tile.live = channel.liveStatus == LiveStatus::live;
+    tile.enabled = channel.enabled;
+    tile.newVideoEnabled = channel.newVideoEnabled;
+    tile.showNewVideo = channel.enabled;
+    return tile;
 }
 
 void FollowsScreenState::rebuild()

@@ -23,7 +23,7 @@ class FollowsScreenState : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(Body body READ body NOTIFY bodyChanged)
-    Q_PROPERTY(RowListModel *channels READ channels CONSTANT)
+    Q_PROPERTY(ChannelListModel *channels READ channels CONSTANT)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString refreshTooltip READ refreshTooltip CONSTANT)
@@ -46,7 +46,7 @@ public:
     explicit FollowsScreenState(FollowController &controller, QObject *parent = nullptr);
 
     Body body() const { return m_body; }
-    RowListModel *channels() const { return m_channels; }
+    ChannelListModel *channels() const { return m_channels; }
     bool refreshing() const { return m_pulls > 0; }
 
     QString title() const { return QStringLiteral("Channels"); }
@@ -76,9 +76,8 @@ public:
 
     QCoro::Task<> runPullToRefresh();
 
-    // One tile: key, channelId, title, subtitle, avatarUrl, live, enabled, newVideoEnabled and
-    // showNewVideo (the new-video row is there only while live alerts are on).
-    static QVariantMap tile(const DefaultChannel &channel);
+    // One tile of the list.
+    static ChannelTileRow tile(const DefaultChannel &channel);
 
 signals:
     void bodyChanged();

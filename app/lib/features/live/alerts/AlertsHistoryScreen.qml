@@ -143,38 +143,13 @@ Item {
     }
 
     // Keyboard: the scroll keys move the list; a focused control is scrolled into view.
-    function scrollBy(dy) {
-        const maxY = Math.max(0, flick.contentHeight - flick.height)
-        flick.contentY = Math.max(0, Math.min(maxY, flick.contentY + dy))
-    }
-    function ensureVisible(item) {
-        let inside = false
-        for (let p = item; p; p = p.parent) {
-            if (p === flick.contentItem) { inside = true; break }
-        }
-        if (!inside)
-            return
-        const top = item.mapToItem(flick.contentItem, 0, 0).y
-        if (top < flick.contentY + 8)
-            scrollBy(top - 8 - flick.contentY)
-        else if (top + item.height > flick.contentY + flick.height - 8)
-            scrollBy(top + item.height - flick.height + 8 - flick.contentY)
-    }
-    Connections {
-        target: root.Window.window
-        function onActiveFocusItemChanged() {
-            if (root.Window.activeFocusItem)
-                root.ensureVisible(root.Window.activeFocusItem)
-        }
+    KeyboardScroller {
+        id: scroller
+        objectName: "keyboardScroller"
+        flickable: flick
     }
     Keys.onPressed: (event) => {
-        if (!flick.visible)
-            return
-        if (event.key === Qt.Key_Down) { scrollBy(48); event.accepted = true }
-        else if (event.key === Qt.Key_Up) { scrollBy(-48); event.accepted = true }
-        else if (event.key === Qt.Key_PageDown) { scrollBy(flick.height * 0.9); event.accepted = true }
-        else if (event.key === Qt.Key_PageUp) { scrollBy(-flick.height * 0.9); event.accepted = true }
-        else if (event.key === Qt.Key_Home) { flick.contentY = 0; event.accepted = true }
-        else if (event.key === Qt.Key_End) { scrollBy(flick.contentHeight); event.accepted = true }
+        if (flick.visible)
+            scroller.handleKey(event)
     }
 }

@@ -7,9 +7,10 @@
 #include "diagnostics/diagnostics.h"
 #include "errors/exception.h"
 #include "features/follows/data/follow_controller.h"
-#include "features/follows/data/iso_time.h"
 #include "features/live/data/live_alert_repository.h"
 #include "text/remote_text.h"
+#include "text/secure_image_url.h"
+#include "time/iso_time.h"
 #include "update_service.h"
 #include "url_launcher/url_launcher.h"
 
@@ -282,16 +283,6 @@ QString AlertsHistoryScreenState::line(const AlertEvent &event) const
     return u"Alert"_s;
 }
 
-QString AlertsHistoryScreenState::httpsOnly(const std::optional<QString> &address)
-{
-    if (!address || address->isEmpty())
-        return {};
-    const QUrl url(*address, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
-        return {};
-    return url.toString(QUrl::FullyEncoded);
-}
-
 QVariantMap AlertsHistoryScreenState::cardFor(const AlertEvent &event, int index) const
 {
     const bool live = event.kind == QLatin1String("live");
@@ -317,11 +308,11 @@ QVariantMap AlertsHistoryScreenState::cardFor(const AlertEvent &event, int index
         {u"title"_s, title},
         {u"hasTitle"_s, !title.isEmpty()},
         {u"age"_s, firedAgo(event.createdAt)},
-        {u"avatarUrl"_s, httpsOnly(event.channelThumbnailUrl)},
+        {u"avatarUrl"_s, secureImageUrl(event.channelThumbnailUrl)},
         {u"badgeIcon"_s, badgeIcon},
         {u"badgeRole"_s, badgeRole},
         {u"hasVideo"_s, hasVideo},
-        {u"thumbUrl"_s, hasVideo ? httpsOnly(NotificationImage::urlFor(*event.videoId)) : QString()},
+        {u"thumbUrl"_s, hasVideo ? secureImageUrl(NotificationImage::urlFor(*event.videoId)) : QString()},
         {u"buttonText"_s, live ? u"Watch"_s : u"Open"_s},
         {u"buttonFilled"_s, live},
     };

@@ -94,9 +94,6 @@ public:
     // buttonFilled.
     QVariantMap cardFor(const AlertEvent &event, int index) const;
 
-    // Only https addresses of remote images are shown; anything else gives "".
-    static QString httpsOnly(const std::optional<QString> &address);
-
 signals:
     void changed();
     void refreshingChanged();

@@ -1,7 +1,7 @@
 #include "features/live/data/alert_event.h"
 
 #include "core/watch_urls/watch_urls.h"
-#include "features/follows/data/json_read.h"
+#include "json/json_read.h"
 
 #include "pattern_models.h"
 

@@ -6,10 +6,10 @@
 #include "core/notifications/notification_service.h"
 #include "diagnostics/diagnostics.h"
 #include "errors/exception.h"
-#include "features/follows/data/iso_time.h"
 #include "features/live/data/live_alert_repository.h"
 #include "settings/settings_store.h"
 #include "text/remote_text.h"
+#include "time/iso_time.h"
 
 #include <QPointer>
 #include <QStringList>

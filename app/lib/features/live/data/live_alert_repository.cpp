@@ -1,7 +1,7 @@
 #include "features/live/data/live_alert_repository.h"
 
 #include "core/api/api_client.h"
-#include "features/follows/data/json_read.h"
+#include "json/json_read.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

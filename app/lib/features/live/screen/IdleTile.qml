@@ -6,8 +6,8 @@ import Vantorel.Live as Live
 // A channel that is neither live nor scheduled: a dense row, then its recent uploads.
 ColumnLayout {
     id: root
-    required property var card
-    property var screenState
+    required property Live.dashboardRow card
+    property Live.LiveDashboardScreenState screenState
     objectName: "idleTile_" + card.channelId
     spacing: 0
 

@@ -8,8 +8,8 @@ import Vantorel.Live as Live
 // and the channel's recent uploads.
 TarvikSurfaceCard {
     id: root
-    required property var card
-    property var screenState
+    required property Live.dashboardRow card
+    property Live.LiveDashboardScreenState screenState
     readonly property var theme: Theme.of(holderColumn, Theme.current)
     objectName: "liveCard_" + card.channelId
     padding: 24

@@ -196,25 +196,33 @@ Item {
             reuseItems: false
             // Rows a few screens ahead exist, so that Tab can reach them.
             cacheBuffer: 2000
-            Live.FocusReveal { flickable: list }
+            KeyboardScroller { flickable: list }
+            // One delegate for every row; what it shows is chosen by the row's kind.
             delegate: Item {
                 id: slot
-                required property var row
+                required property int kind
+                required property Live.dashboardRow row
+                readonly property bool isCard: kind === Live.DashboardRowKind.LiveCard
+                                               || kind === Live.DashboardRowKind.UpcomingCard
                 width: list.width
                 // While its content is still being built (rows are built in the background), a
                 // row counts with a typical height: with none, every row would fit into the view
                 // at once and the list would build all of them instead of those it shows.
-                height: loader.item ? loader.item.height + (row.kind === "live" || row.kind === "upcoming" ? 10 : 0)
-                      : row.kind === "gap" ? 14 : row.kind === "header" ? 32 : 120
+                height: loader.item ? loader.item.height + (isCard ? 10 : 0)
+                      : kind === Live.DashboardRowKind.Gap ? 14 : kind === Live.DashboardRowKind.Header ? 32 : 120
                 Loader {
                     id: loader
                     x: 14
                     width: parent.width - 28
-                    sourceComponent: slot.row.kind === "header" ? header
-                                   : slot.row.kind === "gap" ? gap
-                                   : slot.row.kind === "live" ? liveCard
-                                   : slot.row.kind === "upcoming" ? upcomingCard
-                                   : idleTile
+                    sourceComponent: {
+                        switch (slot.kind) {
+                        case Live.DashboardRowKind.Header: return header
+                        case Live.DashboardRowKind.Gap: return gap
+                        case Live.DashboardRowKind.LiveCard: return liveCard
+                        case Live.DashboardRowKind.UpcomingCard: return upcomingCard
+                        default: return idleTile
+                        }
+                    }
                     Component { id: header; Live.SectionHeader { width: loader.width; label: slot.row.label } }
                     Component { id: gap; Item { width: loader.width; height: 14 } }
                     Component { id: liveCard; Live.LiveCard { width: loader.width; card: slot.row; screenState: root.screenState } }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -7,8 +8,9 @@ import Vantorel.Live as Live
 // The channel's uploads in range, one clickable row each, indented 24; nothing when there are none.
 Column {
     id: root
+    // uploadRow values
     property var videos: []
-    property var screenState
+    property Live.LiveDashboardScreenState screenState
     readonly property var theme: Theme.of(root, Theme.current)
     leftPadding: 24
     visible: videos.length > 0
@@ -18,18 +20,18 @@ Column {
         model: root.videos
         delegate: AbstractButton {
             id: row
-            required property var modelData
-            readonly property color tint: root.screenState ? root.screenState.toneColour(modelData.tone, root.theme) : root.theme.primary
-            objectName: "upload_" + modelData.videoId
+            required property Live.uploadRow modelData
+            readonly property color tint: root.screenState ? root.screenState.toneColour(row.modelData.tone, root.theme) : root.theme.primary
+            objectName: "upload_" + row.modelData.videoId
             width: root.width - root.leftPadding
             implicitHeight: 32
             focusPolicy: Qt.StrongFocus
             hoverEnabled: true
             Accessible.role: Accessible.Button
-            Accessible.name: modelData.title
-            Accessible.description: modelData.trailingText
-            Accessible.onPressAction: if (enabled) clicked()
-            onClicked: if (root.screenState) root.screenState.openVideo(modelData.link, modelData.videoId)
+            Accessible.name: row.modelData.title
+            Accessible.description: row.modelData.trailingText
+            Accessible.onPressAction: if (row.enabled) row.clicked()
+            onClicked: if (root.screenState) root.screenState.openVideo(row.modelData.link, row.modelData.videoId)
 
             contentItem: RowLayout {
                 spacing: 8
@@ -38,11 +40,10 @@ Column {
                     size: 16
                     color: row.tint
                 }
-                Text {
+                PlainText {
                     objectName: "uploadTitle"
                     Layout.fillWidth: true
                     text: row.modelData.title
-                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: row.tint
@@ -54,11 +55,10 @@ Column {
                     visible: row.modelData.trailing === "watched"
                     text: row.modelData.trailingText
                 }
-                Text {
+                PlainText {
                     objectName: "uploadTrailing"
                     visible: row.modelData.trailing !== "watched"
                     text: row.modelData.trailingText
-                    textFormat: Text.PlainText
                     font: root.theme.bodySmall
                     color: row.modelData.trailing === "live" ? root.screenState.toneColour("live", root.theme)
                                                              : root.theme.onSurfaceVariant

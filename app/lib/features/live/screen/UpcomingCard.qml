@@ -8,8 +8,8 @@ import Vantorel.Live as Live
 // channel's recent uploads.
 TarvikSurfaceCard {
     id: root
-    required property var card
-    property var screenState
+    required property Live.dashboardRow card
+    property Live.LiveDashboardScreenState screenState
     objectName: "upcomingCard_" + card.channelId
     padding: 24
 

@@ -30,36 +30,36 @@ QList<int> CardCache::momentOf(Kind kind, const Entry &entry, int days, const QS
         const int step = published ? RecentVideos::agoStep(now - *published) : -1;
         moment.append(2 * (step + 1) + (watched.contains(entry.channel.recentVideos.at(i).videoId) ? 1 : 0));
     }
-    if (kind == Kind::upcoming)
+    if (kind == Kind::UpcomingCard)
         moment.append(entry.start ? UpcomingCard::relativeStep(*entry.start - now) : -3);
     return moment;
 }
 
-QVariant CardCache::card(Kind kind, const DefaultChannel &channel, int days, const QSet<QString> &watched,
+const DashboardRow &CardCache::card(Kind kind, const DefaultChannel &channel, int days, const QSet<QString> &watched,
                          const DashboardTime &time)
 {
     Entry &entry = m_entries[keyOf(kind, channel.channelId)];
     entry.used = true;
-    if (!entry.card.isValid() || entry.zone != time.zone || !(entry.channel == channel)) {
+    if (!entry.card || entry.zone != time.zone || !(entry.channel == channel)) {
         entry.channel = channel;
         entry.zone = time.zone;
         entry.published.clear();
         for (const RecentVideo &video : channel.recentVideos)
             entry.published.append(msOf(video.publishedAtLocal(time.zone)));
-        entry.start = kind == Kind::upcoming ? msOf(channel.scheduledStart(time.zone)) : std::nullopt;
-        entry.card = QVariant();
+        entry.start = kind == Kind::UpcomingCard ? msOf(channel.scheduledStart(time.zone)) : std::nullopt;
+        entry.card.reset();
     }
     QList<int> moment = momentOf(kind, entry, days, watched, time);
-    if (entry.card.isValid() && entry.days == days && entry.moment == moment)
-        return entry.card;
+    if (entry.card && entry.days == days && entry.moment == moment)
+        return *entry.card;
     switch (kind) {
-    case Kind::live: entry.card = LiveCard::build(channel, days, watched, time); break;
-    case Kind::upcoming: entry.card = UpcomingCard::build(channel, days, watched, time); break;
-    case Kind::idle: entry.card = IdleTile::build(channel, days, watched, time); break;
+    case Kind::LiveCard: entry.card = LiveCard::build(channel, days, watched, time); break;
+    case Kind::UpcomingCard: entry.card = UpcomingCard::build(channel, days, watched, time); break;
+    default: entry.card = IdleTile::build(channel, days, watched, time); break;
     }
     entry.days = days;
     entry.moment = std::move(moment);
-    return entry.card;
+    return *entry.card;
 }
 
 void CardCache::sweep()

@@ -7,7 +7,6 @@
 #include <QSet>
 #include <QString>
 #include <QTimeZone>
-#include <QVariant>
 
 #include <optional>
 
@@ -17,9 +16,10 @@
 // unchanged card is the very same value again, so the list reports no change for its row.
 class CardCache {
 public:
-    enum class Kind { live, upcoming, idle };
+    using Kind = DashboardRowKind::Kind;
 
-    QVariant card(Kind kind, const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time);
+    // `kind` is one of LiveCard, UpcomingCard and IdleTile.
+    const DashboardRow &card(Kind kind, const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time);
     // Drops the cards that were not asked for since the last sweep.
     void sweep();
 
@@ -31,7 +31,7 @@ private:
         std::optional<qint64> start;             // of a scheduled stream
         int days = 0;
         QList<int> moment;
-        QVariant card;
+        std::optional<DashboardRow> card;
         bool used = false;
     };
     QList<int> momentOf(Kind kind, const Entry &entry, int days, const QSet<QString> &watched, const DashboardTime &time) const;

@@ -4,9 +4,8 @@
 #include "core/watch_urls/watch_urls.h"
 #include "features/live/data/alert_sync_service.h"
 #include "text/remote_text.h"
+#include "text/secure_image_url.h"
 #include "ui/ui_theme.h"
-
-#include <QUrl>
 
 #include <algorithm>
 #include <limits>
@@ -42,16 +41,6 @@ namespace dashboard_cards {
 QString channelTitle(const DefaultChannel &channel)
 {
     return remoteText(hasText(channel.name) ? *channel.name : channel.channelId);
-}
-
-QString secureImageUrl(const std::optional<QString> &url)
-{
-    if (!url)
-        return {};
-    const QUrl parsed(*url, QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.scheme() != "https"_L1 || parsed.host().isEmpty())
-        return {};
-    return parsed.toString(QUrl::FullyEncoded);
 }
 
 QColor readableOn(const QColor &colour, const QColor &background)
@@ -137,58 +126,58 @@ QString RecentVideos::toneFor(const RecentVideo &upload, bool watched)
     return u"primary"_s;
 }
 
-QVariantList RecentVideos::rows(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time)
+QList<UploadRow> RecentVideos::rows(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time)
 {
-    QVariantList rows;
+    QList<UploadRow> rows;
     int index = 0;
     for (const RecentVideo &upload : videosWithin(channel, days, time)) {
         const bool isWatched = watched.contains(upload.videoId);
         const bool live = upload.liveState == UploadLiveState::live;
-        QVariantMap row;
-        row.insert(u"key"_s, QString::number(index++) + u':' + upload.videoId);
-        row.insert(u"videoId"_s, upload.videoId);
-        row.insert(u"title"_s, hasText(upload.title) ? remoteText(*upload.title) : u"New video"_s);
-        row.insert(u"icon"_s, iconFor(upload));
-        row.insert(u"tone"_s, toneFor(upload, isWatched));
-        row.insert(u"bold"_s, live && !isWatched);
-        row.insert(u"watched"_s, isWatched);
+        UploadRow row;
+        row.key = QString::number(index++) + u':' + upload.videoId;
+        row.videoId = upload.videoId;
+        row.title = hasText(upload.title) ? remoteText(*upload.title) : u"New video"_s;
+        row.icon = iconFor(upload);
+        row.tone = toneFor(upload, isWatched);
+        row.bold = live && !isWatched;
+        row.watched = isWatched;
         if (isWatched) {
-            row.insert(u"trailing"_s, u"watched"_s);
-            row.insert(u"trailingText"_s, u"Watched"_s);
+            row.trailing = u"watched"_s;
+            row.trailingText = u"Watched"_s;
         } else if (live) {
-            row.insert(u"trailing"_s, u"live"_s);
-            row.insert(u"trailingText"_s, u"LIVE now"_s);
+            row.trailing = u"live"_s;
+            row.trailingText = u"LIVE now"_s;
         } else {
-            row.insert(u"trailing"_s, u"age"_s);
-            row.insert(u"trailingText"_s, ago(upload.publishedAtLocal(time.zone), time.now));
+            row.trailing = u"age"_s;
+            row.trailingText = ago(upload.publishedAtLocal(time.zone), time.now);
         }
-        row.insert(u"link"_s, linkText(watchUrlFor(upload.videoId, live)));
+        row.link = linkText(watchUrlFor(upload.videoId, live));
         rows.append(row);
     }
     return rows;
 }
 
 namespace {
-QVariantMap cardBase(const QString &kind, const DefaultChannel &channel, int days, const QSet<QString> &watched,
-                     const DashboardTime &time)
+DashboardRow cardBase(DashboardRowKind::Kind kind, const QString &keyPrefix, const DefaultChannel &channel,
+                                 int days, const QSet<QString> &watched, const DashboardTime &time)
 {
-    QVariantMap card;
-    card.insert(u"key"_s, kind + u':' + channel.channelId);
-    card.insert(u"kind"_s, kind);
-    card.insert(u"channelId"_s, channel.channelId);
-    card.insert(u"title"_s, dashboard_cards::channelTitle(channel));
-    card.insert(u"avatarUrl"_s, dashboard_cards::secureImageUrl(channel.thumbnailUrl));
-    card.insert(u"live"_s, false);
-    card.insert(u"videos"_s, RecentVideos::rows(channel, days, watched, time));
+    DashboardRow card;
+    card.kind = kind;
+    card.key = keyPrefix + u':' + channel.channelId;
+    card.channelId = channel.channelId;
+    card.title = dashboard_cards::channelTitle(channel);
+    card.avatarUrl = secureImageUrl(channel.thumbnailUrl);
+    card.videos = RecentVideos::rows(channel, days, watched, time);
     return card;
 }
 
 // The action of a card's button: its link ("" for none) and the video it concerns.
-void setAction(QVariantMap &card, const QString &label, const std::optional<QString> &link, const DefaultChannel &channel)
+void setAction(DashboardRow &card, const QString &label, const std::optional<QString> &link,
+               const DefaultChannel &channel)
 {
-    card.insert(u"actionLabel"_s, label);
-    card.insert(u"actionLink"_s, linkText(link));
-    card.insert(u"actionVideoId"_s, link ? channel.liveVideoId.value_or(QString()) : QString());
+    card.actionLabel = label;
+    card.actionLink = linkText(link);
+    card.actionVideoId = link ? channel.liveVideoId.value_or(QString()) : QString();
 }
 } // namespace
 
@@ -199,11 +188,12 @@ QString LiveCard::subtitle(const DefaultChannel &channel)
 
 std::optional<QString> LiveCard::watchLink(const DefaultChannel &channel) { return watchUrlFor(channel.liveVideoId, true); }
 
-QVariantMap LiveCard::build(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time)
+DashboardRow LiveCard::build(const DefaultChannel &channel, int days, const QSet<QString> &watched,
+                                        const DashboardTime &time)
 {
-    QVariantMap card = cardBase(u"live"_s, channel, days, watched, time);
-    card.insert(u"live"_s, true);
-    card.insert(u"subtitle"_s, subtitle(channel));
+    DashboardRow card = cardBase(DashboardRowKind::LiveCard, u"live"_s, channel, days, watched, time);
+    card.live = true;
+    card.subtitle = subtitle(channel);
     setAction(card, u"Watch"_s, watchLink(channel), channel);
     return card;
 }
@@ -250,10 +240,11 @@ std::optional<QString> UpcomingCard::detailsLink(const DefaultChannel &channel)
     return channel.watchUrl();
 }
 
-QVariantMap UpcomingCard::build(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time)
+DashboardRow UpcomingCard::build(const DefaultChannel &channel, int days, const QSet<QString> &watched,
+                                            const DashboardTime &time)
 {
-    QVariantMap card = cardBase(u"upcoming"_s, channel, days, watched, time);
-    card.insert(u"subtitle"_s, subtitle(channel, time));
+    DashboardRow card = cardBase(DashboardRowKind::UpcomingCard, u"upcoming"_s, channel, days, watched, time);
+    card.subtitle = subtitle(channel, time);
     setAction(card, u"Details"_s, detailsLink(channel), channel);
     return card;
 }
@@ -266,10 +257,11 @@ QString IdleTile::subtitle(const DefaultChannel &channel, int days, const Dashbo
     return u"Not live \u00B7 "_s + QString::number(count) + u" new in "_s + VideoRangePrefs::labelFor(days);
 }
 
-QVariantMap IdleTile::build(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time)
+DashboardRow IdleTile::build(const DefaultChannel &channel, int days, const QSet<QString> &watched,
+                                        const DashboardTime &time)
 {
-    QVariantMap tile = cardBase(u"idle"_s, channel, days, watched, time);
-    tile.insert(u"subtitle"_s, subtitle(channel, days, time));
+    DashboardRow tile = cardBase(DashboardRowKind::IdleTile, u"idle"_s, channel, days, watched, time);
+    tile.subtitle = subtitle(channel, days, time);
     return tile;
 }
 

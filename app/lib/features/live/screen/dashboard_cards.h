@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dashboard_list_model.h"
 #include "features/follows/data/default_channel.h"
 
 #include <QColor>
@@ -8,8 +9,6 @@
 #include <QSet>
 #include <QString>
 #include <QTimeZone>
-#include <QVariantList>
-#include <QVariantMap>
 
 #include <optional>
 
@@ -35,8 +34,6 @@ QList<RecentVideo> videosWithin(const DefaultChannel &channel, int days, const D
 namespace dashboard_cards {
 // The channel's name, or its channel id when it has no name (none or empty).
 QString channelTitle(const DefaultChannel &channel);
-// `url` when it is an https address with a host; "" otherwise (shown as the person icon).
-QString secureImageUrl(const std::optional<QString> &url);
 // A colour made readable on `background`: kept when its contrast reaches 4.5:1, otherwise moved
 // towards black (light background) or white (dark background) until it does.
 QColor readableOn(const QColor &colour, const QColor &background);
@@ -60,9 +57,8 @@ public:
     // The colour role of a row: "muted" when watched, else "live", "ended" or "primary".
     static QString toneFor(const RecentVideo &upload, bool watched);
 
-    // One map per upload of videosWithin: key, videoId, title, icon, tone, bold, watched,
-    // trailing ("watched", "live" or "age"), trailingText and link ("" for none).
-    static QVariantList rows(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time);
+    // One row per upload of videosWithin.
+    static QList<UploadRow> rows(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time);
 };
 
 // A live channel: title in amber, the stream's title, and "Watch" on the product's watch page.
@@ -71,7 +67,7 @@ public:
     static QString subtitle(const DefaultChannel &channel);
     // The product's watch page of the live video; none without a live video id.
     static std::optional<QString> watchLink(const DefaultChannel &channel);
-    static QVariantMap build(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time);
+    static DashboardRow build(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time);
 };
 
 // A channel with a scheduled stream: when it starts, its title, and "Details" on YouTube.
@@ -86,7 +82,7 @@ public:
     static QString subtitle(const DefaultChannel &channel, const DashboardTime &time);
     // The YouTube watch page of the scheduled video; none without a live video id.
     static std::optional<QString> detailsLink(const DefaultChannel &channel);
-    static QVariantMap build(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time);
+    static DashboardRow build(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time);
 };
 
 // A channel that is neither live nor scheduled.
@@ -94,7 +90,7 @@ class IdleTile {
 public:
     // "Not live", or "Not live · <n> new in <range label>" when it has uploads in range.
     static QString subtitle(const DefaultChannel &channel, int days, const DashboardTime &time);
-    static QVariantMap build(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time);
+    static DashboardRow build(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time);
 };
 
 // The upper-case label of a section header ("Live now" gives "LIVE NOW").

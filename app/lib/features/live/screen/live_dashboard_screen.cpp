@@ -62,7 +62,7 @@ void LiveDashboardScreenState::resetTimeSource()
 
 void LiveDashboardScreenState::setRouter(Router *router) { g_router = router; }
 
-LiveDashboardScreenState::LiveDashboardScreenState(QObject *parent) : QObject(parent), m_items(new RowListModel(this)) {}
+LiveDashboardScreenState::LiveDashboardScreenState(QObject *parent) : QObject(parent), m_items(new DashboardListModel(this)) {}
 
 LiveDashboardScreenState::LiveDashboardScreenState(FollowController &controller, QObject *parent)
     : LiveDashboardScreenState(parent)
@@ -199,27 +199,36 @@ void LiveDashboardScreenState::rebuild()
     }
     const int days = VideoRangePrefs::instance().historyDays.value();
     const QSet<QString> &watched = m_controller->watched.value();
-    QVariantList rows;
+    QList<DashboardRow> rows;
     auto header = [&rows](const QString &id, const QString &label) {
-        rows.append(QVariantMap{{u"key"_s, u"header:"_s + id}, {u"kind"_s, u"header"_s}, {u"label"_s, sectionHeaderLabel(label)}});
+        DashboardRow row;
+        row.kind = DashboardRowKind::Header;
+        row.key = u"header:"_s + id;
+        row.label = sectionHeaderLabel(label);
+        rows.append(std::move(row));
     };
-    auto gap = [&rows](const QString &id) { rows.append(QVariantMap{{u"key"_s, u"gap:"_s + id}, {u"kind"_s, u"gap"_s}}); };
+    auto gap = [&rows](const QString &id) {
+        DashboardRow row;
+        row.kind = DashboardRowKind::Gap;
+        row.key = u"gap:"_s + id;
+        rows.append(std::move(row));
+    };
     rows.reserve(sections.enabled.size() + 5);
     if (!sections.live.isEmpty()) {
         header(u"live"_s, u"Live now"_s);
         for (const DefaultChannel &channel : sections.live)
-            rows.append(m_cards.card(CardCache::Kind::live, channel, days, watched, time));
+            rows.append(m_cards.card(DashboardRowKind::LiveCard, channel, days, watched, time));
         gap(u"live"_s);
     }
     if (!sections.scheduled.isEmpty()) {
         header(u"scheduled"_s, u"Scheduled"_s);
         for (const DefaultChannel &channel : sections.scheduled)
-            rows.append(m_cards.card(CardCache::Kind::upcoming, channel, days, watched, time));
+            rows.append(m_cards.card(DashboardRowKind::UpcomingCard, channel, days, watched, time));
         gap(u"scheduled"_s);
     }
     header(u"watching"_s, u"Watching"_s);
     for (const DefaultChannel &channel : sections.watching)
-        rows.append(m_cards.card(CardCache::Kind::idle, channel, days, watched, time));
+        rows.append(m_cards.card(DashboardRowKind::IdleTile, channel, days, watched, time));
     m_cards.sweep();
     m_items->setRows(std::move(rows));
     setBody(Content, {});

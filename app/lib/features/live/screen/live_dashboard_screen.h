@@ -2,7 +2,6 @@
 
 #include "features/live/screen/card_cache.h"
 #include "features/live/screen/dashboard_cards.h"
-#include "features/live/screen/row_list_model.h"
 #include "features/follows/data/follow_controller.h"
 #include "ui/ui_theme.h"
 
@@ -31,7 +30,7 @@ class LiveDashboardScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged)
     Q_PROPERTY(Body body READ body NOTIFY bodyChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY bodyChanged)
-    Q_PROPERTY(RowListModel *items READ items CONSTANT)
+    Q_PROPERTY(DashboardListModel *items READ items CONSTANT)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QVariantList actions READ actions CONSTANT)
@@ -64,7 +63,7 @@ public:
     void setView(QQuickItem *view);
     Body body() const { return m_body; }
     QString errorText() const { return m_errorText; }
-    RowListModel *items() const { return m_items; }
+    DashboardListModel *items() const { return m_items; }
     bool refreshing() const { return m_pulls > 0; }
 
     QString title() const { return QStringLiteral("Followed channels"); }
@@ -124,7 +123,7 @@ private:
     QPointer<QQuickItem> m_view;
     QPointer<FollowController> m_controller;
     QTimer *m_refreshTimer = nullptr;
-    RowListModel *m_items = nullptr;
+    DashboardListModel *m_items = nullptr;
     CardCache m_cards;
     Body m_body = NoneEnabled;
     QString m_errorText;

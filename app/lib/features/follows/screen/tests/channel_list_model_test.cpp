@@ -4,6 +4,7 @@
 #include "features/follows/screen/channel_list_model.h"
 #include "features/follows/screen/follows_screen.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -69,9 +70,10 @@ private slots:
         QFETCH(bool, countChanges);
         QFETCH(QList<int>, changedRows);
         ChannelListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setChannels(before);
         QSignalSpy resetSpy(&model, &QAbstractItemModel::modelReset), changes(&model, &QAbstractItemModel::dataChanged),
-            counts(&model, &RowListModel::countChanged);
+            counts(&model, &ChannelListModel::countChanged);
         model.setChannels(next);
         QCOMPARE(resetSpy.size(), resets);
         QCOMPARE(counts.size(), countChanges ? 1 : 0);
@@ -79,30 +81,43 @@ private slots:
         for (const QList<QVariant> &args : std::as_const(changes)) {
             const auto from = args.at(0).value<QModelIndex>(), to = args.at(1).value<QModelIndex>();
             QCOMPARE(from, to);
-            QCOMPARE(args.at(2).value<QList<int>>(), QList<int>{RowListModel::RowRole});
+            QCOMPARE(args.at(2).value<QList<int>>(), QList<int>());  // every role
             changed << from.row();
         }
         QCOMPARE(changed, changedRows);
         QCOMPARE(model.count(), int(next.size()));
         for (int i = 0; i < int(next.size()); ++i)
-            QCOMPARE(model.row(i).value(QStringLiteral("enabled")).toBool(), next.at(i).enabled);
+            QCOMPARE(model.tile(i).enabled, next.at(i).enabled);
     }
 
     void tilesAreBuiltOnDemand()
     {
         ChannelListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setChannels(kThree);
-        QVariantMap expected = FollowsScreenStateTestAccess::tile(kThree.at(1));
-        expected.insert(QStringLiteral("key"), QStringLiteral("1:b"));
-        QCOMPARE(model.row(1), expected);
-        QCOMPARE(model.data(model.index(1), RowListModel::RowRole).toMap(), expected);
-        QCOMPARE(model.rows().size(), 3);
-        QCOMPARE(model.rows().at(1).toMap(), expected);
-        QCOMPARE(model.row(3), QVariantMap());
-        QCOMPARE(model.row(-1), QVariantMap());
+        const ChannelTileRow expected = FollowsScreenState::tile(kThree.at(1));
+        QCOMPARE(model.tile(1), expected);
+        QCOMPARE(expected.channelId, QStringLiteral("b"));
+        QCOMPARE(expected.title, QStringLiteral("B"));
+        QVERIFY(expected.enabled);
+        // Every role by its QML name, read from the tile.
+        const QHash<int, QByteArray> roles = model.roleNames();
+        const auto role = [&](const char *name) { return model.data(model.index(1), roles.key(name)); };
+        QCOMPARE(role("key").toString(), QStringLiteral("1:b"));
+        QCOMPARE(role("channelId").toString(), expected.channelId);
+        QCOMPARE(role("title").toString(), expected.title);
+        QCOMPARE(role("subtitle").toString(), expected.subtitle);
+        QCOMPARE(role("avatarUrl").toString(), expected.avatarUrl);
+        QCOMPARE(role("live").toBool(), expected.live);
+        QCOMPARE(role("alertsEnabled").toBool(), expected.enabled);
+        QCOMPARE(role("newVideoEnabled").toBool(), expected.newVideoEnabled);
+        QCOMPARE(role("showNewVideo").toBool(), expected.showNewVideo);
+        QCOMPARE(roles.size(), 9);
+        QCOMPARE(model.tile(3), ChannelTileRow());
+        QCOMPARE(model.tile(-1), ChannelTileRow());
         QVERIFY(!model.data(model.index(1), Qt::DisplayRole).isValid());
+        QVERIFY(!model.data(model.index(3), roles.key("title")).isValid());
         QCOMPARE(model.rowCount(model.index(0)), 0);
-        QCOMPARE(model.roleNames().value(RowListModel::RowRole), QByteArray("row"));
     }
 };
 

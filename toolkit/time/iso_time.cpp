@@ -1,4 +1,4 @@
-#include "features/follows/data/iso_time.h"
+#include "time/iso_time.h"
 
 namespace {
 

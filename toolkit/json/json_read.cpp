@@ -1,4 +1,4 @@
-#include "features/follows/data/json_read.h"
+#include "json/json_read.h"
 
 #include "errors/exception.h"
 
