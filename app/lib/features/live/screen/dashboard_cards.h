@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dashboard_list_model.h"
+#include "features/live/screen/dashboard_list_model.h"
 #include "features/follows/data/default_channel.h"
 
 #include <QColor>
