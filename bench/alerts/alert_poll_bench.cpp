@@ -2,6 +2,7 @@
 // is made of: the HTTP round trip of the same reply, and 1,000 Notify calls on the bus.
 //   build/bench/alerts/alert_poll_bench
 #include "support/alert_road.h"
+#include "clock/test_clock.h"
 
 #include "build_settings/build_settings.h"
 #include "core/notifications/notification_image.h"
@@ -32,6 +33,7 @@ constexpr int kEvents = 1000;
 struct Bench {
     QTemporaryDir home;
     std::unique_ptr<AlertRoad> road;
+    TestClock clock;  // "now" of the alert texts
     std::unique_ptr<AlertSyncService> sync;
     QDBusConnection rawClient{QString()};
 
@@ -69,7 +71,8 @@ struct Bench {
         road->backend->addFault({{"method", "GET"}, {"path", "/alerts"}, {"count", 0},
                                  {"json", QJsonObject{{"events", events}, {"cursor", 1000 + kEvents}}}});
         AlertSyncService::Options options;
-        options.now = [] { return QDateTime::fromString(QStringLiteral("2030-05-01T12:00:00Z"), Qt::ISODate); };
+        clock.set(QDateTime::fromString(QStringLiteral("2030-05-01T12:00:00Z"), Qt::ISODate));
+        options.clock = &clock;
         sync = std::make_unique<AlertSyncService>(*road->repository, *road->notifications, road->testBuilds, options);
         awaitTask(road->notifier->init());
     }

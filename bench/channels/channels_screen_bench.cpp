@@ -17,7 +17,7 @@
 #include "features/follows/data/follow_controller.h"
 #include "follows_screen.h"
 #include "settings/settings_store.h"
-#include "testing/await.h"
+#include "support/await.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #include "errors/exception.h"
 #include "http/http_client.h"
-#include "testing/await.h"
+#include "support/await.h"
 
 #include <QFile>
 #include <QTcpServer>

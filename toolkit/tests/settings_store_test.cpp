@@ -1,6 +1,6 @@
 #include "errors/exception.h"
 #include "settings/settings_store.h"
-#include "testing/file_mode.h"
+#include "support/file_mode.h"
 #include "version_info/version_info.h"
 
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "build_settings/build_settings.h"
 #include "features/follows/data/follow_controller.h"
 #include "startup.h"
-#include "testing/test_desktop.h"
+#include "support/test_desktop.h"
 
 #include <QTest>
 #include <QUrl>

@@ -6,7 +6,7 @@
 #include "errors/exception.h"
 #include "features/live/data/alert_sync_service.h"
 #include "settings/settings_store.h"
-#include "testing/stderr_capture.h"
+#include "support/stderr_capture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -50,8 +50,8 @@ class AlertSyncTest : public QObject {
     {
         AlertSyncService::Options options;
         options.pollInterval = interval;
-        options.now = [this] { return road->now(); };
-        options.zone = kZone;
+        options.clock = &road->clock;
+        road->clock.setZone(kZone);
         return std::make_unique<AlertSyncService>(*road->repository, *road->notifications, road->testBuilds, options);
     }
     void setUp(std::chrono::milliseconds receiveTimeout = 15s)
@@ -74,7 +74,7 @@ class AlertSyncTest : public QObject {
     QJsonObject liveSpec(const QString &channel, const QString &video, const QString &title = QStringLiteral("Evening stream"))
     {
         return QJsonObject{{"channelId", channel}, {"kind", "live"}, {"channelName", channel + QStringLiteral(" Name")},
-                           {"videoId", video}, {"title", title}, {"actualStartTime", isoUtc(road->clockMs - 12 * 60'000)}};
+                           {"videoId", video}, {"title", title}, {"actualStartTime", isoUtc(road->clock.msecs() - 12 * 60'000)}};
     }
     QStringList shownTitles() const
     {
@@ -111,18 +111,18 @@ private slots:
     {
         images.replies.insert(QStringLiteral("vidA1"), {200, imageBytes(480, 360, "JPEG")});
         awaitTask(sync->start());
-        QCOMPARE(sync->cursor(), road->clockMs);  // nothing stored: now
+        QCOMPARE(sync->cursor(), road->clock.msecs());  // nothing stored: now
         QVERIFY(sync->tokenId().has_value());
         QTRY_VERIFY(!sync->isPolling() && road->calls("GET", "/alerts").size() == 1);
 
-        road->clockMs += 60'000;
+        road->clock.advance(60'000);
         const QJsonObject event = road->emitAlert(liveSpec(QStringLiteral("UCroad"), QStringLiteral("vidA1")));
         awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
 
         QCOMPARE(road->server->notifications.size(), 1);
         const auto &n = road->server->notifications.first();
         QCOMPARE(n.summary, QStringLiteral("UCroad Name is LIVE"));
-        const QString startedAt = QDateTime::fromMSecsSinceEpoch(road->clockMs - 12 * 60'000, kZone).toString(QStringLiteral("HH:mm"));
+        const QString startedAt = QDateTime::fromMSecsSinceEpoch(road->clock.msecs() - 12 * 60'000, kZone).toString(QStringLiteral("HH:mm"));
         QCOMPARE(n.body, QStringLiteral("Live since %1 (12m ago) · Evening stream").arg(startedAt));
         QCOMPARE(n.actions, (QStringList{"default", "", "watch", "Watch", "dismiss", "Dismiss"}));
         QVERIFY(n.hints.value("image-path").toString().endsWith("/vtrl_thumb_vidA1.jpg"));
@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(storedCursor(), std::optional<qint64>(createdAt));
         const QJsonArray polls = road->calls("GET", "/alerts");
         QCOMPARE(polls.size(), 2);
-        QCOMPARE(polls[1].toObject().value("query").toObject().value("since").toString(), QString::number(road->clockMs - 60'000));
+        QCOMPARE(polls[1].toObject().value("query").toObject().value("since").toString(), QString::number(road->clock.msecs() - 60'000));
         QVERIFY(polls[1].toObject().value("hasAuthorization").toBool());
 
         // "Watch" hands the video and kind to the tap handler.
@@ -147,7 +147,7 @@ private slots:
     void nothingOlderThanTheFirstStartIsShown()
     {
         road->emitAlert(liveSpec(QStringLiteral("UCold"), QStringLiteral("old1")));
-        road->clockMs += 5 * 60'000;
+        road->clock.advance(5 * 60'000);
         awaitTask(sync->start());
         QTRY_VERIFY(!sync->isPolling() && road->calls("GET", "/alerts").size() == 1);
         QCOMPARE(road->server->notifications.size(), 0);
@@ -256,12 +256,12 @@ private slots:
         f.close();
         SettingsStore::instance().reload();
         road->emitAlert(liveSpec(QStringLiteral("UCold"), QStringLiteral("old1")));  // before the start: never shown
-        road->clockMs += 60'000;
+        road->clock.advance(60'000);
 
         StderrCapture log;
         awaitTask(sync->start());
         awaitTask(sync->start());
-        QCOMPARE(sync->cursor(), road->clockMs);
+        QCOMPARE(sync->cursor(), road->clock.msecs());
         QVERIFY(sync->isTimerActive());
         QTRY_VERIFY(!sync->isPolling() && !road->calls("GET", "/alerts").isEmpty());
         QCOMPARE(road->server->notifications.size(), 0);
@@ -269,7 +269,7 @@ private slots:
         QCOMPARE(text.count(QStringLiteral("AlertSyncService: the stored cursor is unusable, starting from now: ")), 1);
         QVERIFY2(text.contains(QStringLiteral("TypeError: setting 'vtrl_alert_cursor' holds a")), qPrintable(text));
 
-        road->clockMs += 1000;
+        road->clock.advance(1000);
         const QJsonObject event = road->emitAlert(liveSpec(QStringLiteral("UCnew"), QStringLiteral("vnew")));
         awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         QCOMPARE(shownTitles(), (QStringList{"UCnew Name is LIVE"}));
@@ -279,7 +279,7 @@ private slots:
     void storedCursorIsWhereTheNextPollAsksFrom()
     {
         const QJsonObject older = road->emitAlert(liveSpec(QStringLiteral("UC1"), QStringLiteral("v1")));
-        road->clockMs += 60'000;
+        road->clock.advance(60'000);
         road->emitAlert(liveSpec(QStringLiteral("UC2"), QStringLiteral("v2")));
         SettingsStore::instance().setInt(QLatin1String(AlertSyncService::kCursorKey), older.value("createdAt").toInteger());
         awaitTask(sync->start());
@@ -307,7 +307,7 @@ private slots:
         awaitTask(sync->start());
         QTRY_VERIFY(!sync->isPolling());
         const qint64 cursor = sync->cursor();
-        road->clockMs += 1000;
+        road->clock.advance(1000);
         road->emitAlert(liveSpec(QStringLiteral("UCf"), QStringLiteral("vf")));
         fault.insert("method", "GET");
         fault.insert("path", "/alerts");
@@ -356,7 +356,7 @@ private slots:
     {
         awaitTask(sync->start());
         QTRY_VERIFY(!sync->isPolling());
-        road->clockMs += 1000;
+        road->clock.advance(1000);
         road->emitAlert(liveSpec(QStringLiteral("UCdrip"), QStringLiteral("vdrip")));
         road->backend->addFault({{"method", "GET"}, {"path", "/alerts"}, {"trickleMs", 1000}, {"trickleBytes", 60}});
         QElapsedTimer clock;
@@ -372,7 +372,7 @@ private slots:
     {
         awaitTask(sync->start());
         QTRY_VERIFY(!sync->isPolling());
-        road->clockMs += 1000;
+        road->clock.advance(1000);
         road->emitAlert(liveSpec(QStringLiteral("UCa"), QStringLiteral("va")));
         const QJsonObject last = road->emitAlert(liveSpec(QStringLiteral("UCb"), QStringLiteral("vb")));
         road->server->failNotifyCount = 1;
@@ -385,14 +385,14 @@ private slots:
     {
         awaitTask(sync->start());
         QTRY_VERIFY(!sync->isPolling());
-        road->clockMs += 1000;
+        road->clock.advance(1000);
         QJsonObject spec = liveSpec(QStringLiteral("UCt"), QStringLiteral("TEST_SPOOF_VIDEO"));
         spec.insert("test", true);
         road->emitAlert(spec);
         awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         QCOMPARE(road->server->notifications.size(), 0);
         road->testBuilds.set(true);
-        road->clockMs += 1000;
+        road->clock.advance(1000);
         road->emitAlert(spec);
         awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         QCOMPARE(shownTitles(), (QStringList{"UCt Name is LIVE"}));
@@ -403,7 +403,7 @@ private slots:
         awaitTask(NotificationPrefs::instance().setSoundEnabled(false));
         awaitTask(sync->start());
         QTRY_VERIFY(!sync->isPolling());
-        road->clockMs += 1000;
+        road->clock.advance(1000);
         road->emitAlert(QJsonObject{{"channelId", "UCs"}, {"kind", "newVideo"}, {"videoId", QJsonValue::Null}, {"title", "Clip"}});
         awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         QCOMPARE(road->server->notifications.size(), 1);
@@ -418,7 +418,7 @@ private slots:
     {
         awaitTask(sync->start());
         QTRY_VERIFY(!sync->isPolling());
-        road->clockMs += 1000;
+        road->clock.advance(1000);
         road->emitAlert(liveSpec(QStringLiteral("UCsame"), QStringLiteral("v1")));
         road->emitAlert(QJsonObject{{"channelId", "UCsame"}, {"kind", "upcoming"}, {"title", "Later"}});
         awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
@@ -430,7 +430,7 @@ private slots:
     {
         awaitTask(sync->start());
         QTRY_VERIFY(!sync->isPolling());
-        road->clockMs += 1000;
+        road->clock.advance(1000);
         road->emitAlert(liveSpec(QStringLiteral("UCo"), QStringLiteral("vo")));
         road->backend->addFault({{"method", "GET"}, {"path", "/alerts"}, {"delayMs", 100}});
         QCoro::Task<> first = AlertSyncServiceTestAccess::pollOnce(*sync);
@@ -447,13 +447,13 @@ private slots:
     {
         awaitTask(sync->start());
         QTRY_VERIFY(!sync->isPolling());
-        road->clockMs += 1000;
+        road->clock.advance(1000);
         road->emitAlert(liveSpec(QStringLiteral("UCk0"), QStringLiteral("vk")));
         awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         const std::optional<qint64> before = storedCursor();
         QVERIFY(before);
         road->server->notifications.clear();
-        road->clockMs += 1000;
+        road->clock.advance(1000);
         QStringList expected;
         for (const char *c : {"UCk1", "UCk2", "UCk3"}) {
             road->emitAlert(liveSpec(QLatin1String(c), QStringLiteral("vk")));
@@ -479,7 +479,7 @@ private slots:
     {
         awaitTask(sync->start());
         QTRY_VERIFY(!sync->isPolling());
-        road->clockMs += 1000;
+        road->clock.advance(1000);
         road->emitAlert(liveSpec(QStringLiteral("UCc"), QStringLiteral("vc")));
         awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         const qint64 advanced = sync->cursor();
@@ -494,7 +494,7 @@ private slots:
         const QString blocker = home.filePath(QStringLiteral("blocker-%1").arg(round));
         QFile(blocker).open(QIODevice::WriteOnly);
         SettingsStore::setInstancePath(blocker + QStringLiteral("/settings.json"));
-        road->clockMs += 1000;
+        road->clock.advance(1000);
         road->emitAlert(liveSpec(QStringLiteral("UCd"), QStringLiteral("vd")));
         awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         const qint64 ahead = sync->cursor();

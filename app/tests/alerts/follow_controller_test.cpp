@@ -1,4 +1,4 @@
-#include "testing/stderr_capture.h"
+#include "support/stderr_capture.h"
 #include "support/alert_road.h"
 
 #include "features/follows/data/follow_controller.h"

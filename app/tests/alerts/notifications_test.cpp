@@ -7,10 +7,10 @@
 #include "errors/exception.h"
 #include "settings/settings_store.h"
 #include "support/image_host.h"
-#include "testing/await.h"
-#include "testing/file_mode.h"
-#include "toast/testing/fake_notification_server.h"
-#include "toast/testing/private_bus.h"
+#include "support/await.h"
+#include "support/file_mode.h"
+#include "support/fake_notification_server.h"
+#include "support/private_bus.h"
 #include "toast/toast_service.h"
 
 #include <QDir>

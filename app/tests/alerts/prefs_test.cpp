@@ -3,7 +3,7 @@
 #include "core/tray/windows_prefs.h"
 #include "errors/exception.h"
 #include "settings/settings_store.h"
-#include "testing/await.h"
+#include "support/await.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 // endpoint on loopback, a capture of the diagnostics written to standard error, and the desktop's
 // browser that hands what it is given to a stand-in.
 
-#include "testing/stderr_capture.h"
-#include "testing/test_desktop.h"
+#include "support/stderr_capture.h"
+#include "support/test_desktop.h"
 #include <QByteArray>
 #include <QCoroAbstractSocket>
 #include <QCoroSignal>

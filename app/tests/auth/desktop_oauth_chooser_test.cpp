@@ -3,7 +3,7 @@
 #include "build_settings/build_settings.h"
 #include "core/auth/desktop_oauth_chooser.h"
 #include "errors/exception.h"
-#include "testing/await.h"
+#include "support/await.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>

@@ -6,7 +6,7 @@
 #include "build_settings/build_settings.h"
 #include "core/auth/google_auth.h"
 #include "errors/exception.h"
-#include "testing/await.h"
+#include "support/await.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -3,6 +3,7 @@
 #include "auth_test_support.h"
 
 #include "build_settings/build_settings.h"
+#include "core/app_dependencies.h"
 #include "features/auth/login_screen.h"
 #include "identity/identity.h"
 
@@ -84,6 +85,7 @@ class LoginScreenTest : public QObject {
     FakeAuthPlugin *m_auth = nullptr;
     Identity *m_identity = nullptr;
     QQmlEngine *m_engine = nullptr;
+    AppDependencies *m_dependencies = nullptr;
     QPointer<QQuickItem> m_screen;
     LoginScreenState *m_state = nullptr;
 
@@ -110,10 +112,12 @@ private slots:
         browseWith(m_browser);
         m_auth = new FakeAuthPlugin;
         m_identity = new Identity(&m_auth->messenger);
-        LoginScreenState::setIdentity(m_identity);
 
         m_engine = new QQmlEngine;
         m_engine->addImportPath(u"qrc:/qt/qml"_s);
+        m_dependencies = new AppDependencies(nullptr, nullptr, nullptr, nullptr);
+        m_dependencies->setIdentity(m_identity);
+        m_dependencies->installOn(m_engine);
         QQmlComponent component(m_engine, QUrl(u"qrc:/qt/qml/Vantorel/Auth/LoginScreen.qml"_s));
         m_screen = qobject_cast<QQuickItem *>(component.create());
         QVERIFY2(m_screen, qPrintable(component.errorString()));
@@ -125,7 +129,7 @@ private slots:
     {
         delete m_screen;
         delete m_engine;
-        LoginScreenState::setIdentity(nullptr);
+        delete m_dependencies;
         delete m_identity;
         delete m_auth;
         delete m_browser;

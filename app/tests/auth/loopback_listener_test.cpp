@@ -5,7 +5,7 @@
 #include "auth_test_support.h"
 
 #include "core/auth/loopback_listener.h"
-#include "testing/await.h"
+#include "support/await.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // ApiClient over real HTTP on 127.0.0.1 against the stand-in back end: the bearer token, error
 // replies and their messages, and every row of the failure table.
-#include "backend_fixture.h"
+#include "support/backend_fixture.h"
 
 #include "core/api/api_client.h"
 

@@ -1,6 +1,6 @@
 // The stand-in back end itself: its token check, its control interface and the program's
 // command line (on 127.0.0.1).
-#include "backend_fixture.h"
+#include "support/backend_fixture.h"
 
 #include <QProcess>
 #include <QTest>

@@ -8,7 +8,7 @@
 
 #include "build_settings/build_settings.h"
 #include "errors/exception.h"
-#include "testing/stderr_capture.h"
+#include "support/stderr_capture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

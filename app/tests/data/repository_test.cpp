@@ -1,6 +1,6 @@
 // LiveAlertRepository against the stand-in back end on 127.0.0.1: each operation's method, path,
 // query and body, its reply reader, and badly shaped replies failing the whole call.
-#include "backend_fixture.h"
+#include "support/backend_fixture.h"
 
 #include "core/api/api_client.h"
 #include "features/live/data/live_alert_repository.h"
@@ -41,11 +41,7 @@ private slots:
     void errorReplyOfIgnoredCall();
 
 private:
-    std::unique_ptr<DevBackend> m_backend;
-    std::unique_ptr<FakeIdentity> m_identity;
-    std::unique_ptr<Control> m_control;
-    std::unique_ptr<ApiClient> m_api;
-    std::unique_ptr<LiveAlertRepository> m_repo;
+    std::unique_ptr<BackendStack> m_stack;
 };
 
 void RepositoryTest::initTestCase()
@@ -56,31 +52,18 @@ void RepositoryTest::initTestCase()
 
 void RepositoryTest::init()
 {
-    m_backend = std::make_unique<DevBackend>();
-    QVERIFY(m_backend->start() != 0);
-    m_identity = std::make_unique<FakeIdentity>();
-    m_identity->signIn(u"alice"_s);
-    m_control = std::make_unique<Control>(*m_backend);
-    ApiClient::Options options;
-    options.baseUrl = QUrl(m_backend->baseUrl());
-    options.receiveTimeout = 2s;
-    options.identity = &m_identity->identity();
-    m_api = std::make_unique<ApiClient>(options);
-    m_repo = std::make_unique<LiveAlertRepository>(*m_api);
+    m_stack = std::make_unique<BackendStack>(2s);
+    QVERIFY(m_stack->start());
 }
 
 void RepositoryTest::cleanup()
 {
-    m_repo.reset();
-    m_api.reset();
-    m_control.reset();
-    m_identity.reset();
-    m_backend.reset();
+    m_stack.reset();
 }
 
 void RepositoryTest::channelsAndSwitches()
 {
-    ChannelsPage page = awaitTask(m_repo->channels());
+    ChannelsPage page = awaitTask(m_stack->repository->channels());
     QCOMPARE(page.channels.size(), 8);
     QCOMPARE(page.channels.first().channelId, kLiveChannel);
     QCOMPARE(page.channels.first().liveStatus, LiveStatus::live);
@@ -92,23 +75,23 @@ void RepositoryTest::channelsAndSwitches()
     for (const DefaultChannel &c : page.channels)
         QVERIFY(!c.enabled && !c.newVideoEnabled);
 
-    awaitTask(m_repo->enableChannel(kQuietCircuit));
-    QJsonObject call = m_control->lastCall();
+    awaitTask(m_stack->repository->enableChannel(kQuietCircuit));
+    QJsonObject call = m_stack->control->lastCall();
     QCOMPARE(call.value(u"method"_s).toString(), u"POST"_s);
     QCOMPARE(call.value(u"path"_s).toString(), u"/channels/"_s + kQuietCircuit + u"/enable"_s);
     QCOMPARE(call.value(u"body"_s).toObject(), QJsonObject());
     QCOMPARE(call.value(u"contentType"_s).toString(), u"application/json"_s);
-    page = awaitTask(m_repo->channels());
+    page = awaitTask(m_stack->repository->channels());
     QVERIFY(page.channels.at(1).enabled);
 
-    awaitTask(m_repo->disableChannel(kQuietCircuit));
-    QCOMPARE(m_control->lastCall().value(u"path"_s).toString(), u"/channels/"_s + kQuietCircuit + u"/disable"_s);
-    QVERIFY(!awaitTask(m_repo->channels()).channels.at(1).enabled);
+    awaitTask(m_stack->repository->disableChannel(kQuietCircuit));
+    QCOMPARE(m_stack->control->lastCall().value(u"path"_s).toString(), u"/channels/"_s + kQuietCircuit + u"/disable"_s);
+    QVERIFY(!awaitTask(m_stack->repository->channels()).channels.at(1).enabled);
 
     // Another user's switches are their own.
-    awaitTask(m_repo->enableChannel(kLiveChannel));
-    m_identity->signIn(u"bob"_s);
-    QVERIFY(!awaitTask(m_repo->channels()).channels.first().enabled);
+    awaitTask(m_stack->repository->enableChannel(kLiveChannel));
+    m_stack->identity->signIn(u"bob"_s);
+    QVERIFY(!awaitTask(m_stack->repository->channels()).channels.first().enabled);
 }
 
 void RepositoryTest::newVideoSwitchPaths_data()
@@ -123,36 +106,36 @@ void RepositoryTest::newVideoSwitchPaths()
 {
     QFETCH(bool, enabled);
     QFETCH(QString, suffix);
-    awaitTask(m_repo->setNewVideoEnabled(kQuietCircuit, !enabled));
-    awaitTask(m_repo->setNewVideoEnabled(kQuietCircuit, enabled));
-    const QJsonObject call = m_control->lastCall();
+    awaitTask(m_stack->repository->setNewVideoEnabled(kQuietCircuit, !enabled));
+    awaitTask(m_stack->repository->setNewVideoEnabled(kQuietCircuit, enabled));
+    const QJsonObject call = m_stack->control->lastCall();
     QCOMPARE(call.value(u"path"_s).toString(), u"/channels/"_s + kQuietCircuit + suffix);
     QCOMPARE(call.value(u"body"_s).toObject(), QJsonObject());
-    QCOMPARE(awaitTask(m_repo->channels()).channels.at(1).newVideoEnabled, enabled);
+    QCOMPARE(awaitTask(m_stack->repository->channels()).channels.at(1).newVideoEnabled, enabled);
 }
 
 void RepositoryTest::markWatched()
 {
-    awaitTask(m_repo->markWatched(u"devVid000"_s));
-    awaitTask(m_repo->markWatched(u"devVid000"_s));
-    awaitTask(m_repo->markWatched(u"devVid011"_s));
-    const QJsonObject call = m_control->lastCall();
+    awaitTask(m_stack->repository->markWatched(u"devVid000"_s));
+    awaitTask(m_stack->repository->markWatched(u"devVid000"_s));
+    awaitTask(m_stack->repository->markWatched(u"devVid011"_s));
+    const QJsonObject call = m_stack->control->lastCall();
     QCOMPARE(call.value(u"path"_s).toString(), u"/watched"_s);
     QCOMPARE(call.value(u"body"_s).toObject(), (QJsonObject{{u"videoId"_s, u"devVid011"_s}}));
-    QCOMPARE(awaitTask(m_repo->channels()).watched, (QSet<QString>{u"devVid000"_s, u"devVid011"_s}));
+    QCOMPARE(awaitTask(m_stack->repository->channels()).watched, (QSet<QString>{u"devVid000"_s, u"devVid011"_s}));
 }
 
 void RepositoryTest::alertsAndCursor()
 {
-    AlertsPage page = awaitTask(m_repo->alerts(0));
+    AlertsPage page = awaitTask(m_stack->repository->alerts(0));
     QVERIFY(page.events.isEmpty());
     QCOMPARE(page.cursor, 0);
-    QCOMPARE(m_control->lastCall().value(u"query"_s).toObject().value(u"since"_s).toString(), u"0"_s);
+    QCOMPARE(m_stack->control->lastCall().value(u"query"_s).toObject().value(u"since"_s).toString(), u"0"_s);
 
-    m_control->alert(QJsonObject{{u"uid"_s, u"alice"_s}, {u"channelId"_s, kLiveChannel}});
-    m_control->alert(QJsonObject{{u"uid"_s, u"alice"_s}, {u"channelId"_s, kQuietCircuit}, {u"kind"_s, u"upcoming"_s}, {u"test"_s, true}});
-    m_control->alert(QJsonObject{{u"uid"_s, u"bob"_s}, {u"channelId"_s, kQuietCircuit}});
-    page = awaitTask(m_repo->alerts(0));
+    m_stack->control->alert(QJsonObject{{u"uid"_s, u"alice"_s}, {u"channelId"_s, kLiveChannel}});
+    m_stack->control->alert(QJsonObject{{u"uid"_s, u"alice"_s}, {u"channelId"_s, kQuietCircuit}, {u"kind"_s, u"upcoming"_s}, {u"test"_s, true}});
+    m_stack->control->alert(QJsonObject{{u"uid"_s, u"bob"_s}, {u"channelId"_s, kQuietCircuit}});
+    page = awaitTask(m_stack->repository->alerts(0));
     QCOMPARE(page.events.size(), 2);
     QCOMPARE(page.events[0].channelId, kLiveChannel);
     QCOMPARE(page.events[0].kind, u"live"_s);
@@ -164,43 +147,43 @@ void RepositoryTest::alertsAndCursor()
     QCOMPARE(page.cursor, page.events[1].createdAt);
     QVERIFY(page.events[1].createdAt > page.events[0].createdAt);
 
-    const AlertsPage next = awaitTask(m_repo->alerts(page.cursor));
+    const AlertsPage next = awaitTask(m_stack->repository->alerts(page.cursor));
     QVERIFY(next.events.isEmpty());
     QCOMPARE(next.cursor, page.cursor);
 
     // An alert without a user goes to everyone whose switch is on.
-    awaitTask(m_repo->enableChannel(kLiveChannel));
-    const QJsonObject emitted = m_control->alert(QJsonObject{{u"channelId"_s, kLiveChannel}});
+    awaitTask(m_stack->repository->enableChannel(kLiveChannel));
+    const QJsonObject emitted = m_stack->control->alert(QJsonObject{{u"channelId"_s, kLiveChannel}});
     QCOMPARE(emitted.value(u"recipients"_s).toArray(), QJsonArray{u"alice"_s});
-    QCOMPARE(awaitTask(m_repo->alerts(page.cursor)).events.size(), 1);
+    QCOMPARE(awaitTask(m_stack->repository->alerts(page.cursor)).events.size(), 1);
 }
 
 void RepositoryTest::recentAlertsNewestFirst()
 {
-    QVERIFY(awaitTask(m_repo->recentAlerts()).isEmpty());
-    m_control->alert(QJsonObject{{u"uid"_s, u"alice"_s}, {u"channelId"_s, kLiveChannel}, {u"title"_s, u"first"_s}});
-    m_control->alert(QJsonObject{{u"uid"_s, u"alice"_s}, {u"channelId"_s, kLiveChannel}, {u"title"_s, u"second"_s}, {u"videoId"_s, QJsonValue()}});
-    const QList<AlertEvent> recent = awaitTask(m_repo->recentAlerts());
+    QVERIFY(awaitTask(m_stack->repository->recentAlerts()).isEmpty());
+    m_stack->control->alert(QJsonObject{{u"uid"_s, u"alice"_s}, {u"channelId"_s, kLiveChannel}, {u"title"_s, u"first"_s}});
+    m_stack->control->alert(QJsonObject{{u"uid"_s, u"alice"_s}, {u"channelId"_s, kLiveChannel}, {u"title"_s, u"second"_s}, {u"videoId"_s, QJsonValue()}});
+    const QList<AlertEvent> recent = awaitTask(m_stack->repository->recentAlerts());
     QCOMPARE(recent.size(), 2);
     QCOMPARE(recent[0].title, u"second"_s);
     QVERIFY(!recent[0].videoId);
     QVERIFY(!recent[0].watchUrl());
     QCOMPARE(recent[1].title, u"first"_s);
-    QCOMPARE(m_control->lastCall().value(u"path"_s).toString(), u"/alerts/recent"_s);
+    QCOMPARE(m_stack->control->lastCall().value(u"path"_s).toString(), u"/alerts/recent"_s);
 }
 
 void RepositoryTest::channelPattern()
 {
-    const ChannelPattern pattern = awaitTask(m_repo->channelPattern(kLiveChannel));
+    const ChannelPattern pattern = awaitTask(m_stack->repository->channelPattern(kLiveChannel));
     QCOMPARE(pattern.liveHistogram.size(), 168);
     QCOMPARE(pattern.slotCadence.size(), 168);
     QCOMPARE(pattern.liveStatus, u"live"_s);
     QCOMPARE(pattern.events.size(), 30);
     QVERIFY(pattern.medianDrift);
-    QCOMPARE(m_control->lastCall().value(u"path"_s).toString(), u"/channels/"_s + kLiveChannel + u"/pattern"_s);
+    QCOMPARE(m_stack->control->lastCall().value(u"path"_s).toString(), u"/channels/"_s + kLiveChannel + u"/pattern"_s);
 
     try {
-        awaitTask(m_repo->channelPattern(u"UCnobody"_s));
+        awaitTask(m_stack->repository->channelPattern(u"UCnobody"_s));
         QFAIL("expected ApiException");
     } catch (const ApiException &e) {
         QCOMPARE(e.toString(), u"ApiException(404): Channel not found"_s);
@@ -209,18 +192,18 @@ void RepositoryTest::channelPattern()
 
 void RepositoryTest::idsEncodedAsOneSegment()
 {
-    QVERIFY_THROWS_EXCEPTION(ApiException, awaitTask(m_repo->channelPattern(u"a/b?c#d"_s)));
-    QCOMPARE(m_control->lastCall().value(u"path"_s).toString(), u"/channels/a%2Fb%3Fc%23d/pattern"_s);
-    QVERIFY_THROWS_EXCEPTION(ApiException, awaitTask(m_repo->enableChannel(u"../devices"_s)));
-    QCOMPARE(m_control->lastCall().value(u"path"_s).toString(), u"/channels/..%2Fdevices/enable"_s);
-    QVERIFY_THROWS_EXCEPTION(ApiException, awaitTask(m_repo->deregisterDevice(u"x y"_s)));
-    QCOMPARE(m_control->lastCall().value(u"path"_s).toString(), u"/devices/x%20y"_s);
+    QVERIFY_THROWS_EXCEPTION(ApiException, awaitTask(m_stack->repository->channelPattern(u"a/b?c#d"_s)));
+    QCOMPARE(m_stack->control->lastCall().value(u"path"_s).toString(), u"/channels/a%2Fb%3Fc%23d/pattern"_s);
+    QVERIFY_THROWS_EXCEPTION(ApiException, awaitTask(m_stack->repository->enableChannel(u"../devices"_s)));
+    QCOMPARE(m_stack->control->lastCall().value(u"path"_s).toString(), u"/channels/..%2Fdevices/enable"_s);
+    QVERIFY_THROWS_EXCEPTION(ApiException, awaitTask(m_stack->repository->deregisterDevice(u"x y"_s)));
+    QCOMPARE(m_stack->control->lastCall().value(u"path"_s).toString(), u"/devices/x%20y"_s);
 
-    const qsizetype before = m_control->log().size();
-    QVERIFY_THROWS_EXCEPTION(FormatException, awaitTask(m_repo->channelPattern(u".."_s)));
-    QVERIFY_THROWS_EXCEPTION(FormatException, awaitTask(m_repo->disableChannel(u"."_s)));
-    QVERIFY_THROWS_EXCEPTION(FormatException, awaitTask(m_repo->deregisterDevice(u""_s)));
-    QCOMPARE(m_control->log().size(), before);  // nothing sent
+    const qsizetype before = m_stack->control->log().size();
+    QVERIFY_THROWS_EXCEPTION(FormatException, awaitTask(m_stack->repository->channelPattern(u".."_s)));
+    QVERIFY_THROWS_EXCEPTION(FormatException, awaitTask(m_stack->repository->disableChannel(u"."_s)));
+    QVERIFY_THROWS_EXCEPTION(FormatException, awaitTask(m_stack->repository->deregisterDevice(u""_s)));
+    QCOMPARE(m_stack->control->log().size(), before);  // nothing sent
 }
 
 void RepositoryTest::requestChannel_data()
@@ -239,30 +222,30 @@ void RepositoryTest::requestChannel()
     QFETCH(QString, text);
     QFETCH(QString, name);
     QFETCH(QString, status);
-    const ChannelRequestResult result = awaitTask(m_repo->requestChannel(text));
+    const ChannelRequestResult result = awaitTask(m_stack->repository->requestChannel(text));
     QCOMPARE(result.name.value_or(u"<none>"_s), name);
     QCOMPARE(result.status, status);
-    QCOMPARE(m_control->lastCall().value(u"body"_s).toObject(), (QJsonObject{{u"channel"_s, text}}));
+    QCOMPARE(m_stack->control->lastCall().value(u"body"_s).toObject(), (QJsonObject{{u"channel"_s, text}}));
 }
 
 void RepositoryTest::devices()
 {
-    const QString id = awaitTask(m_repo->registerDevice(u"windows-tray"_s, true));
+    const QString id = awaitTask(m_stack->repository->registerDevice(u"windows-tray"_s, true));
     QVERIFY(!id.isEmpty());
-    QCOMPARE(m_control->lastCall().value(u"body"_s).toObject(),
+    QCOMPARE(m_stack->control->lastCall().value(u"body"_s).toObject(),
              (QJsonObject{{u"token"_s, u"windows-tray"_s}, {u"platform"_s, u"windows"_s}, {u"isTest"_s, true}}));
-    QJsonObject device = m_control->state(u"alice"_s).value(u"devices"_s).toObject().value(id).toObject();
+    QJsonObject device = m_stack->control->state(u"alice"_s).value(u"devices"_s).toObject().value(id).toObject();
     QCOMPARE(device.value(u"isTest"_s).toBool(), true);
 
     // Registering the same token again updates that registration.
-    QCOMPARE(awaitTask(m_repo->registerDevice(u"windows-tray"_s, false)), id);
-    device = m_control->state(u"alice"_s).value(u"devices"_s).toObject().value(id).toObject();
+    QCOMPARE(awaitTask(m_stack->repository->registerDevice(u"windows-tray"_s, false)), id);
+    device = m_stack->control->state(u"alice"_s).value(u"devices"_s).toObject().value(id).toObject();
     QCOMPARE(device.value(u"isTest"_s).toBool(), false);
 
-    awaitTask(m_repo->deregisterDevice(id));
-    QCOMPARE(m_control->lastCall().value(u"method"_s).toString(), u"DELETE"_s);
-    QVERIFY(m_control->state(u"alice"_s).value(u"devices"_s).toObject().isEmpty());
-    QVERIFY_THROWS_EXCEPTION(ApiException, awaitTask(m_repo->deregisterDevice(id)));
+    awaitTask(m_stack->repository->deregisterDevice(id));
+    QCOMPARE(m_stack->control->lastCall().value(u"method"_s).toString(), u"DELETE"_s);
+    QVERIFY(m_stack->control->state(u"alice"_s).value(u"devices"_s).toObject().isEmpty());
+    QVERIFY_THROWS_EXCEPTION(ApiException, awaitTask(m_stack->repository->deregisterDevice(id)));
 }
 
 void RepositoryTest::badReplies_data()
@@ -286,20 +269,20 @@ void RepositoryTest::badReplies()
     QFETCH(QString, path);
     QFETCH(QJsonValue, reply);
     QFETCH(QString, call);
-    m_control->fail(QJsonObject{{u"path"_s, path}, {u"json"_s, reply}});
+    m_stack->control->fail(QJsonObject{{u"path"_s, path}, {u"json"_s, reply}});
     const auto run = [&] {
         if (call == "alerts"_L1)
-            awaitTask(m_repo->alerts(1000));
+            awaitTask(m_stack->repository->alerts(1000));
         else if (call == "recent"_L1)
-            awaitTask(m_repo->recentAlerts());
+            awaitTask(m_stack->repository->recentAlerts());
         else if (call == "channels"_L1)
-            awaitTask(m_repo->channels());
+            awaitTask(m_stack->repository->channels());
         else if (call == "pattern"_L1)
-            awaitTask(m_repo->channelPattern(kLiveChannel));
+            awaitTask(m_stack->repository->channelPattern(kLiveChannel));
         else if (call == "request"_L1)
-            awaitTask(m_repo->requestChannel(u"x"_s));
+            awaitTask(m_stack->repository->requestChannel(u"x"_s));
         else
-            awaitTask(m_repo->registerDevice(u"windows-tray"_s, false));
+            awaitTask(m_stack->repository->registerDevice(u"windows-tray"_s, false));
     };
     QVERIFY_THROWS_EXCEPTION(TypeError, run());
 }
@@ -307,22 +290,22 @@ void RepositoryTest::badReplies()
 void RepositoryTest::errorReplyOfIgnoredCall()
 {
     const QString path = u"/channels/"_s + kQuietCircuit + u"/enable"_s;
-    m_control->fail(QJsonObject{{u"path"_s, path}, {u"status"_s, 500}, {u"message"_s, u"Try later"_s}});
+    m_stack->control->fail(QJsonObject{{u"path"_s, path}, {u"status"_s, 500}, {u"message"_s, u"Try later"_s}});
     try {
-        awaitTask(m_repo->enableChannel(kQuietCircuit));
+        awaitTask(m_stack->repository->enableChannel(kQuietCircuit));
         QFAIL("expected ApiException");
     } catch (const ApiException &e) {
         QCOMPARE(e.toString(), u"ApiException(500): Try later"_s);
     }
-    QVERIFY(!awaitTask(m_repo->channels()).channels.at(1).enabled);  // the refused call changed nothing
+    QVERIFY(!awaitTask(m_stack->repository->channels()).channels.at(1).enabled);  // the refused call changed nothing
 
-    m_control->fail(QJsonObject{{u"path"_s, path}, {u"status"_s, 200}, {u"raw"_s, u""_s}});
-    awaitTask(m_repo->enableChannel(kQuietCircuit));
-    m_control->fail(QJsonObject{{u"path"_s, u"/watched"_s}, {u"raw"_s, u"not json"_s}, {u"contentType"_s, u"text/plain"_s}});
-    awaitTask(m_repo->markWatched(u"v"_s));
+    m_stack->control->fail(QJsonObject{{u"path"_s, path}, {u"status"_s, 200}, {u"raw"_s, u""_s}});
+    awaitTask(m_stack->repository->enableChannel(kQuietCircuit));
+    m_stack->control->fail(QJsonObject{{u"path"_s, u"/watched"_s}, {u"raw"_s, u"not json"_s}, {u"contentType"_s, u"text/plain"_s}});
+    awaitTask(m_stack->repository->markWatched(u"v"_s));
     // A body declared as JSON that is not well-formed fails even a call whose reply is ignored.
-    m_control->fail(QJsonObject{{u"path"_s, u"/watched"_s}, {u"raw"_s, u"{"_s}});
-    QVERIFY_THROWS_EXCEPTION(HttpError, awaitTask(m_repo->markWatched(u"v"_s)));
+    m_stack->control->fail(QJsonObject{{u"path"_s, u"/watched"_s}, {u"raw"_s, u"{"_s}});
+    QVERIFY_THROWS_EXCEPTION(HttpError, awaitTask(m_stack->repository->markWatched(u"v"_s)));
 }
 
 QTEST_GUILESS_MAIN(RepositoryTest)

@@ -2,12 +2,12 @@
 // its view loaded offscreen.
 
 #include "support.h"
-#include "testing/stderr_capture.h"
+#include "support/stderr_capture.h"
 
 #include "features/live/screen/live_dashboard_screen.h"
 
 #include "core/prefs/video_range_prefs.h"
-#include "testing/await.h"
+#include "support/await.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
@@ -69,6 +69,13 @@ class DashboardTest : public QObject {
     int round = 0;
     QDateTime now;
 
+    // The screens' "now".
+    void setNow(const QDateTime &t)
+    {
+        now = t;
+        f->clock.set(t);
+    }
+
     // Switches on live alerts of the first sample channel at the back end.
     void enableSample() { awaitTask(f->road.repository->enableChannel(QStringLiteral("UCdevHarborLights00000001"))); }
 
@@ -80,14 +87,11 @@ private slots:
         VideoRangePrefs::resetInstance();
         f = std::make_unique<ScreenFixture>(QStringLiteral("dash%1").arg(++round));
         QVERIFY(f->isReady());
-        now = f->road.now().toTimeZone(kZone);
-        LiveDashboardScreenState::setTimeSource([this] { return now; }, kZone);
-        LiveDashboardScreenState::setRouter(&f->router);
+        f->clock.setZone(kZone);
+        setNow(f->road.now().toTimeZone(kZone));
     }
     void cleanup()
     {
-        LiveDashboardScreenState::setRouter(nullptr);
-        LiveDashboardScreenState::resetTimeSource();
         f.reset();
     }
 
@@ -121,7 +125,7 @@ private slots:
         QFETCH(bool, loading);
         QFETCH(std::optional<QString>, error);
         QFETCH(QList<DefaultChannel>, channels);
-        LiveDashboardScreenState state(*f->follows);
+        LiveDashboardScreenState state(*f->dependencies);
         f->follows->loading.set(loading);
         f->follows->error.set(error);
         f->follows->channels.set(channels);
@@ -154,7 +158,7 @@ private slots:
     void sectionsOfTheContent()
     {
         QFETCH(QList<DefaultChannel>, channels);
-        LiveDashboardScreenState state(*f->follows);
+        LiveDashboardScreenState state(*f->dependencies);
         QAbstractItemModelTester tester(state.items(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         f->follows->channels.set(channels);
         QCOMPARE(state.body(), LiveDashboardScreenState::Content);
@@ -187,7 +191,7 @@ private slots:
         RecentVideo recent{QStringLiteral("v1"), QStringLiteral("Fresh"), now.addSecs(-3600).toUTC().toString(Qt::ISODate), UploadLiveState::none};
         RecentVideo older{QStringLiteral("v2"), QStringLiteral("Older"), now.addDays(-2).toUTC().toString(Qt::ISODate), UploadLiveState::none};
         c.recentVideos = {recent, older};
-        LiveDashboardScreenState state(*f->follows);
+        LiveDashboardScreenState state(*f->dependencies);
         QAbstractItemModelTester tester(state.items(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         f->follows->channels.set({c});
         QSignalSpy resets(state.items(), &QAbstractItemModel::modelReset);
@@ -220,7 +224,7 @@ private slots:
             return QJsonObject{{"channels", channels}, {"watchedVideoIds", QJsonArray{"v0"}}};
         };
         f->fault("GET", "/channels", {{"json", reply("B")}});
-        LiveDashboardScreenState state(*f->follows);
+        LiveDashboardScreenState state(*f->dependencies);
         QAbstractItemModelTester tester(state.items(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QTRY_COMPARE(state.body(), LiveDashboardScreenState::Content);
         QTRY_VERIFY(!f->follows->loading.value());
@@ -250,7 +254,7 @@ private slots:
                                          now.addSecs(-30).toUTC().toString(Qt::ISODate), UploadLiveState::none}};
         DefaultChannel soon = channel("UCs", LiveStatus::upcoming);
         soon.scheduledStartTime = now.addSecs(90 * 60).toUTC().toString(Qt::ISODate);
-        LiveDashboardScreenState state(*f->follows);
+        LiveDashboardScreenState state(*f->dependencies);
         f->follows->channels.set({idle, soon});
         const auto age = [&] {
             return rowWithKey(state.items(), "idle:UCi").videos.value(0).trailingText;
@@ -260,23 +264,23 @@ private slots:
         QVERIFY2(start().startsWith("Starts in 1h 30m"), qPrintable(start()));
         QSignalSpy changes(state.items(), &QAbstractItemModel::dataChanged);
 
-        now = now.addSecs(20);  // 50 s old, 89 min 40 s to go
+        setNow(now.addSecs(20));  // 50 s old, 89 min 40 s to go
         state.rebuild();
         QCOMPARE(age(), QString("just now"));
         QVERIFY2(start().startsWith("Starts in 1h 29m"), qPrintable(start()));
         QCOMPARE(changes.size(), 1);
 
-        now = now.addSecs(15);  // 65 s old, 89 min 25 s to go
+        setNow(now.addSecs(15));  // 65 s old, 89 min 25 s to go
         state.rebuild();
         QCOMPARE(age(), QString("1m ago"));
         QCOMPARE(changes.size(), 2);
 
-        now = now.addSecs(10);
+        setNow(now.addSecs(10));
         state.rebuild();
         QCOMPARE(changes.size(), 2);
 
         // Out of range: the upload is no longer shown.
-        now = now.addDays(2);
+        setNow(now.addDays(2));
         state.rebuild();
         QCOMPARE(rowWithKey(state.items(), "idle:UCi").videos.size(), 0);
         QCOMPARE(rowWithKey(state.items(), "idle:UCi").subtitle, QString("Not live"));
@@ -285,7 +289,7 @@ private slots:
     void firstLoadAfterSetUpAndTimerEveryMinute()
     {
         enableSample();
-        auto state = std::make_unique<LiveDashboardScreenState>(*f->follows);
+        auto state = std::make_unique<LiveDashboardScreenState>(*f->dependencies);
         QCOMPARE(f->calls("GET", "/channels"), 0);  // not during set-up
         const QTimer *timer = LiveDashboardScreenStateTestAccess::refreshTimer(*state);
         QVERIFY(timer);
@@ -330,7 +334,7 @@ private slots:
         QFETCH(bool, opened);
         QFETCH(bool, marked);
         UrlRecorder browser;
-        LiveDashboardScreenState state(*f->follows);
+        LiveDashboardScreenState state(*f->dependencies);
         QCoro::Task<> opening = LiveDashboardScreenStateTestAccess::runOpenVideo(state, link, videoId);
         // The watched set holds the id at once, before the report is answered.
         QCOMPARE(f->follows->watched.value().contains(videoId.value_or(QString())), marked);
@@ -347,7 +351,7 @@ private slots:
     void failedReportStillShowsWatched()
     {
         UrlRecorder browser;
-        LiveDashboardScreenState state(*f->follows);
+        LiveDashboardScreenState state(*f->dependencies);
         QTRY_COMPARE(f->calls("GET", "/channels"), 1);  // the first load, which replaces the watched set
         QTRY_VERIFY(!f->follows->loading.value());
         f->fault("POST", "/watched", {{"status", 500}});
@@ -368,7 +372,7 @@ private slots:
     {
         QFETCH(int, handlers);
         UrlRecorder browser{TestDesktop::Handlers(handlers)};
-        LiveDashboardScreenState state(*f->follows);
+        LiveDashboardScreenState state(*f->dependencies);
         QTRY_COMPARE(f->calls("GET", "/channels"), 1);  // the first load, which replaces the watched set
         QTRY_VERIFY(!f->follows->loading.value());
         StderrCapture log;
@@ -383,7 +387,7 @@ private slots:
 
     void actionsPushPagesAndRefresh()
     {
-        LiveDashboardScreenState state(*f->follows);
+        LiveDashboardScreenState state(*f->dependencies);
         QStringList names;
         for (const QVariant &a : state.actions())
             names << a.toMap().value("name").toString() + "=" + a.toMap().value("tooltip").toString() + "/" + a.toMap().value("icon").toString();
@@ -411,7 +415,7 @@ private slots:
     void pullToRefreshShowsItsIndicatorUntilDone()
     {
         enableSample();
-        LiveDashboardScreenState state(*f->follows);
+        LiveDashboardScreenState state(*f->dependencies);
         QTRY_COMPARE(state.body(), LiveDashboardScreenState::Content);
         const int before = int(state.items()->count());
         f->fault("GET", "/channels", {{"delayMs", 150}, {"status", 503}, {"message", "Busy"}});
@@ -430,7 +434,7 @@ private slots:
     {
         enableSample();
         f->fault("GET", "/channels", {{"status", 500}, {"message", "Database down"}});
-        LiveDashboardScreenState state(*f->follows);
+        LiveDashboardScreenState state(*f->dependencies);
         QTRY_COMPARE(state.body(), LiveDashboardScreenState::Error);
         QCOMPARE(state.errorText(), QString("ApiException(500): Database down"));
         f->fault("GET", "/channels", {{"delayMs", 100}});

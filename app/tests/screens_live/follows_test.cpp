@@ -7,7 +7,7 @@
 #include "features/follows/screen/follows_screen.h"
 
 #include "ui/snack_bar_queue.h"
-#include "testing/await.h"
+#include "support/await.h"
 
 #include <QAccessible>
 #include <QQmlComponent>
@@ -66,11 +66,9 @@ private slots:
         SnackBarQueue::instance().clear();
         f = std::make_unique<ScreenFixture>(QStringLiteral("follows%1").arg(++round));
         QVERIFY(f->isReady());
-        FollowsScreenState::setRouter(&f->router);
     }
     void cleanup()
     {
-        FollowsScreenState::setRouter(nullptr);
         f.reset();
     }
 
@@ -91,7 +89,7 @@ private slots:
         QFETCH(bool, loading);
         QFETCH(bool, hasChannels);
         QFETCH(bool, withError);
-        FollowsScreenState state(*f->follows);
+        FollowsScreenState state(*f->dependencies);
         f->follows->loading.set(loading);
         f->follows->error.set(withError ? std::optional<QString>("Boom") : std::nullopt);
         f->follows->channels.set(hasChannels ? QList<DefaultChannel>{channel("UCa", false, false), channel("UCb", true, false)}
@@ -102,7 +100,7 @@ private slots:
 
     void tilesInCatalogueOrderWithTheirSubtitles()
     {
-        FollowsScreenState state(*f->follows);
+        FollowsScreenState state(*f->dependencies);
         awaitTask(f->follows->load());
         QCOMPARE(state.body(), FollowsScreenState::List);
         QCOMPARE(state.channels()->count(), f->follows->channels.value().size());
@@ -118,7 +116,7 @@ private slots:
 
     void switchesGoToTheControllerAndTheNewVideoRowFollowsLiveAlerts()
     {
-        FollowsScreenState state(*f->follows);
+        FollowsScreenState state(*f->dependencies);
         awaitTask(f->follows->load());
         QCOMPARE(tileOf(state.channels(), kIdle).showNewVideo, false);
 
@@ -148,7 +146,7 @@ private slots:
 
     void patternButtonPushesTheChannelsPatternScreen()
     {
-        FollowsScreenState state(*f->follows);
+        FollowsScreenState state(*f->dependencies);
         awaitTask(f->follows->load());
         f->router.push("/follows");
         state.showPattern(kUpcoming);
@@ -166,7 +164,7 @@ private slots:
 
     void refreshesAreSilentAndPullWaits()
     {
-        FollowsScreenState state(*f->follows);
+        FollowsScreenState state(*f->dependencies);
         QSignalSpy loading(f->follows.get(), &FollowController::loadingChanged);
         state.refresh();
         QTRY_COMPARE(f->calls("GET", "/channels"), 1);

@@ -11,7 +11,7 @@
 #include "core/prefs/video_range_prefs.h"
 #include "ui/snack_bar_queue.h"
 #include "tarvik_theme.h"
-#include "testing/await.h"
+#include "support/await.h"
 #include "ui/ui_theme.h"
 
 #include <QBuffer>
@@ -115,9 +115,6 @@ private slots:
         QVERIFY(outDir.mkpath("."));
         f = std::make_unique<ScreenFixture>(QStringLiteral("shots"));
         QVERIFY(f->isReady());
-        LiveDashboardScreenState::setRouter(&f->router);
-        FollowsScreenState::setRouter(&f->router);
-        LiveDashboardScreenState::setTimeSource([this] { return f->road.now().toLocalTime(); }, QTimeZone::systemTimeZone());
         VideoRangePrefs::instance().historyDays.set(3);
 
         // Sample data: the live, the scheduled and three idle channels switched on, one with
@@ -148,9 +145,6 @@ private slots:
     {
         delete harness;
         delete window;
-        LiveDashboardScreenState::setRouter(nullptr);
-        LiveDashboardScreenState::resetTimeSource();
-        FollowsScreenState::setRouter(nullptr);
         f.reset();
     }
 

@@ -1,17 +1,18 @@
 #pragma once
 
 // Shared pieces of the screens' tests: the follow controller over the stand-in back end on
-// 127.0.0.1 (the whole alert road of app/tests/alerts), the AppDependencies the screens reach it
-// through, a router whose pushes are only recorded, and the desktop's browser that records the
-// addresses it is given.
+// 127.0.0.1 (the whole alert road, support/alert_road.h), the AppDependencies the screens reach it
+// through with a test clock and a router whose pushes are only recorded, and the desktop's browser
+// that records the addresses it is given.
 
 #include "support/alert_road.h"
+#include "clock/test_clock.h"
 
 #include "build_settings/build_settings.h"
 #include "core/app_dependencies.h"
 #include "features/follows/data/follow_controller.h"
 #include "router/router.h"
-#include "testing/test_desktop.h"
+#include "support/test_desktop.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -127,6 +128,7 @@ struct ScreenFixture {
     AlertRoad road;
     std::unique_ptr<FollowController> follows;
     std::unique_ptr<AppDependencies> dependencies;
+    TestClock clock;  // the screens' "now": the back end's start, in the system's zone
     Router router{{{QStringLiteral("/live"), QUrl(QStringLiteral("qrc:/test/live.qml"))},
                    {QStringLiteral("/follows"), QUrl(QStringLiteral("qrc:/test/follows.qml"))},
                    {QStringLiteral("/alerts"), QUrl(QStringLiteral("qrc:/test/alerts.qml"))},
@@ -139,6 +141,10 @@ struct ScreenFixture {
             return;
         follows = std::make_unique<FollowController>(*road.notifications, *road.repository);
         dependencies = std::make_unique<AppDependencies>(road.repository.get(), follows.get(), nullptr, nullptr);
+        clock.set(road.now());
+        clock.setZone(QTimeZone::systemTimeZone());
+        dependencies->setClock(&clock);
+        dependencies->setRouter(&router);
         router.start();
     }
     bool isReady() const { return bool(follows); }

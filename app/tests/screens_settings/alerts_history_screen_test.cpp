@@ -2,7 +2,9 @@
 
 #include "build_settings/build_settings.h"
 #include "errors/exception.h"
-#include "testing/await.h"
+#include "support/await.h"
+#include "support/gate.h"
+#include "clock/test_clock.h"
 
 #include <QCoroSignal>
 #include <QJsonObject>
@@ -23,33 +25,9 @@ struct AlertsHistoryScreenStateTestAccess {
 using namespace Qt::StringLiterals;
 
 namespace {
-// A load the test completes by hand.
-class Gate : public QObject {
-    Q_OBJECT
-public:
-    QList<AlertEvent> result;
-    bool failing = false;
-    bool released = false;
-    // Each completes the load and lets the waiting coroutines run on.
-    void succeed(QList<AlertEvent> events) { result = std::move(events); released = true; emit done(); settle(); }
-    void fail() { failing = true; released = true; emit done(); settle(); }
-    static void settle()
-    {
-        for (int i = 0; i < 4; ++i)
-            QCoreApplication::processEvents();
-    }
-signals:
-    void done();
-};
 
-QCoro::Task<QList<AlertEvent>> gated(Gate *gate)
-{
-    if (!gate->released)
-        co_await qCoro(gate, &Gate::done);
-    if (gate->failing)
-        throw Exception(u"the back end refused"_s);
-    co_return QList<AlertEvent>(gate->result);
-}
+// A load the test completes by hand.
+using LoadGate = AnswerGate<QList<AlertEvent>>;
 
 AlertEvent alert(QString channel, std::int64_t createdAt, QString kind = u"live"_s)
 {
@@ -72,28 +50,30 @@ class AlertsHistoryScreenTest : public QObject {
     Q_OBJECT
 
     struct Fixture {
-        QList<Gate *> gates;  // one per load, in order
+        QList<LoadGate *> gates;  // one per load, in order
         QStringList calls;    // markWatched / open, in order
         bool testBuilds = false;
         QDateTime now;
         QTimeZone zone = QTimeZone("Europe/Berlin");
+        TestClock clock;
         std::unique_ptr<AlertsHistoryScreenState> screen;
 
-        Gate *gate(int i) { return gates.at(i); }
+        LoadGate *gate(int i) { return gates.at(i); }
 
         AlertsHistoryScreenState &make()
         {
             AlertsHistoryScreenState::Sources s;
             s.recentAlerts = [this] {
-                auto *g = new Gate;
+                auto *g = new LoadGate;
                 gates.append(g);
-                return gated(g);
+                return g->answer(u"the back end refused"_s);
             };
             s.testBuildsEnabled = [this] { return testBuilds; };
             s.markWatched = [this](const QString &id) { calls.append(u"markWatched "_s + id); };
             s.openUrl = [this](const QUrl &url) { calls.append(u"open "_s + url.toString(QUrl::FullyEncoded)); return true; };
-            s.now = [this] { return now; };
-            s.zone = zone;
+            clock.set(now);
+            clock.setZone(zone);
+            s.clock = &clock;
             screen = std::make_unique<AlertsHistoryScreenState>(s);
             return *screen;
         }

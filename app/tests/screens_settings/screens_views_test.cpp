@@ -2,6 +2,9 @@
 
 #include "harness.h"
 
+#include "support/gate.h"
+#include "clock/test_clock.h"
+
 #include "build_settings/build_settings.h"
 #include "core/notifications/notification_prefs.h"
 #include "core/prefs/video_range_prefs.h"
@@ -34,38 +37,14 @@ using namespace Qt::StringLiterals;
 using screens_test::PageWindow;
 
 namespace {
-class Gate : public QObject {
-    Q_OBJECT
-public:
-    QList<AlertEvent> result;
-    bool failing = false;
-    bool released = false;
-    // Each completes the load and lets the waiting coroutines run on.
-    void succeed(QList<AlertEvent> events) { result = std::move(events); released = true; emit done(); settle(); }
-    void fail() { failing = true; released = true; emit done(); settle(); }
-    static void settle()
-    {
-        for (int i = 0; i < 4; ++i)
-            QCoreApplication::processEvents();
-    }
-signals:
-    void done();
-};
 
-QCoro::Task<QList<AlertEvent>> gated(Gate *gate)
-{
-    if (!gate->released)
-        co_await qCoro(gate, &Gate::done);
-    if (gate->failing)
-        throw Exception(u"no reply"_s);
-    co_return QList<AlertEvent>(gate->result);
-}
+using LoadGate = AnswerGate<QList<AlertEvent>>;
 
-QCoro::Task<> recorded(QStringList *log, QString name, Gate *gate)
+QCoro::Task<> recorded(QStringList *log, QString name, LoadGate *gate)
 {
     log->append(name);
-    if (gate && !gate->released)
-        co_await qCoro(gate, &Gate::done);
+    if (gate)
+        co_await gate->wait();
 }
 
 const QString harnessPath = QStringLiteral(SCREENS_TEST_DIR "/Harness.qml");
@@ -74,11 +53,12 @@ const QString harnessPath = QStringLiteral(SCREENS_TEST_DIR "/Harness.qml");
 class ScreensViewsTest : public QObject {
     Q_OBJECT
 
-    QList<Gate *> gates;
+    QList<LoadGate *> gates;
     QStringList calls;
     QDateTime now = QDateTime::currentDateTimeUtc();
+    TestClock clock{now};
     std::optional<IdentityUser> user;
-    Gate *signOutGate = nullptr;
+    LoadGate *signOutGate = nullptr;
 
     static QStringList texts(const QList<QQuickItem *> &items)
     {
@@ -112,14 +92,14 @@ private slots:
         AlertsHistoryScreenState::setSourcesFactory([this](QObject *) {
             AlertsHistoryScreenState::Sources s;
             s.recentAlerts = [this] {
-                auto *g = new Gate;
+                auto *g = new LoadGate;
                 gates.append(g);
-                return gated(g);
+                return g->answer(u"no reply"_s);
             };
             s.testBuildsEnabled = [] { return false; };
             s.markWatched = [this](const QString &id) { calls.append(u"markWatched "_s + id); };
             s.openUrl = [this](const QUrl &url) { calls.append(u"open "_s + url.toString(QUrl::FullyEncoded)); return true; };
-            s.now = [this] { return now; };
+            s.clock = &clock;
             return s;
         });
         SettingsScreenState::setSourcesFactory([this](QObject *) {
@@ -308,7 +288,7 @@ private slots:
 
     void signOutRow()
     {
-        Gate gate;
+        LoadGate gate;
         signOutGate = &gate;
         PageWindow w;
         QString error;

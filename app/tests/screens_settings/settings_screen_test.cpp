@@ -6,7 +6,8 @@
 #include "errors/exception.h"
 #include "ui/snack_bar_queue.h"
 #include "tarvik_theme_service.h"
-#include "testing/await.h"
+#include "support/await.h"
+#include "support/gate.h"
 
 #include <QCoroSignal>
 #include <QSignalSpy>
@@ -21,27 +22,13 @@ struct SettingsScreenStateTestAccess {
 using namespace Qt::StringLiterals;
 
 namespace {
-class Gate : public QObject {
-    Q_OBJECT
-public:
-    bool open = false;
-    void release()
-    {
-        open = true;
-        emit opened();
-        for (int i = 0; i < 4; ++i)
-            QCoreApplication::processEvents();
-    }
-signals:
-    void opened();
-};
 
 // One recorded step: writes its name, waits for the gate (when there is one), then fails when told.
 QCoro::Task<> step(QStringList *log, QString name, bool fail, Gate *gate)
 {
     log->append(name);
-    if (gate && !gate->open)
-        co_await qCoro(gate, &Gate::opened);
+    if (gate)
+        co_await gate->wait();
     if (fail)
         throw Exception(name + u" broke"_s);
 }
@@ -268,7 +255,7 @@ private slots:
         s.signOut();
         s.signOut();
         QCOMPARE(f.log, (QStringList{"stopAlertSync", "clearChannels", "googleSignOut"}));
-        gate.release();
+        gate.open();
         QCOMPARE(f.log.last(), u"identitySignOut"_s);
         QVERIFY(!s.signingOut());
         QCOMPARE(busy.size(), 2);

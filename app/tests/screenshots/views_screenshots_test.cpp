@@ -6,7 +6,7 @@
 
 #include "build_settings/build_settings.h"
 #include "features/auth/login_screen.h"
-#include "testing/await.h"
+#include "support/await.h"
 #include "tarvik_about_footer_state.h"
 #include "tarvik_theme.h"
 #include "tarvik_theme_service.h"

@@ -1,7 +1,7 @@
-#include "testing/stderr_capture.h"
+#include "support/stderr_capture.h"
 #include "errors/exception.h"
 #include "startup.h"
-#include "testing/await.h"
+#include "support/await.h"
 
 #include <QCoroTimer>
 #include <QTemporaryFile>

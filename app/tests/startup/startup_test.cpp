@@ -3,7 +3,7 @@
 #include "build_settings/build_settings.h"
 #include "identity/identity.h"
 #include "startup.h"
-#include "testing/await.h"
+#include "support/await.h"
 
 #include <engine/method_channel.h>
 

@@ -1,11 +1,11 @@
-#include "testing/stderr_capture.h"
+#include "support/stderr_capture.h"
 #include "core/tray/windows_prefs.h"
 #include "core/tray/windows_tray.h"
 
 #include "errors/exception.h"
 #include "launch_at_login/launch_at_login.h"
 #include "settings/settings_store.h"
-#include "testing/await.h"
+#include "support/await.h"
 
 #include <engine/method_channel.h>
 

@@ -21,7 +21,8 @@
 #include <memory>
 #include <optional>
 
-#include "toast/testing/private_bus.h"
+#include "support/private_bus.h"
+#include "support/status_notifier_item.h"
 #include "x_windows.h"
 
 namespace {
@@ -32,63 +33,6 @@ const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
 const QString kMinimise = QStringLiteral("Minimise to tray on close");
 constexpr int kStartTimeout = 45000; // start-up of the whole program on a loaded machine
 constexpr int kTimeout = 20000;
-
-struct MenuNode {
-    int id = 0;
-    QVariantMap properties;
-    QList<MenuNode> children;
-
-    bool visible() const { return properties.value(QStringLiteral("visible"), true).toBool(); }
-    QString label() const { return properties.value(QStringLiteral("label")).toString(); }
-    // "label", "[x] label", "[ ] label" or "---".
-    QString describe() const
-    {
-        if (properties.value(QStringLiteral("type")).toString() == QLatin1String("separator"))
-            return QStringLiteral("---");
-        QString text = label();
-        if (properties.value(QStringLiteral("toggle-type")).toString() == QLatin1String("checkmark"))
-            text.prepend(properties.value(QStringLiteral("toggle-state")).toInt() == 1 ? QStringLiteral("[x] ")
-                                                                                         : QStringLiteral("[ ] "));
-        return text;
-    }
-};
-
-MenuNode readMenuNode(const QDBusArgument &arg)
-{
-    MenuNode node;
-    arg.beginStructure();
-    arg >> node.id >> node.properties;
-    arg.beginArray();
-    while (!arg.atEnd()) {
-        QDBusVariant child;
-        arg >> child;
-        node.children << readMenuNode(child.variant().value<QDBusArgument>());
-    }
-    arg.endArray();
-    arg.endStructure();
-    return node;
-}
-
-// The title of a tool tip, (sa(iiay)ss): icon name, pixmaps, title, description.
-QString toolTipTitle(const QVariant &value)
-{
-    const QDBusArgument arg = value.value<QDBusArgument>();
-    QString iconName, title, description;
-    arg.beginStructure();
-    arg >> iconName;
-    arg.beginArray();
-    while (!arg.atEnd()) {
-        int w = 0, h = 0;
-        QByteArray data;
-        arg.beginStructure();
-        arg >> w >> h >> data;
-        arg.endStructure();
-    }
-    arg.endArray();
-    arg >> title >> description;
-    arg.endStructure();
-    return title;
-}
 
 int closedLoopbackPort()
 {
@@ -439,7 +383,7 @@ private:
             return {QStringLiteral("(no menu)")};
         QStringList out;
         for (const MenuNode &child : root->children) {
-            if (child.visible())
+            if (child.isVisible())
                 out << child.describe();
         }
         return out;
@@ -459,7 +403,7 @@ private:
         if (!root)
             return false;
         for (const MenuNode &child : root->children) {
-            if (child.visible() && child.label() == label) {
+            if (child.isVisible() && child.label() == label) {
                 QDBusMessage m = QDBusMessage::createMethodCall(item().first, itemProperty("Menu").value<QDBusObjectPath>().path(),
                                                                 kMenuInterface, QStringLiteral("Event"));
                 m << child.id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;

@@ -1,7 +1,7 @@
 #include "errors/exception.h"
 #include "ui/snack_bar_queue.h"
 #include "tarvik_about_footer_state.h"
-#include "testing/test_desktop.h"
+#include "support/test_desktop.h"
 
 #include <QAccessible>
 #include <QGuiApplication>

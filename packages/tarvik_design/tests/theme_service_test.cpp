@@ -1,7 +1,7 @@
 #include "errors/exception.h"
 #include "settings/settings_store.h"
 #include "tarvik_theme_service.h"
-#include "testing/await.h"
+#include "support/await.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // Installer download, signature check and hand-over, against the stand-in storage on loopback.
 #include "fixture.h"
 #include "temp_dir/private_temp_dir.h"
-#include "testing/test_desktop.h"
+#include "support/test_desktop.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,7 +11,7 @@
 #include "errors/exception.h"
 #include "settings/settings_store.h"
 #include "temp_dir/private_temp_dir.h"
-#include "testing/await.h"
+#include "support/await.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,25 +1,22 @@
 #include "pattern_clock.h"
 
+#include "clock/test_clock.h"
+
 namespace tarvik_yt_patterns {
 
 Instant PatternClock::currentTime() const
 {
-    if (now)
-        return now();
-    return Instant(Duration(QDateTime::currentMSecsSinceEpoch()));
+    return Instant(Duration(source().nowUtc().toMSecsSinceEpoch()));
 }
 
 QDateTime PatternClock::toLocal(Instant at) const
 {
-    const qint64 ms = at.time_since_epoch().count();
-    if (zone)
-        return QDateTime::fromMSecsSinceEpoch(ms, *zone);
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+    return source().localFromMSecs(at.time_since_epoch().count());
 }
 
 QDateTime PatternClock::toLocal(const QDateTime &dateTime) const
 {
-    return zone ? dateTime.toTimeZone(*zone) : dateTime.toLocalTime();
+    return source().toLocal(dateTime);
 }
 
 Duration PatternClock::utcOffsetAt(Instant at) const
@@ -27,9 +24,16 @@ Duration PatternClock::utcOffsetAt(Instant at) const
     return std::chrono::seconds(toLocal(at).offsetFromUtc());
 }
 
+PatternClock PatternClock::of(const Clock &clock)
+{
+    return PatternClock{std::shared_ptr<const Clock>(&clock, [](const Clock *) {})};
+}
+
 PatternClock PatternClock::fixed(Instant now, std::optional<QTimeZone> zone)
 {
-    return PatternClock{[now] { return now; }, std::move(zone)};
+    auto clock = std::make_shared<TestClock>(QDateTime::fromMSecsSinceEpoch(now.time_since_epoch().count(), Qt::UTC),
+                                             std::move(zone));
+    return PatternClock{std::move(clock)};
 }
 
 } // namespace tarvik_yt_patterns

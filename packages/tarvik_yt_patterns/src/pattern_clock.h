@@ -1,22 +1,24 @@
 #pragma once
 
-// Where the pattern views take "now" and local time from. Defaults: the system clock and the
-// process's local time zone; tests inject a fixed instant and a zone.
+// Where the pattern views take "now" and local time from: a Clock (clock/clock.h), the system
+// clock in the process's local time unless another is given; tests give a fixed instant and zone.
 
 #include "pattern_models.h"
+
+#include "clock/clock.h"
 
 #include <QDateTime>
 #include <QTimeZone>
 
-#include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarvik_yt_patterns {
 
 struct PatternClock {
-    std::function<Instant()> now;   // empty: the system clock
-    std::optional<QTimeZone> zone;  // none: the process's local time
+    std::shared_ptr<const Clock> clock;  // none: the system clock
 
+    const Clock &source() const { return clock ? *clock : Clock::system(); }
     Instant currentTime() const;
     // Local time - UTC at the instant.
     Duration utcOffsetAt(Instant at) const;
@@ -25,6 +27,9 @@ struct PatternClock {
     // A date-time with a known zone or offset, as local date and time.
     QDateTime toLocal(const QDateTime &dateTime) const;
 
+    // Over a clock that outlives every copy of the result.
+    static PatternClock of(const Clock &clock);
+    // A clock standing at `now` in `zone` (none: the process's local time).
     static PatternClock fixed(Instant now, std::optional<QTimeZone> zone = std::nullopt);
 };
 

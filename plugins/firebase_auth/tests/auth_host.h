@@ -11,7 +11,7 @@
 #include "firebase_auth/firebase_auth_plugin.h"
 #include "firebase_core/firebase_core_plugin.h"
 #include "identity/identity.h"
-#include "testing/await.h"
+#include "support/await.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Without a secret store (no session bus at all) a sign-in works and lasts for the run only;
 // one diagnostic line says so.
-#include "testing/stderr_capture.h"
+#include "support/stderr_capture.h"
 #include "auth_host.h"
 
 #include <QTemporaryFile>

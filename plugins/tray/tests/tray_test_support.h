@@ -15,7 +15,8 @@
 
 #include "engine/method_channel.h"
 #include "engine/plugin_registrar.h"
-#include "toast/testing/private_bus.h"
+#include "support/private_bus.h"
+#include "support/status_notifier_item.h"
 #include "tray/tray_plugin.h"
 
 struct TrayAppSide {
@@ -63,63 +64,6 @@ inline QVariant getProperty(const QDBusConnection &connection, const QString &se
     return reply.arguments().first().value<QDBusVariant>().variant();
 }
 
-// The text of the item's tool tip, (sa(iiay)ss): icon name, pixmaps, title, description.
-inline QString toolTipTitle(const QVariant &value)
-{
-    const QDBusArgument arg = value.value<QDBusArgument>();
-    QString iconName, title, description;
-    arg.beginStructure();
-    arg >> iconName;
-    arg.beginArray();
-    while (!arg.atEnd()) {
-        int w = 0, h = 0;
-        QByteArray data;
-        arg.beginStructure();
-        arg >> w >> h >> data;
-        arg.endStructure();
-    }
-    arg.endArray();
-    arg >> title >> description;
-    arg.endStructure();
-    return title;
-}
-
-struct MenuNode {
-    int id = 0;
-    QVariantMap properties;
-    QList<MenuNode> children;
-
-    QString describe() const
-    {
-        // "label", "[x] label", "[ ] label" or "---".
-        if (properties.value(QStringLiteral("type")).toString() == QLatin1String("separator"))
-            return QStringLiteral("---");
-        QString text = properties.value(QStringLiteral("label")).toString();
-        if (properties.value(QStringLiteral("toggle-type")).toString() == QLatin1String("checkmark"))
-            text.prepend(properties.value(QStringLiteral("toggle-state")).toInt() == 1 ? QStringLiteral("[x] ") : QStringLiteral("[ ] "));
-        if (properties.contains(QStringLiteral("enabled")) && !properties.value(QStringLiteral("enabled")).toBool())
-            text += QStringLiteral(" (disabled)");
-        return text;
-    }
-};
-
-inline MenuNode readMenuNode(const QDBusArgument &arg)
-{
-    MenuNode node;
-    arg.beginStructure();
-    arg >> node.id;
-    arg >> node.properties;
-    arg.beginArray();
-    while (!arg.atEnd()) {
-        QDBusVariant child;
-        arg >> child;
-        node.children << readMenuNode(child.variant().value<QDBusArgument>());
-    }
-    arg.endArray();
-    arg.endStructure();
-    return node;
-}
-
 // The whole menu of the item at `service`, or nothing when it cannot be read.
 inline std::optional<MenuNode> readMenu(const QDBusConnection &connection, const QString &service, const QString &menuPath)
 {
@@ -136,8 +80,8 @@ inline QStringList describeChildren(const MenuNode &node)
 {
     QStringList out;
     for (const MenuNode &child : node.children) {
-        if (child.properties.value(QStringLiteral("visible"), true).toBool())
-            out << child.describe();
+        if (child.isVisible())
+            out << child.describe() + (child.isEnabled() ? QString() : QStringLiteral(" (disabled)"));
     }
     return out;
 }

@@ -9,7 +9,7 @@
 
 #include "engine/method_channel.h"
 #include "temp_dir/private_temp_dir.h"
-#include "testing/test_desktop.h"
+#include "support/test_desktop.h"
 
 using Handlers = TestDesktop::Handlers;
 

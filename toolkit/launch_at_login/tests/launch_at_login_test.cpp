@@ -1,8 +1,8 @@
 #include "launch_at_login/launch_at_login.h"
 
 #include "errors/exception.h"
-#include "testing/await.h"
-#include "testing/file_mode.h"
+#include "support/await.h"
+#include "support/file_mode.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "errors/exception.h"
-#include "testing/await.h"
-#include "toast/testing/fake_notification_server.h"
-#include "toast/testing/private_bus.h"
+#include "support/await.h"
+#include "support/fake_notification_server.h"
+#include "support/private_bus.h"
 #include "toast/toast_service.h"
 
 #include <QDBusMessage>

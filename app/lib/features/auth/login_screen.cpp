@@ -1,6 +1,7 @@
 #include "features/auth/login_screen.h"
 
 #include "build_settings/build_settings.h"
+#include "core/app_dependencies.h"
 #include "core/auth/google_auth.h"
 #include "diagnostics/diagnostics.h"
 #include "errors/exception.h"
@@ -11,8 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-Identity *g_identity = nullptr;
-
 QCoro::Task<> attempt(QPointer<LoginScreenState> screen)
 {
     if (screen)
@@ -22,9 +21,11 @@ QCoro::Task<> attempt(QPointer<LoginScreenState> screen)
 
 LoginScreenState::LoginScreenState(QObject *parent) : QObject(parent) {}
 
-void LoginScreenState::setIdentity(Identity *identity) { g_identity = identity; }
-
-Identity &LoginScreenState::identity() { return g_identity ? *g_identity : Identity::instance(); }
+Identity &LoginScreenState::identity() const
+{
+    const AppDependencies *dependencies = AppDependencies::find(this);
+    return dependencies && dependencies->identity() ? *dependencies->identity() : Identity::instance();
+}
 
 QString LoginScreenState::buttonText() const { return m_busy ? u"Signing in\u2026"_s : u"Sign in with Google"_s; }
 

@@ -38,8 +38,6 @@ public:
     // The button's action; does nothing while an attempt runs.
     Q_INVOKABLE void signInWithGoogle();
 
-    // Test seam: the identity provider client (nullptr: Identity::instance()).
-    static void setIdentity(Identity *identity);
 
     // One attempt: the Google tokens, then the credential sign-in.
     QCoro::Task<> runSignInWithGoogle();
@@ -48,7 +46,8 @@ signals:
     void changed();
 
 private:
-    static Identity &identity();
+    // The identity client of AppDependencies, Identity::instance() where there is none.
+    Identity &identity() const;
     void set(bool busy, const QString &errorText);
 
     bool m_busy = false;

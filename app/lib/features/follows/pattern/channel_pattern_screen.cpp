@@ -67,6 +67,13 @@ QString ChannelPatternScreenState::body() const
     return m_errorText ? QStringLiteral("error") : QStringLiteral("report");
 }
 
+void ChannelPatternScreenState::componentComplete()
+{
+    if (const AppDependencies *dependencies = AppDependencies::find(this))
+        _report->setClock(tarvik_yt_patterns::PatternClock::of(dependencies->clock()));
+    start();
+}
+
 void ChannelPatternScreenState::start()
 {
     if (m_started)
@@ -131,7 +138,8 @@ void ChannelPatternScreenState::showReport()
 
 bool ChannelPatternScreenState::popFromRouter()
 {
-    Router &router = appRouter();
+    const AppDependencies *dependencies = AppDependencies::find(this);
+    Router &router = dependencies && dependencies->router() ? *dependencies->router() : appRouter();
     // Only a page this screen's push put on the router's stack: one without a path.
     const QVariantList entries = router.stackEntries();
     if (entries.size() < 2 || !entries.last().toMap().value(QStringLiteral("location")).toString().isEmpty())

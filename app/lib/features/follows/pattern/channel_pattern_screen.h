@@ -80,7 +80,8 @@ public:
     Q_INVOKABLE bool popFromRouter();
 
     void classBegin() override {}
-    void componentComplete() override { start(); }
+    // Takes the report's clock from AppDependencies where there is one, then starts.
+    void componentComplete() override;
 
 signals:
     void channelChanged();

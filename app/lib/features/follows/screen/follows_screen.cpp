@@ -14,8 +14,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-Router *g_router = nullptr;
-
 QCoro::Task<> pullTask(QPointer<FollowsScreenState> state)
 {
     if (state)
@@ -29,19 +27,23 @@ const QUrl &FollowsScreenState::patternScreenPage()
     return page;
 }
 
-void FollowsScreenState::setRouter(Router *router) { g_router = router; }
-
 FollowsScreenState::FollowsScreenState(QObject *parent) : QObject(parent), m_channels(new ChannelListModel(this)) {}
 
-FollowsScreenState::FollowsScreenState(FollowController &controller, QObject *parent) : FollowsScreenState(parent)
+FollowsScreenState::FollowsScreenState(const AppDependencies &dependencies, QObject *parent) : FollowsScreenState(parent)
 {
-    attach(&controller);
+    use(dependencies);
+}
+
+void FollowsScreenState::use(const AppDependencies &dependencies)
+{
+    m_router = dependencies.router();
+    attach(dependencies.followController());
 }
 
 void FollowsScreenState::componentComplete()
 {
     try {
-        attach(AppDependencies::of(this).followController());
+        use(AppDependencies::of(this));
     } catch (const Exception &error) {
         diagnostics::logError(u"FollowsScreen: "_s, error);
     }
@@ -105,7 +107,7 @@ void FollowsScreenState::rebuild()
     }
 }
 
-Router &FollowsScreenState::router() const { return g_router ? *g_router : appRouter(); }
+Router &FollowsScreenState::router() const { return m_router ? *m_router : appRouter(); }
 
 void FollowsScreenState::refresh()
 {

@@ -13,6 +13,7 @@
 
 #include <optional>
 
+class AppDependencies;
 class Router;
 
 // The state of the channels screen (page "/follows"): the whole catalogue of the follow
@@ -39,11 +40,12 @@ public:
     Q_ENUM(Body)
 
     static const QUrl &patternScreenPage();
-    // Test seam: the router that pages are pushed on (nullptr: the application's).
-    static void setRouter(Router *router);
 
+    // As QML creates it: reaches the follow controller and the router through AppDependencies
+    // when complete.
     explicit FollowsScreenState(QObject *parent = nullptr);
-    explicit FollowsScreenState(FollowController &controller, QObject *parent = nullptr);
+    // Over the given dependencies, set up at once.
+    explicit FollowsScreenState(const AppDependencies &dependencies, QObject *parent = nullptr);
 
     Body body() const { return m_body; }
     ChannelListModel *channels() const { return m_channels; }
@@ -90,10 +92,12 @@ private:
     static QString subtitle(const DefaultChannel &channel);
     FollowController *controller() const { return m_controller; }
 
+    void use(const AppDependencies &dependencies);
     void attach(FollowController *controller);
     Router &router() const;
 
     QPointer<FollowController> m_controller;
+    Router *m_router = nullptr;  // nullptr: the application's
     ChannelListModel *m_channels = nullptr;
     Body m_body = Empty;
     int m_pulls = 0;

@@ -73,6 +73,7 @@ AlertsHistoryScreenState::Sources AlertsHistoryScreenState::defaultSources(QObje
     sources.markWatched = [follows](const QString &videoId) { runDetached(follows->markWatched(videoId)); };
     // A failure to open the browser is not shown; the launcher logs it.
     sources.openUrl = [](const QUrl &url) { runDetached([](QUrl link) -> QCoro::Task<> { co_await UrlLauncher::open(link); }(url)); };
+    sources.clock = &deps.clock();
     return sources;
 }
 
@@ -105,9 +106,14 @@ void AlertsHistoryScreenState::initState()
     runDetached(runRefresh());
 }
 
+const Clock &AlertsHistoryScreenState::clock() const
+{
+    return m_sources.clock ? *m_sources.clock : Clock::system();
+}
+
 QDateTime AlertsHistoryScreenState::now() const
 {
-    return m_sources.now ? m_sources.now() : QDateTime::currentDateTimeUtc();
+    return clock().nowUtc();
 }
 
 QCoro::Task<QList<AlertEvent>> AlertsHistoryScreenState::runLoad()
@@ -227,8 +233,8 @@ QString AlertsHistoryScreenState::dayLabel(std::int64_t createdAt) const
 {
     static const std::array<QString, 7> weekdays = {u"Monday"_s, u"Tuesday"_s, u"Wednesday"_s, u"Thursday"_s,
                                                     u"Friday"_s, u"Saturday"_s, u"Sunday"_s};
-    const QDate date = QDateTime::fromMSecsSinceEpoch(createdAt, m_sources.zone).date();
-    const QDate today = now().toTimeZone(m_sources.zone).date();
+    const QDate date = QDateTime::fromMSecsSinceEpoch(createdAt, clock().timeZone()).date();
+    const QDate today = now().toTimeZone(clock().timeZone()).date();
     if (!date.isValid() || !today.isValid())
         return QString::number(createdAt);  // outside the calendar's range: the raw time
     const qint64 days = date.daysTo(today);
@@ -261,10 +267,10 @@ std::optional<QString> AlertsHistoryScreenState::hhmm(const std::optional<QStrin
 {
     if (!iso || iso->isEmpty())
         return std::nullopt;
-    const std::optional<QDateTime> parsed = parseIso8601(*iso, m_sources.zone);
+    const std::optional<QDateTime> parsed = parseIso8601(*iso, clock().timeZone());
     if (!parsed || !parsed->isValid())
         return std::nullopt;
-    const QTime t = parsed->toTimeZone(m_sources.zone).time();
+    const QTime t = parsed->toTimeZone(clock().timeZone()).time();
     return u"%1:%2"_s.arg(t.hour(), 2, 10, QLatin1Char('0')).arg(t.minute(), 2, 10, QLatin1Char('0'));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clock/clock.h"
 #include "features/live/data/alert_event.h"
 
 #include <QCoroTask>
@@ -46,8 +47,7 @@ public:
         std::function<bool()> testBuildsEnabled;                       // "Receive test builds" now
         std::function<void(const QString &videoId)> markWatched;       // started, not waited for
         std::function<void(const QUrl &)> openUrl;                     // the external browser, not waited for
-        std::function<QDateTime()> now;                                // empty: the system clock
-        QTimeZone zone = QTimeZone::systemTimeZone();                  // the local time zone
+        const Clock *clock = &Clock::system();                         // "now" and the local time zone
     };
 
     // For QML: the sources come from AppDependencies of the engine when the screen is built.
@@ -123,6 +123,7 @@ private:
     static QCoro::Task<> runPullRefresh(QPointer<AlertsHistoryScreenState> self);
     void apply(int generation, const QList<AlertEvent> &events);
     void fail(int generation);
+    const Clock &clock() const;
     QDateTime now() const;
 
     Sources m_sources;

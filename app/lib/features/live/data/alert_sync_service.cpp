@@ -27,11 +27,13 @@ AlertSyncService::AlertSyncService(LiveAlertRepository &repository, AppNotificat
     : QObject(parent), m_repository(repository), m_notifications(notifications), m_testBuildsEnabled(testBuildsEnabled),
       m_options(std::move(options))
 {
+    if (!m_options.clock)
+        m_options.clock = &Clock::system();
     m_timer.setSingleShot(false);
     connect(&m_timer, &QTimer::timeout, this, [this] { runDetached(pollOnce()); });
 }
 
-QDateTime AlertSyncService::now() const { return m_options.now ? m_options.now() : QDateTime::currentDateTimeUtc(); }
+QDateTime AlertSyncService::now() const { return m_options.clock->nowUtc(); }
 
 std::optional<qint64> AlertSyncService::storedCursor()
 {
@@ -132,7 +134,7 @@ QCoro::Task<> AlertSyncService::pollOnce()
             try {
                 AlertNotification alert;
                 alert.title = titleFor(event);
-                alert.body = bodyFor(event, now(), m_options.zone);
+                alert.body = bodyFor(event, now(), m_options.clock->timeZone());
                 alert.channelId = event.channelId;
                 alert.videoId = event.videoId;
                 alert.kind = event.kind;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clock/clock.h"
 #include "features/live/data/alert_event.h"
 #include "observable/observable.h"
 
@@ -35,8 +36,7 @@ public:
 
     struct Options {
         std::chrono::milliseconds pollInterval{30'000};
-        std::function<QDateTime()> now;            // the current time; the system clock when empty
-        QTimeZone zone = QTimeZone::systemTimeZone();  // local time of the texts
+        const Clock *clock = &Clock::system();  // the current time and the local time of the texts
     };
 
     // `testBuildsEnabled`: the "Receive test builds" flag, sent as the device's test marker.

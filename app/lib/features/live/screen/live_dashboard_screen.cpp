@@ -1,6 +1,7 @@
 #include "features/live/screen/live_dashboard_screen.h"
 
 #include "async/background.h"
+#include "clock/clock.h"
 #include "core/app_dependencies.h"
 #include "core/prefs/video_range_prefs.h"
 #include "core/routing/app_router.h"
@@ -16,18 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-LiveDashboardScreenState::Clock &clockSlot()
-{
-    static LiveDashboardScreenState::Clock clock;
-    return clock;
-}
-std::optional<QTimeZone> &zoneSlot()
-{
-    static std::optional<QTimeZone> zone;
-    return zone;
-}
-Router *g_router = nullptr;
-
 std::optional<QString> orNone(const QString &text) { return text.isEmpty() ? std::nullopt : std::optional<QString>(text); }
 
 QVariantMap action(const QString &name, const QString &tooltip, const QString &icon)
@@ -48,27 +37,23 @@ QCoro::Task<> pullTask(QPointer<LiveDashboardScreenState> state)
 }
 } // namespace
 
-void LiveDashboardScreenState::setTimeSource(Clock now, const QTimeZone &zone)
+LiveDashboardScreenState::LiveDashboardScreenState(QObject *parent)
+    : QObject(parent), m_clock(&Clock::system()), m_items(new DashboardListModel(this))
 {
-    clockSlot() = std::move(now);
-    zoneSlot() = zone;
 }
 
-void LiveDashboardScreenState::resetTimeSource()
-{
-    clockSlot() = {};
-    zoneSlot().reset();
-}
-
-void LiveDashboardScreenState::setRouter(Router *router) { g_router = router; }
-
-LiveDashboardScreenState::LiveDashboardScreenState(QObject *parent) : QObject(parent), m_items(new DashboardListModel(this)) {}
-
-LiveDashboardScreenState::LiveDashboardScreenState(FollowController &controller, QObject *parent)
+LiveDashboardScreenState::LiveDashboardScreenState(const AppDependencies &dependencies, QObject *parent)
     : LiveDashboardScreenState(parent)
 {
-    attach(&controller);
+    use(dependencies);
     initState();
+}
+
+void LiveDashboardScreenState::use(const AppDependencies &dependencies)
+{
+    m_clock = &dependencies.clock();
+    m_router = dependencies.router();
+    attach(dependencies.followController());
 }
 
 LiveDashboardScreenState::~LiveDashboardScreenState()
@@ -91,7 +76,7 @@ void LiveDashboardScreenState::setView(QQuickItem *view)
 void LiveDashboardScreenState::componentComplete()
 {
     try {
-        attach(AppDependencies::of(this).followController());
+        use(AppDependencies::of(this));
     } catch (const Exception &error) {
         diagnostics::logError(u"LiveDashboardScreen: "_s, error);
         setBody(Error, error.toString());
@@ -158,9 +143,8 @@ void LiveDashboardScreenState::afterFirstFrame()
 
 DashboardTime LiveDashboardScreenState::currentTime() const
 {
-    const QTimeZone zone = zoneSlot().value_or(QTimeZone::systemTimeZone());
-    const QDateTime now = clockSlot() ? clockSlot()() : QDateTime::currentDateTime();
-    return {now.toTimeZone(zone), zone};
+    const QTimeZone zone = m_clock->timeZone();
+    return {m_clock->nowUtc().toTimeZone(zone), zone};
 }
 
 void LiveDashboardScreenState::setBody(Body body, const QString &errorText)
@@ -296,7 +280,7 @@ void LiveDashboardScreenState::openFollows() { push(app_routes::follows); }
 
 void LiveDashboardScreenState::push(const QString &location)
 {
-    Router &router = g_router ? *g_router : appRouter();
+    Router &router = m_router ? *m_router : appRouter();
     router.push(location);
 }
 

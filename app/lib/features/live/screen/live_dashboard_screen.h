@@ -17,6 +17,8 @@
 #include <functional>
 #include <optional>
 
+class AppDependencies;
+class Clock;
 class Router;
 
 // The state of the live dashboard (page "/live"): the enabled channels in three sections
@@ -45,18 +47,12 @@ public:
 
     static constexpr int kRefreshIntervalMs = 60'000;
 
-    using Clock = std::function<QDateTime()>;
-    // Test seams: the clock and the zone of local times (default: the system's), the router
-    // that pages are pushed on (nullptr: the application's).
-    static void setTimeSource(Clock now, const QTimeZone &zone);
-    static void resetTimeSource();
-    static void setRouter(Router *router);
-
-    // As QML creates it: reaches the follow controller through AppDependencies when complete.
+    // As QML creates it: reaches the follow controller, the router and the clock through
+    // AppDependencies when complete.
     explicit LiveDashboardScreenState(QObject *parent = nullptr);
-    // Over a given follow controller, set up at once (the first load comes on the next turn of
-    // the event loop when there is no view).
-    explicit LiveDashboardScreenState(FollowController &controller, QObject *parent = nullptr);
+    // Over the given dependencies, set up at once (the first load comes on the next turn of the
+    // event loop when there is no view).
+    explicit LiveDashboardScreenState(const AppDependencies &dependencies, QObject *parent = nullptr);
     ~LiveDashboardScreenState() override;
 
     QQuickItem *view() const { return m_view; }
@@ -114,6 +110,7 @@ private:
     const QTimer *refreshTimer() const { return m_refreshTimer; }
 
     void initState();
+    void use(const AppDependencies &dependencies);
     void attach(FollowController *controller);
     void afterFirstFrame();
     void whenFirstFrameEnds();
@@ -122,6 +119,8 @@ private:
 
     QPointer<QQuickItem> m_view;
     QPointer<FollowController> m_controller;
+    const Clock *m_clock;
+    Router *m_router = nullptr;
     QTimer *m_refreshTimer = nullptr;
     DashboardListModel *m_items = nullptr;
     CardCache m_cards;

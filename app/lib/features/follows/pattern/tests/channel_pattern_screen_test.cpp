@@ -4,6 +4,7 @@
 #include "features/follows/data/default_channel.h"
 #include "live_heatmap.h"
 #include "pattern_report_content.h"
+#include "support/gate.h"
 
 #include <QCoroSignal>
 #include <QJsonDocument>
@@ -29,13 +30,6 @@ ChannelPattern samplePattern(int liveObservations = 10)
     return ChannelPattern::fromJson(o);
 }
 
-// Opens when told to; a source waits on it.
-class Gate : public QObject {
-    Q_OBJECT
-signals:
-    void opened();
-};
-
 // A source that counts requests, waits for its gate when one is set, then answers or fails.
 struct FakeSource {
     int requests = 0;
@@ -55,7 +49,7 @@ struct FakeSource {
         const std::optional<QString> failure = self->failWith;
         const int observations = self->liveObservations;
         if (Gate *gate = self->gate)
-            co_await qCoro(gate, &Gate::opened);
+            co_await gate->wait();
         if (failure)
             throw Exception(*failure);
         co_return samplePattern(observations);
@@ -106,7 +100,7 @@ private slots:
         QCOMPARE(source.requests, 1);
         QCOMPARE(source.ids, QStringList{QStringLiteral("UC/1")});
         QSignalSpy finished(&s, &ChannelPatternScreenState::loadFinished);
-        emit gate.opened();
+        gate.open();
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(s.body(), QStringLiteral("report"));
         QVERIFY(s.report()->hasPattern());
@@ -135,7 +129,7 @@ private slots:
         s.load(); // "Retry"
         QCOMPARE(s.body(), QStringLiteral("loading"));
         QVERIFY(!s.hasError());
-        emit gate.opened();
+        gate.open();
         QTRY_COMPARE(finished.size(), 2);
         QCOMPARE(s.body(), QStringLiteral("report"));
         QCOMPARE(s.errorText(), QString());
@@ -186,7 +180,7 @@ private slots:
         s->start();
         const int before = changes;
         delete s;
-        emit gate.opened();
+        gate.open();
         QTest::qWait(10);
         QCOMPARE(changes, before);
     }
@@ -206,7 +200,7 @@ private slots:
         s.load(); // answers at once with 7
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(s.loadedPattern()->liveObservations, 7);
-        emit gate.opened(); // the older answer arrives late
+        gate.open(); // the older answer arrives late
         QTest::qWait(10);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(s.loadedPattern()->liveObservations, 7);
@@ -257,7 +251,7 @@ private slots:
         QVERIFY(loading && reportView && errorView);
         QVERIFY(loading->isVisible());
         QVERIFY(!reportView->isVisible());
-        emit gate.opened();
+        gate.open();
         QTRY_VERIFY(reportView->isVisible());
         QVERIFY(!loading->isVisible());
         QCOMPARE(itemsOf<LiveHeatmap>(reportView).size(), 1);

@@ -4,7 +4,7 @@
 // status chips and the report's sections as the view model gives them and as the view shows
 // them, for all-time and 30-day data, the fallback, the learning placeholder, patterns without
 // slot cadence and without a drift summary, and the heatmaps in several time zones.
-#include "backend_fixture.h"
+#include "support/backend_fixture.h"
 
 #include "features/follows/pattern/channel_pattern_screen.h"
 #include "core/api/api_client.h"
@@ -231,18 +231,14 @@ QQuickItem *segmentNamed(QQuickItem *item, const QString &label)
 class PatternBackendTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<DevBackend> m_backend;
-    std::unique_ptr<FakeIdentity> m_identity;
-    std::unique_ptr<Control> m_control;
-    std::unique_ptr<ApiClient> m_api;
-    std::unique_ptr<LiveAlertRepository> m_repo;
+    std::unique_ptr<BackendStack> m_stack;
     std::unique_ptr<AppDependencies> m_dependencies;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QObject> m_window;
 
     void serve(const QJsonObject &pattern)
     {
-        const QJsonObject reply = m_control->call("POST", u"/_control/pattern"_s,
+        const QJsonObject reply = m_stack->control->call("POST", u"/_control/pattern"_s,
                                                   QJsonObject{{u"channelId"_s, kChannel}, {u"pattern"_s, pattern}});
         QCOMPARE(reply.value(u"ok"_s).toBool(), true);
     }
@@ -250,7 +246,7 @@ class PatternBackendTest : public QObject {
     int patternRequests()
     {
         int n = 0;
-        for (const QJsonValue &call : m_control->log())
+        for (const QJsonValue &call : m_stack->control->log())
             n += call[u"path"_s].toString() == u"/channels/"_s + kChannel + u"/pattern"_s;
         return n;
     }
@@ -298,18 +294,9 @@ class PatternBackendTest : public QObject {
 private slots:
     void init()
     {
-        m_backend = std::make_unique<DevBackend>();
-        QVERIFY(m_backend->start() != 0);
-        m_identity = std::make_unique<FakeIdentity>();
-        m_identity->signIn(u"alice"_s);
-        m_control = std::make_unique<Control>(*m_backend);
-        ApiClient::Options options;
-        options.baseUrl = QUrl(m_backend->baseUrl());
-        options.receiveTimeout = 3s;
-        options.identity = &m_identity->identity();
-        m_api = std::make_unique<ApiClient>(options);
-        m_repo = std::make_unique<LiveAlertRepository>(*m_api);
-        m_dependencies = std::make_unique<AppDependencies>(m_repo.get(), nullptr, nullptr, nullptr);
+        m_stack = std::make_unique<BackendStack>(3s);
+        QVERIFY(m_stack->start());
+        m_dependencies = std::make_unique<AppDependencies>(m_stack->repository.get(), nullptr, nullptr, nullptr);
     }
 
     void cleanup()
@@ -317,11 +304,7 @@ private slots:
         m_window.reset();
         m_engine.reset();
         m_dependencies.reset();
-        m_repo.reset();
-        m_api.reset();
-        m_control.reset();
-        m_identity.reset();
-        m_backend.reset();
+        m_stack.reset();
     }
 
     void report_data()
@@ -551,20 +534,20 @@ private slots:
     // The control call that sets a pattern refuses what it cannot serve.
     void patternControl()
     {
-        QCOMPARE(m_control->call("POST", u"/_control/pattern"_s, QJsonObject{{u"channelId"_s, u"UCnobody"_s},
+        QCOMPARE(m_stack->control->call("POST", u"/_control/pattern"_s, QJsonObject{{u"channelId"_s, u"UCnobody"_s},
                                                                              {u"pattern"_s, QJsonObject()}})
                      .value(u"message"_s).toString(),
                  u"Channel not found"_s);
-        QCOMPARE(m_control->call("POST", u"/_control/pattern"_s, QJsonObject{{u"channelId"_s, kChannel}})
+        QCOMPARE(m_stack->control->call("POST", u"/_control/pattern"_s, QJsonObject{{u"channelId"_s, kChannel}})
                      .value(u"message"_s).toString(),
                  u"'channelId' (text) and 'pattern' (object) are required"_s);
         serve(QJsonObject{{u"liveObservations"_s, 4}});
-        QCOMPARE(awaitTask(m_repo->channelPattern(kChannel)).liveObservations, 4);
-        m_control->call("DELETE", u"/_control/pattern"_s);
-        QCOMPARE(awaitTask(m_repo->channelPattern(kChannel)).events.size(), 30); // the synthetic one
+        QCOMPARE(awaitTask(m_stack->repository->channelPattern(kChannel)).liveObservations, 4);
+        m_stack->control->call("DELETE", u"/_control/pattern"_s);
+        QCOMPARE(awaitTask(m_stack->repository->channelPattern(kChannel)).events.size(), 30); // the synthetic one
         serve(QJsonObject{{u"liveObservations"_s, 4}});
-        m_control->reset();
-        QCOMPARE(awaitTask(m_repo->channelPattern(kChannel)).events.size(), 30);
+        m_stack->control->reset();
+        QCOMPARE(awaitTask(m_stack->repository->channelPattern(kChannel)).events.size(), 30);
     }
 };
 

@@ -5,7 +5,7 @@
 // heatmaps wider than their place, for empty cells that blend into the page, for status chips and
 // a learning placeholder that do not stand out from the page, and for a window control whose
 // outline is broken or whose selected fill is uneven.
-#include "backend_fixture.h"
+#include "support/backend_fixture.h"
 
 #include "features/follows/pattern/channel_pattern_screen.h"
 #include "core/api/api_client.h"
@@ -271,11 +271,7 @@ class PatternScreenshotsTest : public QObject {
     Q_OBJECT
 
     QDir m_out;
-    std::unique_ptr<DevBackend> m_backend;
-    std::unique_ptr<FakeIdentity> m_identity;
-    std::unique_ptr<Control> m_control;
-    std::unique_ptr<ApiClient> m_api;
-    std::unique_ptr<LiveAlertRepository> m_repo;
+    std::unique_ptr<BackendStack> m_stack;
     std::unique_ptr<AppDependencies> m_dependencies;
 
 private slots:
@@ -283,22 +279,13 @@ private slots:
     {
         m_out = QDir(qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR", u"screenshots"_s));
         QVERIFY(m_out.mkpath(u"."_s));
-        m_backend = std::make_unique<DevBackend>();
-        QVERIFY(m_backend->start() != 0);
-        m_identity = std::make_unique<FakeIdentity>();
-        m_identity->signIn(u"alice"_s);
-        m_control = std::make_unique<Control>(*m_backend);
-        ApiClient::Options options;
-        options.baseUrl = QUrl(m_backend->baseUrl());
-        options.receiveTimeout = 3s;
-        options.identity = &m_identity->identity();
-        m_api = std::make_unique<ApiClient>(options);
-        m_repo = std::make_unique<LiveAlertRepository>(*m_api);
-        m_dependencies = std::make_unique<AppDependencies>(m_repo.get(), nullptr, nullptr, nullptr);
+        m_stack = std::make_unique<BackendStack>(3s);
+        QVERIFY(m_stack->start());
+        m_dependencies = std::make_unique<AppDependencies>(m_stack->repository.get(), nullptr, nullptr, nullptr);
 
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         for (const QJsonObject &p : {busyPattern(now), recentPattern(now), learningPattern(now)}) {
-            const QJsonObject reply = m_control->call(
+            const QJsonObject reply = m_stack->control->call(
                 "POST", u"/_control/pattern"_s, QJsonObject{{u"channelId"_s, p.value(u"channelId"_s)}, {u"pattern"_s, p}});
             QVERIFY(reply.value(u"ok"_s).toBool());
         }
@@ -307,11 +294,7 @@ private slots:
     void cleanupTestCase()
     {
         m_dependencies.reset();
-        m_repo.reset();
-        m_api.reset();
-        m_control.reset();
-        m_identity.reset();
-        m_backend.reset();
+        m_stack.reset();
     }
 
     void shot_data()

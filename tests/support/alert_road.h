@@ -4,16 +4,17 @@
 // identity provider, the real API client and repository, the toast layer on a private D-Bus
 // session with a recording notification server, and a stand-in image host.
 
-#include "backend_fixture.h"
-#include "image_host.h"
+#include "support/backend_fixture.h"
+#include "support/image_host.h"
+#include "clock/test_clock.h"
 
 #include "core/api/api_client.h"
 #include "core/notifications/app_notification_service.h"
 #include "core/notifications/local_notifier.h"
 #include "features/live/data/live_alert_repository.h"
 #include "observable/observable.h"
-#include "toast/testing/fake_notification_server.h"
-#include "toast/testing/private_bus.h"
+#include "support/fake_notification_server.h"
+#include "support/private_bus.h"
 #include "toast/toast_service.h"
 
 #include <QDateTime>
@@ -25,7 +26,7 @@ struct AlertRoad {
     static constexpr const char *kUid = "user-alerts";
 
     // A clock shared by the back end and the client; starts at the current minute.
-    qint64 clockMs = QDateTime::currentMSecsSinceEpoch() / 60'000 * 60'000;
+    TestClock clock{QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() / 60'000 * 60'000, Qt::UTC)};
 
     PrivateBus bus;
     std::unique_ptr<FakeNotificationServer> server;
@@ -49,7 +50,7 @@ struct AlertRoad {
         notifications = std::make_unique<AppNotificationService>(*notifier);
         notifications->setOnTap([this](const AlertNotification &a) { taps << a; });
         DevBackend::Options options;
-        options.clockMs = [this] { return clockMs; };
+        options.clockMs = [this] { return clock.msecs(); };
         backend = std::make_unique<DevBackend>(options);
         identity.signIn(QLatin1String(kUid));
         ApiClient::Options apiOptions;
@@ -64,7 +65,7 @@ struct AlertRoad {
 
     bool isReady() const { return serverStarted && repository; }
 
-    QDateTime now() const { return QDateTime::fromMSecsSinceEpoch(clockMs, Qt::UTC); }
+    QDateTime now() const { return clock.nowUtc(); }
 
     // Emits an alert for the signed-in user; returns the event as the back end keeps it.
     QJsonObject emitAlert(QJsonObject spec)

@@ -1,4 +1,4 @@
-#include "testing/test_desktop.h"
+#include "support/test_desktop.h"
 
 #include "url_launcher/url_launcher.h"
 #include "url_opener/url_opener_plugin.h"

@@ -1,4 +1,4 @@
-#include "toast/testing/private_bus.h"
+#include "support/private_bus.h"
 
 #include <QFile>
 

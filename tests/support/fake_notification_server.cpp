@@ -1,4 +1,4 @@
-#include "toast/testing/fake_notification_server.h"
+#include "support/fake_notification_server.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

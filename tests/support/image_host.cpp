@@ -1,4 +1,4 @@
-#include "image_host.h"
+#include "support/image_host.h"
 
 #include <QBuffer>
 #include <QImage>

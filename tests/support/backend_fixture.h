@@ -1,14 +1,18 @@
 #pragma once
 
-// Shared pieces of the data-layer tests: the stand-in back end in-process on 127.0.0.1, an
-// identity whose auth plug-in is faked on a private messenger, and calls of the control API.
+// Test helper: the stand-in back end in-process on 127.0.0.1, an identity whose auth plug-in is
+// faked on a private messenger, calls of the control API, and all of them together with the real
+// API client and repository (BackendStack).
 
 #include "dev_backend.h"
 #include "token_check.h"
 
+#include "core/api/api_client.h"
+#include "features/live/data/live_alert_repository.h"
+
 #include "http/http_client.h"
 #include "identity/identity.h"
-#include "testing/await.h"
+#include "support/await.h"
 
 #include <engine/method_channel.h>
 
@@ -17,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <chrono>
 #include <memory>
 
 // The Firebase auth plug-in's side of "getIdToken", answered from `token` or failing.
@@ -90,4 +95,49 @@ public:
 private:
     QString m_base;
     HttpClient m_http;
+};
+
+// The stand-in back end with `uid` signed in, reached through the real API client and repository.
+// Members are made in this order and taken down in the reverse one.
+struct BackendStack {
+    std::unique_ptr<DevBackend> backend;
+    std::unique_ptr<FakeIdentity> identity;
+    std::unique_ptr<Control> control;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<LiveAlertRepository> repository;
+
+    explicit BackendStack(std::chrono::milliseconds receiveTimeout, const QString &uid = QStringLiteral("alice"))
+        : backend(std::make_unique<DevBackend>()), m_receiveTimeout(receiveTimeout), m_uid(uid)
+    {
+    }
+
+    // Starts the back end and builds the rest on it; false when the back end cannot listen.
+    bool start()
+    {
+        if (backend->start() == 0)
+            return false;
+        identity = std::make_unique<FakeIdentity>();
+        identity->signIn(m_uid);
+        control = std::make_unique<Control>(*backend);
+        ApiClient::Options options;
+        options.baseUrl = QUrl(backend->baseUrl());
+        options.receiveTimeout = m_receiveTimeout;
+        options.identity = &identity->identity();
+        api = std::make_unique<ApiClient>(options);
+        repository = std::make_unique<LiveAlertRepository>(*api);
+        return true;
+    }
+
+    ~BackendStack()
+    {
+        repository.reset();
+        api.reset();
+        control.reset();
+        identity.reset();
+        backend.reset();
+    }
+
+private:
+    std::chrono::milliseconds m_receiveTimeout;
+    QString m_uid;
 };
