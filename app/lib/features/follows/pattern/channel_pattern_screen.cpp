@@ -70,7 +70,7 @@ QString ChannelPatternScreenState::body() const
 void ChannelPatternScreenState::componentComplete()
 {
     if (const AppDependencies *dependencies = AppDependencies::find(this))
-        _report->setClock(tarvik_yt_patterns::PatternClock::of(dependencies->clock()));
+        m_report->setClock(tarvik_yt_patterns::PatternClock::of(dependencies->clock()));
     start();
 }
 
