@@ -35,7 +35,7 @@ namespace {
     std::exit(1);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {
@@ -58,10 +58,13 @@ int main(int argc, char *argv[])
     // The frame after the reply is the one that counts.
     const QByteArray path = qgetenv("VANTOREL_FIRST_FRAME_FILE");
     std::atomic_bool replied{false}, written{false};
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
-        if (replied.load() && !written.exchange(true) && !path.isEmpty())
-            bench::writeSteadyClockNow(path);
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &view, &QQuickWindow::frameSwapped, &view,
+        [&] {
+            if (replied.load() && !written.exchange(true) && !path.isEmpty())
+                bench::writeSteadyClockNow(path);
+        },
+        Qt::DirectConnection);
 
     QString token;
     const auto get = [&](const QUrl &url) {
@@ -76,7 +79,8 @@ int main(int argc, char *argv[])
     QObject::connect(&idle, &QTimer::timeout, &view, [&] {
         QUrl alerts(apiBase + QStringLiteral("/alerts"));
         // "floor" tells these polls apart from the application's in the back end's log.
-        alerts.setQuery(QStringLiteral("since=") + QString::number(QDateTime::currentMSecsSinceEpoch()) + QStringLiteral("&floor=1"));
+        alerts.setQuery(QStringLiteral("since=") + QString::number(QDateTime::currentMSecsSinceEpoch())
+                        + QStringLiteral("&floor=1"));
         for (const QUrl &url : ++ticks % 2 ? QList<QUrl>{alerts} : QList<QUrl>{alerts, channels}) {
             QNetworkReply *reply = get(url);
             QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
@@ -109,7 +113,8 @@ int main(int argc, char *argv[])
         QNetworkReply *reply = network.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
         QObject::connect(reply, &QNetworkReply::finished, &view, [&, reply] {
             reply->deleteLater();
-            const QString idToken = QJsonDocument::fromJson(reply->readAll()).object().value(QLatin1String("id_token")).toString();
+            const QString idToken =
+                QJsonDocument::fromJson(reply->readAll()).object().value(QLatin1String("id_token")).toString();
             if (idToken.isEmpty())
                 fail(QStringLiteral("the token renewal failed: ") + reply->errorString());
             fetchChannels(idToken);

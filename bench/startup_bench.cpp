@@ -176,9 +176,12 @@ struct Profile {
             return false;
         }
         root = dir;
-        const std::pair<const char *, const char *> folders[] = {
-            {"HOME", "home"}, {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},
-            {"XDG_CACHE_HOME", "cache"}, {"XDG_STATE_HOME", "state"}, {"XDG_RUNTIME_DIR", "runtime"}};
+        const std::pair<const char *, const char *> folders[] = {{"HOME", "home"},
+                                                                 {"XDG_CONFIG_HOME", "config"},
+                                                                 {"XDG_DATA_HOME", "data"},
+                                                                 {"XDG_CACHE_HOME", "cache"},
+                                                                 {"XDG_STATE_HOME", "state"},
+                                                                 {"XDG_RUNTIME_DIR", "runtime"}};
         for (const auto &[variable, name] : folders) {
             const std::filesystem::path folder = root / name;
             std::filesystem::create_directories(folder);
@@ -302,11 +305,12 @@ double median(std::vector<double> values)
 
 void usage()
 {
-    std::fprintf(stderr, "usage: startup_bench [--runs N] [--idle SECONDS] [--host PATH] [--floor PATH] [--settings FILE] "
-                         "[--verbose]\n");
+    std::fprintf(stderr,
+                 "usage: startup_bench [--runs N] [--idle SECONDS] [--host PATH] [--floor PATH] [--settings FILE] "
+                 "[--verbose]\n");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {
@@ -400,7 +404,8 @@ int main(int argc, char *argv[])
     };
     const Medians h = medians(host);
     const Medians f = medians(floor);
-    std::printf("\nmedians                    start to first frame   CPU to first frame   RSS after %.0f s idle\n", idle);
+    std::printf("\nmedians                    start to first frame   CPU to first frame   RSS after %.0f s idle\n",
+                idle);
     std::printf("  %-24s %12.1f ms %17.1f ms %15.1f MiB\n", host.label.c_str(), h.start, h.cpu, h.rss);
     std::printf("  %-24s %12.1f ms %17.1f ms %15.1f MiB\n", floor.label.c_str(), f.start, f.cpu, f.rss);
     std::printf("ratios (bundle / floor)    start %.2fx (target <= 1.50)   CPU %.2fx   RSS %.2fx (target <= 1.30)\n",

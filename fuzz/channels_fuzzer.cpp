@@ -12,7 +12,7 @@ const QList<QTimeZone> &zoneList()
     static const QList<QTimeZone> list = fuzz::zones();
     return list;
 }
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

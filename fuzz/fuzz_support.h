@@ -53,4 +53,4 @@ inline QList<QTimeZone> zones()
     return out;
 }
 
-} // namespace fuzz
+}  // namespace fuzz

@@ -101,12 +101,13 @@ struct Harness {
             {QStringLiteral("googleAuthUrl"), QStringLiteral("https://accounts.example")},
             {QStringLiteral("googleTokenUrl"), QStringLiteral("http://127.0.0.1:%1").arg(closed)},
         });
-        opener.setMethodCallHandler([this](const QString &method, const QVariant &arguments, engine::MethodResult result) {
-            if (method != QLatin1String("openUrl"))
-                return result.notImplemented();
-            browser.open(QUrl(arguments.toMap().value(QStringLiteral("url")).toString()));
-            result.success(true);
-        });
+        opener.setMethodCallHandler(
+            [this](const QString &method, const QVariant &arguments, engine::MethodResult result) {
+                if (method != QLatin1String("openUrl"))
+                    return result.notImplemented();
+                browser.open(QUrl(arguments.toMap().value(QStringLiteral("url")).toString()));
+                result.success(true);
+            });
         UrlLauncher::setMessenger(&messenger);
     }
 
@@ -178,7 +179,7 @@ struct Harness {
     }
 };
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {

@@ -12,8 +12,8 @@
 struct UpdateServiceTestAccess {
     static void apply(const RemoteVersionInfo &remote)
     {
-        for (const auto &[version, build] : {std::pair{QStringLiteral("1.0.5"), qint64(13)},
-                                             std::pair{QStringLiteral("0.0.0-rc.1+7"), qint64(0)}}) {
+        for (const auto &[version, build] :
+             {std::pair{QStringLiteral("1.0.5"), qint64(13)}, std::pair{QStringLiteral("0.0.0-rc.1+7"), qint64(0)}}) {
             UpdateService::LocalIdentity local;
             local.version = version;
             local.buildNumber = build;

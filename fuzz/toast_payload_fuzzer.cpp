@@ -13,7 +13,8 @@
 #include <memory>
 
 struct LocalNotifierTestAccess {
-    static void handleResponse(LocalNotifier &n, const std::optional<QString> &payload, const std::optional<QString> &actionId)
+    static void handleResponse(LocalNotifier &n, const std::optional<QString> &payload,
+                               const std::optional<QString> &actionId)
     {
         n.handleResponse(payload, actionId);
     }
@@ -43,7 +44,7 @@ struct Notifier {
 
 bool validText(const std::optional<QString> &text) { return !text || text->isValidUtf16(); }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -60,10 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString payload = QString::fromUtf8(fuzz::bytes(data + 1, size - 1));
     std::optional<QString> actionId;
     switch (data[0] % 4) {
-    case 0: actionId = payload; break;  // what the toast service hands over
-    case 1: break;
-    case 2: actionId = QStringLiteral("dismiss"); break;
-    default: actionId = QStringLiteral("watch"); break;
+    case 0:
+        actionId = payload;
+        break;  // what the toast service hands over
+    case 1:
+        break;
+    case 2:
+        actionId = QStringLiteral("dismiss");
+        break;
+    default:
+        actionId = QStringLiteral("watch");
+        break;
     }
     const std::optional<AlertNotification> alert = reader.read(payload, actionId);
     if (!alert)
@@ -76,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::optional<AlertNotification> again = reader.read(LocalNotifier::payloadFor(*alert), std::nullopt);
     if (!again || *again != *alert)
         __builtin_trap();  // the written payload does not read back as the same alert
-    const std::optional<AlertNotification> watched = reader.read(LocalNotifier::watchArgumentsFor(*alert), std::nullopt);
+    const std::optional<AlertNotification> watched =
+        reader.read(LocalNotifier::watchArgumentsFor(*alert), std::nullopt);
     if (!watched || watched->videoId != alert->videoId || watched->kind != alert->kind)
         __builtin_trap();
     if (reader.read(LocalNotifier::dismissArguments(), std::nullopt))

@@ -25,7 +25,6 @@
 #include "platform_channel/platform_channel.h"
 #include "toast/toast_service.h"
 
-
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -67,14 +66,12 @@ void showWindow() { runDetached(invokeShow()); }
 // Asks the identity provider for the ID token: it reads the kept session from the secret store
 // and renews an expired token. Its failures are dropped; the restore and the first request
 // that need them meet and report them again.
-QCoro::Task<> readSessionAhead(Identity &identity)
-{
-    co_await identity.idToken(false);
-}
+QCoro::Task<> readSessionAhead(Identity &identity) { co_await identity.idToken(false); }
 
-} // namespace
+}  // namespace
 
-void handleActivation(const AlertNotification &notification, FollowController &follows, const std::function<void()> &showWindow)
+void handleActivation(const AlertNotification &notification, FollowController &follows,
+                      const std::function<void()> &showWindow)
 {
     runDetached(follows.refresh());
     if (showWindow)
@@ -178,7 +175,8 @@ public:
     void createFollowController() override { m_follows = new FollowController(*m_notifications, *m_repository); }
     void createAlertSync() override
     {
-        m_alertSync = new AlertSyncService(*m_repository, *m_notifications, UpdateService::instance().testBuildsEnabled);
+        m_alertSync =
+            new AlertSyncService(*m_repository, *m_notifications, UpdateService::instance().testBuildsEnabled);
     }
     void installActivationHandler() override
     {
@@ -199,10 +197,11 @@ public:
 
     void listenToTestBuildsFlag() override
     {
-        UpdateService::instance().testBuildsEnabled.addListener([alertSync = m_alertSync, identity = &m_identity](const bool &) {
-            if (identity->currentUser())
-                runDetached(alertSync->registerDevice());
-        });
+        UpdateService::instance().testBuildsEnabled.addListener(
+            [alertSync = m_alertSync, identity = &m_identity](const bool &) {
+                if (identity->currentUser())
+                    runDetached(alertSync->registerDevice());
+            });
     }
 
     void showRoot() override
@@ -217,13 +216,16 @@ public:
     void afterFirstFrame(std::function<void()> callback) override
     {
         auto *once = new QObject(m_view);
-        QObject::connect(m_view, &QQuickWindow::frameSwapped, once, [once, callback] {
-            if (once->property("done").toBool())
-                return;
-            once->setProperty("done", true);
-            once->deleteLater();
-            callback();
-        }, Qt::QueuedConnection);
+        QObject::connect(
+            m_view, &QQuickWindow::frameSwapped, once,
+            [once, callback] {
+                if (once->property("done").toBool())
+                    return;
+                once->setProperty("done", true);
+                once->deleteLater();
+                callback();
+            },
+            Qt::QueuedConnection);
     }
 
     void startTray() override
@@ -258,7 +260,7 @@ private:
     AlertSyncService *m_alertSync = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 QCoro::Task<> runSteps(Steps &steps)
 {
@@ -272,7 +274,8 @@ QCoro::Task<> runSteps(Steps &steps)
             co_await steps.initializeFirebase();
     } catch (...) {
         const QString text = errorText(std::current_exception());
-        diagnostics::log(QStringLiteral("Firebase.initializeApp failed: ") + text + QStringLiteral("\n(no stack trace)"));
+        diagnostics::log(QStringLiteral("Firebase.initializeApp failed: ") + text
+                         + QStringLiteral("\n(no stack trace)"));
         steps.showStartupError(QStringLiteral("Could not initialise Firebase.\n\n") + text);
         co_return;
     }
@@ -309,12 +312,15 @@ QCoro::Task<> runSteps(Steps &steps)
         required("set up the connection to the back end", [&] { steps.createApiAndRepository(); });
 
         // Sound setting and video-range setting.
-        co_await guarded(QStringLiteral("NotificationPrefs.init failed (non-fatal): "), [&steps] { return steps.initNotificationPrefs(); });
-        co_await guarded(QStringLiteral("VideoRangePrefs.init failed (non-fatal): "), [&steps] { return steps.initVideoRangePrefs(); });
+        co_await guarded(QStringLiteral("NotificationPrefs.init failed (non-fatal): "),
+                         [&steps] { return steps.initNotificationPrefs(); });
+        co_await guarded(QStringLiteral("VideoRangePrefs.init failed (non-fatal): "),
+                         [&steps] { return steps.initVideoRangePrefs(); });
 
         // Notification service around the toast facility.
         required("set up desktop notifications", [&] { steps.createNotificationService(); });
-        co_await guarded(QStringLiteral("NotificationService.init failed (non-fatal): "), [&steps] { return steps.initNotificationService(); });
+        co_await guarded(QStringLiteral("NotificationService.init failed (non-fatal): "),
+                         [&steps] { return steps.initNotificationService(); });
 
         // Follow controller; alert sync (cursor 0, no timer, no registration yet);
         // toast clicks.
@@ -325,15 +331,16 @@ QCoro::Task<> runSteps(Steps &steps)
         // Sign-in state followed; the stream yields the current state first. Runs of the
         //     handler are serialised and the latest state wins.
         required("follow the sign-in state", [&] {
-            steps.signInFollower = std::make_unique<SignInFollower>([&steps](std::optional<IdentityUser> user) -> QCoro::Task<> {
-                if (user) {
-                    co_await steps.loadChannels();
-                    co_await steps.startAlertSync();
-                } else {
-                    co_await steps.stopAlertSync();
-                    steps.clearChannels();
-                }
-            });
+            steps.signInFollower =
+                std::make_unique<SignInFollower>([&steps](std::optional<IdentityUser> user) -> QCoro::Task<> {
+                    if (user) {
+                        co_await steps.loadChannels();
+                        co_await steps.startAlertSync();
+                    } else {
+                        co_await steps.stopAlertSync();
+                        steps.clearChannels();
+                    }
+                });
             SignInFollower *follower = steps.signInFollower.get();
             if (const std::optional<IdentityUser> user = steps.currentUser())
                 follower->follow(user);
@@ -363,4 +370,4 @@ QCoro::Task<> run(QQuickView *view, Identity &identity)
     co_await runSteps(*steps);
 }
 
-} // namespace startup
+}  // namespace startup

@@ -89,6 +89,7 @@ void showStartupError(QQuickView *view, const QString &message);
 // The handler of toast clicks: refreshes the channel list and shows the window; for a real video
 // (not none, "" or "TEST_SPOOF_VIDEO") also marks it watched and opens its watch link (the
 // product's page when the kind is "live") in the browser. Waits for none of these.
-void handleActivation(const AlertNotification &notification, FollowController &follows, const std::function<void()> &showWindow);
+void handleActivation(const AlertNotification &notification, FollowController &follows,
+                      const std::function<void()> &showWindow);
 
-} // namespace startup
+}  // namespace startup

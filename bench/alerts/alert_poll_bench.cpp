@@ -24,7 +24,10 @@
 #include <memory>
 
 struct AlertSyncServiceTestAccess {
-    static auto pollOnce(AlertSyncService &object, auto &&...args) { return object.pollOnce(std::forward<decltype(args)>(args)...); }
+    static auto pollOnce(AlertSyncService &object, auto &&...args)
+    {
+        return object.pollOnce(std::forward<decltype(args)>(args)...);
+    }
 };
 
 namespace {
@@ -62,13 +65,19 @@ struct Bench {
             QFile thumb(NotificationImage::cachePathFor(video));
             if (!thumb.open(QIODevice::WriteOnly) || thumb.write(jpeg) != jpeg.size())
                 qFatal("cannot seed the thumbnail cache");
-            events.append(QJsonObject{{"channelId", QStringLiteral("UCbench%1").arg(i % 50)}, {"kind", i % 3 ? "live" : "upcoming"},
-                                      {"createdAt", 1000 + i}, {"channelName", QStringLiteral("Bench %1").arg(i % 50)},
-                                      {"videoId", video}, {"title", QStringLiteral("Stream %1").arg(i)},
-                                      {"actualStartTime", "2030-05-01T11:48:00Z"}, {"scheduledStartTime", "2030-05-01T13:30:00Z"}});
+            events.append(QJsonObject{{"channelId", QStringLiteral("UCbench%1").arg(i % 50)},
+                                      {"kind", i % 3 ? "live" : "upcoming"},
+                                      {"createdAt", 1000 + i},
+                                      {"channelName", QStringLiteral("Bench %1").arg(i % 50)},
+                                      {"videoId", video},
+                                      {"title", QStringLiteral("Stream %1").arg(i)},
+                                      {"actualStartTime", "2030-05-01T11:48:00Z"},
+                                      {"scheduledStartTime", "2030-05-01T13:30:00Z"}});
         }
         // The same reply to every poll.
-        road->backend->addFault({{"method", "GET"}, {"path", "/alerts"}, {"count", 0},
+        road->backend->addFault({{"method", "GET"},
+                                 {"path", "/alerts"},
+                                 {"count", 0},
                                  {"json", QJsonObject{{"events", events}, {"cursor", 1000 + kEvents}}}});
         AlertSyncService::Options options;
         clock.set(QDateTime::fromString(QStringLiteral("2030-05-01T12:00:00Z"), Qt::ISODate));
@@ -108,10 +117,13 @@ void BM_HttpReplyOf1000Alerts(benchmark::State &state)
 QCoro::Task<> notifyMany(QDBusConnection bus, int count)
 {
     for (int i = 0; i < count; ++i) {
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
-                                                           QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-        call << QStringLiteral("Vantorel") << uint(0) << QString() << QStringLiteral("Bench is LIVE") << QStringLiteral("Live since 13:48")
-             << QStringList{QStringLiteral("default"), QString(), QStringLiteral("dismiss"), QStringLiteral("Dismiss")} << QVariantMap() << 0;
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+        call << QStringLiteral("Vantorel") << uint(0) << QString() << QStringLiteral("Bench is LIVE")
+             << QStringLiteral("Live since 13:48")
+             << QStringList{QStringLiteral("default"), QString(), QStringLiteral("dismiss"), QStringLiteral("Dismiss")}
+             << QVariantMap() << 0;
         const QDBusMessage reply = co_await bus.asyncCall(call);
         if (reply.type() != QDBusMessage::ReplyMessage)
             throw std::runtime_error("Notify failed");
@@ -127,7 +139,7 @@ void BM_Bare1000NotifyCalls(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kEvents);
 }
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_PollOf1000CachedAlerts)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_HttpReplyOf1000Alerts)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);

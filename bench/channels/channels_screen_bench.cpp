@@ -57,15 +57,22 @@ QJsonObject channelsReply(int count)
     for (int i = 0; i < count; ++i) {
         QJsonArray videos;
         for (int v = 0; v < 3; ++v)
-            videos.append(QJsonObject{{u"videoId"_s, u"vid%1_%2"_s.arg(i).arg(v)}, {u"title"_s, u"Episode %1"_s.arg(v)},
-                                      {u"publishedAt"_s, u"2030-05-01T18:00:00Z"_s}, {u"liveState"_s, v == 1 ? u"ended"_s : u"none"_s}});
+            videos.append(QJsonObject{{u"videoId"_s, u"vid%1_%2"_s.arg(i).arg(v)},
+                                      {u"title"_s, u"Episode %1"_s.arg(v)},
+                                      {u"publishedAt"_s, u"2030-05-01T18:00:00Z"_s},
+                                      {u"liveState"_s, v == 1 ? u"ended"_s : u"none"_s}});
         // No avatar addresses: the measure is the list, not image downloads.
-        channels.append(QJsonObject{{u"channelId"_s, u"UCbench%1"_s.arg(i, 6, 10, QLatin1Char('0'))}, {u"enabled"_s, i % 2 == 0},
-                                    {u"newVideoEnabled"_s, i % 3 == 0}, {u"liveStatus"_s, i % 10 == 0 ? u"live"_s : u"none"_s},
-                                    {u"name"_s, u"Channel %1"_s.arg(i)}, {u"handle"_s, u"@channel%1"_s.arg(i)},
+        channels.append(QJsonObject{{u"channelId"_s, u"UCbench%1"_s.arg(i, 6, 10, QLatin1Char('0'))},
+                                    {u"enabled"_s, i % 2 == 0},
+                                    {u"newVideoEnabled"_s, i % 3 == 0},
+                                    {u"liveStatus"_s, i % 10 == 0 ? u"live"_s : u"none"_s},
+                                    {u"name"_s, u"Channel %1"_s.arg(i)},
+                                    {u"handle"_s, u"@channel%1"_s.arg(i)},
                                     {u"thumbnailUrl"_s, QString()},
                                     {u"liveVideoId"_s, i % 10 == 0 ? QJsonValue(u"live%1"_s.arg(i)) : QJsonValue()},
-                                    {u"liveTitle"_s, QJsonValue()}, {u"scheduledStartTime"_s, QJsonValue()}, {u"recentVideos"_s, videos}});
+                                    {u"liveTitle"_s, QJsonValue()},
+                                    {u"scheduledStartTime"_s, QJsonValue()},
+                                    {u"recentVideos"_s, videos}});
     }
     QJsonArray watched;
     for (int i = 0; i < count / 5; ++i)
@@ -84,11 +91,12 @@ bool showsList(const QQuickView &view, int rows)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {
-    const std::optional<bench::RunsAndChannels> options = bench::readRunsAndChannels(argc, argv, {7, 10000}, "channels_screen_bench");
+    const std::optional<bench::RunsAndChannels> options =
+        bench::readRunsAndChannels(argc, argv, {7, 10000}, "channels_screen_bench");
     if (!options)
         return 2;
     const int runs = options->runs, count = options->channels;
@@ -139,17 +147,23 @@ int main(int argc, char *argv[])
 
     // state 0: waiting, 1: the list is in the frame being synchronised, 2: that frame was presented.
     std::atomic<qint64> presentedNs{0};
-    QObject::connect(&view, &QQuickWindow::beforeSynchronizing, &view, [&] {
-        if (state.load() == 0 && showsList(view, count)) {
-            syncNs.store(clock.nsecsElapsed());
-            state.store(1);
-        }
-    }, Qt::DirectConnection);
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
-        int shown = 1;
-        if (state.compare_exchange_strong(shown, 2))
-            presentedNs.store(clock.nsecsElapsed());
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &view, &QQuickWindow::beforeSynchronizing, &view,
+        [&] {
+            if (state.load() == 0 && showsList(view, count)) {
+                syncNs.store(clock.nsecsElapsed());
+                state.store(1);
+            }
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        &view, &QQuickWindow::frameSwapped, &view,
+        [&] {
+            int shown = 1;
+            if (state.compare_exchange_strong(shown, 2))
+                presentedNs.store(clock.nsecsElapsed());
+        },
+        Qt::DirectConnection);
 
     using bench::median;
     using bench::waitUntil;
@@ -225,7 +239,8 @@ int main(int argc, char *argv[])
     }
     const double screenMs = median(toScreen), fetchMs = median(fetch), parseMs = median(parse);
     const double replyToScreen = std::max(0.0, screenMs - fetchMs);
-    std::printf("\nmedians: request to screen %.1f ms, plain fetch %.1f ms, bare parse %.1f ms\n", screenMs, fetchMs, parseMs);
+    std::printf("\nmedians: request to screen %.1f ms, plain fetch %.1f ms, bare parse %.1f ms\n", screenMs, fetchMs,
+                parseMs);
     std::printf("reply to screen %.1f ms = %.2fx the bare parse (limit 3x)\n", replyToScreen, replyToScreen / parseMs);
     std::printf("breakdown (medians from the request): list stored %.1f ms, screen rebuilt %.1f ms, frame synchronised "
                 "%.1f ms, presented %.1f ms; reading the parsed reply alone %.1f ms\n",

@@ -18,4 +18,4 @@ inline void setUpBareView(QQuickView &view, const QString &title)
     view.setSource(QUrl(QStringLiteral("qrc:/bench/Bare.qml")));
 }
 
-} // namespace bench
+}  // namespace bench

@@ -38,8 +38,9 @@ inline bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 // Writes the steady clock's time in ns into `path` (through a rename, so a reader sees all or nothing).
 inline void writeSteadyClockNow(const QByteArray &path)
 {
-    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     const QByteArray partial = path + ".part";
     if (FILE *f = std::fopen(partial.constData(), "w")) {
         std::fprintf(f, "%lld\n", static_cast<long long>(now));
@@ -54,7 +55,8 @@ struct RunsAndChannels {
 };
 
 // "--runs N" and "--channels N" over the defaults; none (after the usage line) for anything else.
-inline std::optional<RunsAndChannels> readRunsAndChannels(int argc, char *argv[], RunsAndChannels values, const char *program)
+inline std::optional<RunsAndChannels> readRunsAndChannels(int argc, char *argv[], RunsAndChannels values,
+                                                          const char *program)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg = argv[i];
@@ -70,4 +72,4 @@ inline std::optional<RunsAndChannels> readRunsAndChannels(int argc, char *argv[]
     return values;
 }
 
-} // namespace bench
+}  // namespace bench

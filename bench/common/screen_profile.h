@@ -27,4 +27,4 @@ private:
     QTemporaryDir m_home;
 };
 
-} // namespace bench
+}  // namespace bench

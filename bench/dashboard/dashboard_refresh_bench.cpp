@@ -63,15 +63,22 @@ QJsonObject channelsReply(int count, int changed = -1)
         const bool live = i % 10 == 0;
         QJsonArray videos;
         for (int v = 0; v < 3; ++v)
-            videos.append(QJsonObject{{u"videoId"_s, u"vid%1_%2"_s.arg(i).arg(v)}, {u"title"_s, u"Episode %1"_s.arg(v)},
-                                      {u"publishedAt"_s, u"2030-05-01T18:00:00Z"_s}, {u"liveState"_s, u"none"_s}});
-        channels.append(QJsonObject{{u"channelId"_s, u"UCperf%1"_s.arg(i, 18, 10, QLatin1Char('0'))}, {u"enabled"_s, true},
-                                    {u"newVideoEnabled"_s, i % 3 == 0}, {u"liveStatus"_s, live ? u"live"_s : u"none"_s},
-                                    {u"name"_s, i == changed ? u"Channel %1 (renamed)"_s.arg(i) : u"Channel %1"_s.arg(i)},
-                                    {u"handle"_s, u"@channel%1"_s.arg(i)}, {u"thumbnailUrl"_s, QString()},
-                                    {u"liveVideoId"_s, live ? QJsonValue(u"live%1"_s.arg(i)) : QJsonValue()},
-                                    {u"liveTitle"_s, live ? QJsonValue(u"Stream %1"_s.arg(i)) : QJsonValue()},
-                                    {u"scheduledStartTime"_s, QJsonValue()}, {u"recentVideos"_s, videos}});
+            videos.append(QJsonObject{{u"videoId"_s, u"vid%1_%2"_s.arg(i).arg(v)},
+                                      {u"title"_s, u"Episode %1"_s.arg(v)},
+                                      {u"publishedAt"_s, u"2030-05-01T18:00:00Z"_s},
+                                      {u"liveState"_s, u"none"_s}});
+        channels.append(
+            QJsonObject{{u"channelId"_s, u"UCperf%1"_s.arg(i, 18, 10, QLatin1Char('0'))},
+                        {u"enabled"_s, true},
+                        {u"newVideoEnabled"_s, i % 3 == 0},
+                        {u"liveStatus"_s, live ? u"live"_s : u"none"_s},
+                        {u"name"_s, i == changed ? u"Channel %1 (renamed)"_s.arg(i) : u"Channel %1"_s.arg(i)},
+                        {u"handle"_s, u"@channel%1"_s.arg(i)},
+                        {u"thumbnailUrl"_s, QString()},
+                        {u"liveVideoId"_s, live ? QJsonValue(u"live%1"_s.arg(i)) : QJsonValue()},
+                        {u"liveTitle"_s, live ? QJsonValue(u"Stream %1"_s.arg(i)) : QJsonValue()},
+                        {u"scheduledStartTime"_s, QJsonValue()},
+                        {u"recentVideos"_s, videos}});
     }
     return QJsonObject{{u"channels"_s, channels}, {u"watchedVideoIds"_s, QJsonArray()}};
 }
@@ -89,18 +96,27 @@ public:
         m_thread.start();
         moveToThread(&m_thread);
         quint16 port = 0;
-        QMetaObject::invokeMethod(this, [this, &port] {
-            m_tid = pid_t(syscall(SYS_gettid));
-            m_server = new QTcpServer(this);
-            connect(m_server, &QTcpServer::newConnection, this, &ReplyServer::accept);
-            if (m_server->listen(QHostAddress::LocalHost, 0))
-                port = m_server->serverPort();
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, &port] {
+                m_tid = pid_t(syscall(SYS_gettid));
+                m_server = new QTcpServer(this);
+                connect(m_server, &QTcpServer::newConnection, this, &ReplyServer::accept);
+                if (m_server->listen(QHostAddress::LocalHost, 0))
+                    port = m_server->serverPort();
+            },
+            Qt::BlockingQueuedConnection);
         return port;
     }
     void stop()
     {
-        QMetaObject::invokeMethod(this, [this] { delete m_server; m_server = nullptr; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                delete m_server;
+                m_server = nullptr;
+            },
+            Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -111,7 +127,10 @@ private:
     {
         while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             auto *pending = new QByteArray;
-            connect(socket, &QTcpSocket::disconnected, socket, [socket, pending] { delete pending; socket->deleteLater(); });
+            connect(socket, &QTcpSocket::disconnected, socket, [socket, pending] {
+                delete pending;
+                socket->deleteLater();
+            });
             connect(socket, &QTcpSocket::readyRead, socket, [this, socket, pending] {
                 pending->append(socket->readAll());
                 qsizetype end;
@@ -183,11 +202,12 @@ void settle(int ms)
     loop.exec();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {
-    const std::optional<bench::RunsAndChannels> options = bench::readRunsAndChannels(argc, argv, {15, 500}, "dashboard_refresh_bench");
+    const std::optional<bench::RunsAndChannels> options =
+        bench::readRunsAndChannels(argc, argv, {15, 500}, "dashboard_refresh_bench");
     if (!options)
         return 2;
     const int runs = options->runs, count = options->channels;
@@ -239,8 +259,9 @@ int main(int argc, char *argv[])
     settle(500);
 
     int reportedRows = 0;
-    QObject::connect(items, &QAbstractItemModel::dataChanged, items,
-                     [&](const QModelIndex &from, const QModelIndex &to) { reportedRows += to.row() - from.row() + 1; });
+    QObject::connect(
+        items, &QAbstractItemModel::dataChanged, items,
+        [&](const QModelIndex &from, const QModelIndex &to) { reportedRows += to.row() - from.row() + 1; });
     const auto refreshCpu = [&](const QByteArray &body) {
         server.setBody(body);
         const double before = cpuMsExcept(server.tid());
@@ -258,7 +279,8 @@ int main(int argc, char *argv[])
 
     std::vector<double> unchangedMs, changedMs, idleMs, parseMs;
     std::vector<int> changedRows, unchangedRows;
-    std::printf("dashboard_refresh_bench: %d channels, %d runs (reply %.0f KiB)\n", count, runs, double(same.size()) / 1024.0);
+    std::printf("dashboard_refresh_bench: %d channels, %d runs (reply %.0f KiB)\n", count, runs,
+                double(same.size()) / 1024.0);
     for (int run = -1; run < runs; ++run) {
         // The reply with one channel changed, then the same one again (unchanged), then back.
         reportedRows = 0;
@@ -282,13 +304,14 @@ int main(int argc, char *argv[])
         parseMs.push_back(parse);
         changedRows.push_back(changedReported);
         unchangedRows.push_back(unchangedReported);
-        std::printf("  run %2d  unchanged %6.2f ms  one changed %6.2f ms (%d row reported)  idle %5.2f ms  bare parse %6.2f ms\n",
+        std::printf("  run %2d  unchanged %6.2f ms  one changed %6.2f ms (%d row reported)  idle %5.2f ms  bare parse "
+                    "%6.2f ms\n",
                     run + 1, unchangedCpu - idle, changedCpu - idle, changedReported, idle, parse);
     }
     server.stop();
     const double unchanged = bench::median(unchangedMs), one = bench::median(changedMs), parse = bench::median(parseMs);
     const bool rowsRight = std::all_of(changedRows.begin(), changedRows.end(), [](int n) { return n == 1; })
-        && std::all_of(unchangedRows.begin(), unchangedRows.end(), [](int n) { return n == 0; });
+                           && std::all_of(unchangedRows.begin(), unchangedRows.end(), [](int n) { return n == 0; });
     std::printf("\nmedians: unchanged reply %.2f ms CPU, one channel changed %.2f ms CPU, bare parse %.2f ms; "
                 "rows reported: %s\n",
                 unchanged, one, parse, rowsRight ? "the changed one only" : "OTHER ROWS TOO");

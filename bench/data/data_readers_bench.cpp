@@ -28,31 +28,46 @@ QByteArray channelsReply()
     for (int i = 0; i < 10000; ++i) {
         QJsonArray videos;
         for (int v = 0; v < 3; ++v)
-            videos.append(QJsonObject{{u"videoId"_s, u"vid%1_%2"_s.arg(i).arg(v)}, {u"title"_s, u"Episode %1"_s.arg(v)},
-                                      {u"publishedAt"_s, u"2030-05-01T18:00:00Z"_s}, {u"liveState"_s, v == 1 ? u"ended"_s : u"none"_s}});
-        channels.append(QJsonObject{{u"channelId"_s, u"UCbench%1"_s.arg(i, 6, 10, QLatin1Char('0'))}, {u"enabled"_s, i % 2 == 0},
-                                    {u"newVideoEnabled"_s, i % 3 == 0}, {u"liveStatus"_s, i % 10 == 0 ? u"live"_s : u"none"_s},
-                                    {u"name"_s, u"Channel %1"_s.arg(i)}, {u"handle"_s, u"@channel%1"_s.arg(i)},
+            videos.append(QJsonObject{{u"videoId"_s, u"vid%1_%2"_s.arg(i).arg(v)},
+                                      {u"title"_s, u"Episode %1"_s.arg(v)},
+                                      {u"publishedAt"_s, u"2030-05-01T18:00:00Z"_s},
+                                      {u"liveState"_s, v == 1 ? u"ended"_s : u"none"_s}});
+        channels.append(QJsonObject{{u"channelId"_s, u"UCbench%1"_s.arg(i, 6, 10, QLatin1Char('0'))},
+                                    {u"enabled"_s, i % 2 == 0},
+                                    {u"newVideoEnabled"_s, i % 3 == 0},
+                                    {u"liveStatus"_s, i % 10 == 0 ? u"live"_s : u"none"_s},
+                                    {u"name"_s, u"Channel %1"_s.arg(i)},
+                                    {u"handle"_s, u"@channel%1"_s.arg(i)},
                                     {u"thumbnailUrl"_s, u"https://images.example.invalid/%1.png"_s.arg(i)},
                                     {u"liveVideoId"_s, i % 10 == 0 ? QJsonValue(u"live%1"_s.arg(i)) : QJsonValue()},
-                                    {u"liveTitle"_s, QJsonValue()}, {u"scheduledStartTime"_s, QJsonValue()}, {u"recentVideos"_s, videos}});
+                                    {u"liveTitle"_s, QJsonValue()},
+                                    {u"scheduledStartTime"_s, QJsonValue()},
+                                    {u"recentVideos"_s, videos}});
     }
     QJsonArray watched;
     for (int i = 0; i < 2000; ++i)
         watched.append(u"vid%1_0"_s.arg(i));
-    return QJsonDocument(QJsonObject{{u"channels"_s, channels}, {u"watchedVideoIds"_s, watched}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject{{u"channels"_s, channels}, {u"watchedVideoIds"_s, watched}})
+        .toJson(QJsonDocument::Compact);
 }
 
 QByteArray alertsReply()
 {
     QJsonArray events;
     for (int i = 0; i < 1000; ++i)
-        events.append(QJsonObject{{u"id"_s, u"a-%1"_s.arg(i)}, {u"channelId"_s, u"UCbench%1"_s.arg(i % 50)}, {u"kind"_s, u"live"_s},
-                                  {u"createdAt"_s, 1900000000000LL + i}, {u"channelName"_s, u"Channel %1"_s.arg(i % 50)},
-                                  {u"channelThumbnailUrl"_s, u"https://images.example.invalid/x.png"_s}, {u"videoId"_s, u"v%1"_s.arg(i)},
-                                  {u"title"_s, u"Stream %1"_s.arg(i)}, {u"scheduledStartTime"_s, QJsonValue()},
-                                  {u"actualStartTime"_s, u"2030-05-01T18:00:00Z"_s}, {u"test"_s, false}});
-    return QJsonDocument(QJsonObject{{u"events"_s, events}, {u"cursor"_s, 1900000000999LL}}).toJson(QJsonDocument::Compact);
+        events.append(QJsonObject{{u"id"_s, u"a-%1"_s.arg(i)},
+                                  {u"channelId"_s, u"UCbench%1"_s.arg(i % 50)},
+                                  {u"kind"_s, u"live"_s},
+                                  {u"createdAt"_s, 1900000000000LL + i},
+                                  {u"channelName"_s, u"Channel %1"_s.arg(i % 50)},
+                                  {u"channelThumbnailUrl"_s, u"https://images.example.invalid/x.png"_s},
+                                  {u"videoId"_s, u"v%1"_s.arg(i)},
+                                  {u"title"_s, u"Stream %1"_s.arg(i)},
+                                  {u"scheduledStartTime"_s, QJsonValue()},
+                                  {u"actualStartTime"_s, u"2030-05-01T18:00:00Z"_s},
+                                  {u"test"_s, false}});
+    return QJsonDocument(QJsonObject{{u"events"_s, events}, {u"cursor"_s, 1900000000999LL}})
+        .toJson(QJsonDocument::Compact);
 }
 
 QByteArray patternReply()
@@ -63,12 +78,18 @@ QByteArray patternReply()
         cadence.append(i % 5 == 0 ? u"tight"_s : u"relaxed"_s);
     }
     for (int i = 0; i < 100000; ++i)
-        events.append(QJsonObject{{u"kind"_s, i % 3 == 0 ? u"upload"_s : u"live"_s}, {u"videoId"_s, u"v%1"_s.arg(i)},
-                                  {u"title"_s, u"Event %1"_s.arg(i)}, {u"at"_s, 1900000000000LL - qint64(i) * 60000},
-                                  {u"actualStartTime"_s, u"2030-05-01T18:00:00Z"_s}, {u"scheduledStartTime"_s, QJsonValue()},
+        events.append(QJsonObject{{u"kind"_s, i % 3 == 0 ? u"upload"_s : u"live"_s},
+                                  {u"videoId"_s, u"v%1"_s.arg(i)},
+                                  {u"title"_s, u"Event %1"_s.arg(i)},
+                                  {u"at"_s, 1900000000000LL - qint64(i) * 60000},
+                                  {u"actualStartTime"_s, u"2030-05-01T18:00:00Z"_s},
+                                  {u"scheduledStartTime"_s, QJsonValue()},
                                   {u"driftMs"_s, i % 7 == 0 ? QJsonValue(120000) : QJsonValue()}});
-    return QJsonDocument(QJsonObject{{u"liveHistogram"_s, live}, {u"scheduledHistogram"_s, live}, {u"slotCadence"_s, cadence},
-                                     {u"liveObservations"_s, 5000}, {u"events"_s, events}})
+    return QJsonDocument(QJsonObject{{u"liveHistogram"_s, live},
+                                     {u"scheduledHistogram"_s, live},
+                                     {u"slotCadence"_s, cadence},
+                                     {u"liveObservations"_s, 5000},
+                                     {u"events"_s, events}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -90,9 +111,12 @@ struct Case {
 const QList<Case> &cases()
 {
     static const QList<Case> all = {
-        {"channels_10k", channelsReply(), [](const QJsonValue &v) { benchmark::DoNotOptimize(LiveAlertRepository::readChannels(v)); }},
-        {"alerts_1k", alertsReply(), [](const QJsonValue &v) { benchmark::DoNotOptimize(LiveAlertRepository::readAlerts(v, 0)); }},
-        {"pattern_100k_events", patternReply(), [](const QJsonValue &v) { benchmark::DoNotOptimize(LiveAlertRepository::readPattern(v)); }},
+        {"channels_10k", channelsReply(),
+         [](const QJsonValue &v) { benchmark::DoNotOptimize(LiveAlertRepository::readChannels(v)); }},
+        {"alerts_1k", alertsReply(),
+         [](const QJsonValue &v) { benchmark::DoNotOptimize(LiveAlertRepository::readAlerts(v, 0)); }},
+        {"pattern_100k_events", patternReply(),
+         [](const QJsonValue &v) { benchmark::DoNotOptimize(LiveAlertRepository::readPattern(v)); }},
     };
     return all;
 }
@@ -125,15 +149,17 @@ double bestOf(int runs, const std::function<void()> &f)
     return best;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
     BuildSettings::setInstance(QJsonObject{{u"youtubeWatchUrl"_s, u"https://www.youtube.com"_s},
                                            {u"productWatchUrl"_s, u"https://vantorel.example"_s}});
     for (const Case &c : cases()) {
-        benchmark::RegisterBenchmark((std::string("bare_parse/") + c.name).c_str(), bareParse, &c)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("decode_and_read/") + c.name).c_str(), decodeAndRead, &c)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("bare_parse/") + c.name).c_str(), bareParse, &c)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("decode_and_read/") + c.name).c_str(), decodeAndRead, &c)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

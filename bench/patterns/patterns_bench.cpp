@@ -28,7 +28,7 @@ const ChannelPattern &bigPattern()
         QRandomGenerator rng(42);
         const char *kinds[] = {"live", "live", "scheduled", "upload"};
         p.events.reserve(100000);
-        for (int i = 0; i < 100000; ++i) { // newest first over 60 days, as a reply lists them
+        for (int i = 0; i < 100000; ++i) {  // newest first over 60 days, as a reply lists them
             PatternEvent e;
             e.kind = QString::fromLatin1(kinds[rng.bounded(4)]);
             e.at = Instant(Duration(kNow - std::int64_t(i) * 60 * kDay / 100000));
@@ -153,7 +153,7 @@ void BM_HeatmapPaint(benchmark::State &state)
 }
 BENCHMARK(BM_HeatmapPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -45,10 +45,7 @@ Engine::~Engine()
     // The library stays loaded: the application's types and objects may outlive this engine.
 }
 
-Engine *Engine::current()
-{
-    return g_current;
-}
+Engine *Engine::current() { return g_current; }
 
 std::unique_ptr<Engine> Engine::create(const EngineProject &project, QQuickView *view, QString *error)
 {
@@ -69,7 +66,8 @@ std::unique_ptr<Engine> Engine::create(const EngineProject &project, QQuickView 
     auto library = std::make_unique<QLibrary>(path);
     library->setLoadHints(QLibrary::PreventUnloadHint);
     if (!library->load())
-        return fail(QStringLiteral("The application library \"%1\" cannot be loaded: %2").arg(path, library->errorString()));
+        return fail(
+            QStringLiteral("The application library \"%1\" cannot be loaded: %2").arg(path, library->errorString()));
     auto entryPoint = reinterpret_cast<void (*)()>(library->resolve(kEntryPointSymbol));
     if (!entryPoint) {
         return fail(QStringLiteral("The application library \"%1\" has no entry point \"%2\".")
@@ -91,25 +89,13 @@ std::unique_ptr<Engine> Engine::create(const EngineProject &project, QQuickView 
     return engine;
 }
 
-const EngineProject &Engine::project() const
-{
-    return d->project;
-}
+const EngineProject &Engine::project() const { return d->project; }
 
-QQmlEngine *Engine::qmlEngine() const
-{
-    return d->view ? d->view->engine() : nullptr;
-}
+QQmlEngine *Engine::qmlEngine() const { return d->view ? d->view->engine() : nullptr; }
 
-QQuickView *Engine::view() const
-{
-    return d->view;
-}
+QQuickView *Engine::view() const { return d->view; }
 
-Messenger *Engine::messenger() const
-{
-    return d->messenger;
-}
+Messenger *Engine::messenger() const { return d->messenger; }
 
 PluginRegistrar *Engine::registrarForPlugin(const QString &pluginName)
 {
@@ -161,9 +147,6 @@ void Engine::setNextFrameCallback(std::function<void()> callback)
     d->frames->setNextFrameCallback(std::move(callback));
 }
 
-void Engine::forceRedraw()
-{
-    d->frames->forceRedraw();
-}
+void Engine::forceRedraw() { d->frames->forceRedraw(); }
 
-} // namespace engine
+}  // namespace engine

@@ -15,7 +15,7 @@ QString resolved(const QString &path)
     return QDir::cleanPath(QDir(programFolder).filePath(path));
 }
 
-} // namespace
+}  // namespace
 
 EngineProject EngineProject::fromDataFolder(const QString &folderName)
 {
@@ -26,24 +26,12 @@ EngineProject EngineProject::fromDataFolder(const QString &folderName)
     return project;
 }
 
-QString EngineProject::assetsPath() const
-{
-    return resolved(m_assets);
-}
+QString EngineProject::assetsPath() const { return resolved(m_assets); }
 
-QString EngineProject::icuDataPath() const
-{
-    return resolved(m_icuData);
-}
+QString EngineProject::icuDataPath() const { return resolved(m_icuData); }
 
-QString EngineProject::applicationLibraryPath() const
-{
-    return resolved(m_application);
-}
+QString EngineProject::applicationLibraryPath() const { return resolved(m_application); }
 
-QString EngineProject::assetFolderName()
-{
-    return QStringLiteral("assets");
-}
+QString EngineProject::assetFolderName() { return QStringLiteral("assets"); }
 
-} // namespace engine
+}  // namespace engine

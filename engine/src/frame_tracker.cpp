@@ -81,9 +81,9 @@ namespace {
 
 void writeSteadyClockNow(const QByteArray &path)
 {
-    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         std::chrono::steady_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     const QByteArray partial = path + ".part";
     if (FILE *f = std::fopen(partial.constData(), "w")) {
         std::fprintf(f, "%lld\n", static_cast<long long>(now));
@@ -104,7 +104,7 @@ bool showsItem(const QQuickView *view, const QString &name)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void recordFirstFramePresented(QQuickView *view)
 {
@@ -130,15 +130,21 @@ void recordItemFramePresented(QQuickView *view)
     auto state = std::make_shared<std::atomic_int>(0);
     // Before each synchronisation (the GUI thread waits meanwhile), so the frame swapped next is
     // the one that shows the item.
-    QObject::connect(view, &QQuickWindow::beforeSynchronizing, view, [view, name, state] {
-        if (state->load() == 0 && showsItem(view, name))
-            state->store(1);
-    }, Qt::DirectConnection);
-    QObject::connect(view, &QQuickWindow::frameSwapped, view, [path, state] {
-        int shown = 1;
-        if (state->compare_exchange_strong(shown, 2))
-            writeSteadyClockNow(path);
-    }, Qt::DirectConnection);
+    QObject::connect(
+        view, &QQuickWindow::beforeSynchronizing, view,
+        [view, name, state] {
+            if (state->load() == 0 && showsItem(view, name))
+                state->store(1);
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        view, &QQuickWindow::frameSwapped, view,
+        [path, state] {
+            int shown = 1;
+            if (state->compare_exchange_strong(shown, 2))
+                writeSteadyClockNow(path);
+        },
+        Qt::DirectConnection);
 }
 
-} // namespace engine
+}  // namespace engine

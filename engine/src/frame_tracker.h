@@ -45,4 +45,4 @@ void recordFirstFramePresented(QQuickView *view);
 // zero, e.g. a list with rows). Used by the performance benchmarks.
 void recordItemFramePresented(QQuickView *view);
 
-} // namespace engine
+}  // namespace engine

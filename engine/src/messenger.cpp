@@ -26,8 +26,8 @@ void Messenger::setHandler(ChannelSide receivingSide, const QString &channel, Me
         d->of(receivingSide).remove(channel);
 }
 
-void Messenger::send(ChannelSide targetSide, const QString &channel, const QString &method,
-                     const QVariant &arguments, ReplyCallback onReply)
+void Messenger::send(ChannelSide targetSide, const QString &channel, const QString &method, const QVariant &arguments,
+                     ReplyCallback onReply)
 {
     if (!isChannelValue(arguments)) {
         deliverReply(this, onReply,
@@ -62,4 +62,4 @@ void Messenger::send(ChannelSide targetSide, const QString &channel, const QStri
         Qt::QueuedConnection);
 }
 
-} // namespace engine
+}  // namespace engine

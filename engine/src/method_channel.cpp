@@ -58,8 +58,8 @@ void deliverReply(Messenger *messenger, const ReplyCallback &onReply, MethodRepl
     QObject *context = messenger ? static_cast<QObject *>(messenger) : QCoreApplication::instance();
     if (!context)
         return;
-    QMetaObject::invokeMethod(context, [onReply, reply = std::move(reply)] { onReply(reply); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context, [onReply, reply = std::move(reply)] { onReply(reply); }, Qt::QueuedConnection);
 }
 
 MethodResult::State::State(Messenger *messenger_, QString channel_, QString method_, ReplyCallback onReply_)
@@ -70,10 +70,10 @@ MethodResult::State::State(Messenger *messenger_, QString channel_, QString meth
 MethodResult::State::~State()
 {
     if (!answered.exchange(true)) {
-        deliverReply(messenger, onReply,
-                     errorReply(QStringLiteral("no-reply"),
-                                QStringLiteral("The handler of channel \"%1\" gave no answer to \"%2\".")
-                                    .arg(channel, method)));
+        deliverReply(
+            messenger, onReply,
+            errorReply(QStringLiteral("no-reply"),
+                       QStringLiteral("The handler of channel \"%1\" gave no answer to \"%2\".").arg(channel, method)));
     }
 }
 
@@ -92,8 +92,7 @@ void MethodResult::success(const QVariant &value) const
         m_state->answer(errorReply(QStringLiteral("bad-result"),
                                    QStringLiteral("The answer to \"%1\" on channel \"%2\" holds a value of type %3, "
                                                   "which cannot cross a channel.")
-                                       .arg(m_state->method, m_state->channel,
-                                            QString::fromLatin1(value.typeName()))));
+                                       .arg(m_state->method, m_state->channel, QString::fromLatin1(value.typeName()))));
         return;
     }
     MethodReply reply;
@@ -109,8 +108,8 @@ void MethodResult::error(const QString &code, const QString &message, const QVar
 
 void MethodResult::notImplemented() const
 {
-    error(QStringLiteral("not-implemented"),
-          QStringLiteral("The method \"%1\" is not implemented on channel \"%2\".").arg(m_state->method, m_state->channel));
+    error(QStringLiteral("not-implemented"), QStringLiteral("The method \"%1\" is not implemented on channel \"%2\".")
+                                                 .arg(m_state->method, m_state->channel));
 }
 
 MethodChannel::MethodChannel(Messenger *messenger, QString name, ChannelSide localSide)
@@ -136,4 +135,4 @@ void MethodChannel::invokeMethod(const QString &method, const QVariant &argument
     m_messenger->send(target, m_name, method, arguments, std::move(onReply));
 }
 
-} // namespace engine
+}  // namespace engine

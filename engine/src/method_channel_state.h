@@ -29,4 +29,4 @@ void deliverReply(Messenger *messenger, const ReplyCallback &onReply, MethodRepl
 
 MethodReply errorReply(const QString &code, const QString &message, const QVariant &details = {});
 
-} // namespace engine
+}  // namespace engine

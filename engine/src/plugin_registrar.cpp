@@ -7,4 +7,4 @@ PluginRegistrar::PluginRegistrar(QString pluginName, Messenger *messenger, QQuic
 {
 }
 
-} // namespace engine
+}  // namespace engine

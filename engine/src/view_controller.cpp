@@ -14,8 +14,7 @@ struct ViewController::Private {
     QString error;
 };
 
-ViewController::ViewController(int width, int height, const EngineProject &project)
-    : d(std::make_unique<Private>())
+ViewController::ViewController(int width, int height, const EngineProject &project) : d(std::make_unique<Private>())
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         d->error = QStringLiteral("A view needs a running QGuiApplication.");
@@ -41,20 +40,11 @@ ViewController::~ViewController()
     d->view.reset();
 }
 
-Engine *ViewController::engine() const
-{
-    return d->engine.get();
-}
+Engine *ViewController::engine() const { return d->engine.get(); }
 
-QQuickView *ViewController::view() const
-{
-    return d->view.get();
-}
+QQuickView *ViewController::view() const { return d->view.get(); }
 
-QString ViewController::error() const
-{
-    return d->error;
-}
+QString ViewController::error() const { return d->error; }
 
 void ViewController::forceRedraw()
 {
@@ -77,4 +67,4 @@ int ViewController::dpiForScreen(const QScreen *screen)
     return qRound(screen->logicalDotsPerInch() * screen->devicePixelRatio());
 }
 
-} // namespace engine
+}  // namespace engine

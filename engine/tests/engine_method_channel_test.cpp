@@ -34,7 +34,7 @@ std::shared_ptr<Outcome> call(MethodChannel &channel, const QString &method, con
     return outcome;
 }
 
-} // namespace
+}  // namespace
 
 class EngineMethodChannelTest : public QObject {
     Q_OBJECT
@@ -64,7 +64,8 @@ void EngineMethodChannelTest::isChannelValue_data()
     QTest::newRow("double") << QVariant(2.5) << true;
     QTest::newRow("text") << QVariant(QStringLiteral("ü")) << true;
     QTest::newRow("bytes") << QVariant(QByteArray("\0\1", 2)) << true;
-    QTest::newRow("nested") << QVariant(QVariantMap{{"a", QVariantList{1, "x", QVariantMap{{"b", QVariant()}}}}}) << true;
+    QTest::newRow("nested") << QVariant(QVariantMap{{"a", QVariantList{1, "x", QVariantMap{{"b", QVariant()}}}}})
+                            << true;
     QTest::newRow("rect") << QVariant(QRect(1, 2, 3, 4)) << false;
     QTest::newRow("date") << QVariant(QDateTime::currentDateTimeUtc()) << false;
     QTest::newRow("object") << QVariant::fromValue(static_cast<QObject *>(this)) << false;
@@ -122,7 +123,7 @@ void EngineMethodChannelTest::callsAndRepliesAreQueued()
     plugin.setMethodCallHandler([&](const QString &, const QVariant &, MethodResult result) {
         handled = true;
         result.success(1);
-        QVERIFY(!replied); // not delivered from inside the handler
+        QVERIFY(!replied);  // not delivered from inside the handler
     });
     app.invokeMethod("m", {}, [&](const MethodReply &) { replied = true; });
     QVERIFY(!handled);
@@ -143,15 +144,24 @@ void EngineMethodChannelTest::errors_data()
     QTest::addColumn<QVariant>("arguments");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown channel") << "none" << QVariant() << "channel-not-found" << "test/err";
-    QTest::newRow("only the caller's side") << "own side" << QVariant() << "channel-not-found" << "test/err";
-    QTest::newRow("removed handler") << "removed" << QVariant() << "channel-not-found" << "test/err";
-    QTest::newRow("not implemented") << "not implemented" << QVariant() << "not-implemented" << "\"doIt\"";
-    QTest::newRow("bad arguments") << "success" << QVariant(QVariantList{QDateTime()}) << "bad-arguments" << "\"doIt\"";
-    QTest::newRow("handler's own error") << "error" << QVariant() << "my-code" << "it went wrong";
-    QTest::newRow("no answer") << "drop" << QVariant() << "no-reply" << "\"doIt\"";
-    QTest::newRow("bad result") << "bad result" << QVariant() << "bad-result" << "QRect";
-    QTest::newRow("handler throws") << "throw" << QVariant() << "handler-failed" << "boom";
+    QTest::newRow("unknown channel") << "none" << QVariant() << "channel-not-found"
+                                     << "test/err";
+    QTest::newRow("only the caller's side") << "own side" << QVariant() << "channel-not-found"
+                                            << "test/err";
+    QTest::newRow("removed handler") << "removed" << QVariant() << "channel-not-found"
+                                     << "test/err";
+    QTest::newRow("not implemented") << "not implemented" << QVariant() << "not-implemented"
+                                     << "\"doIt\"";
+    QTest::newRow("bad arguments") << "success" << QVariant(QVariantList{QDateTime()}) << "bad-arguments"
+                                   << "\"doIt\"";
+    QTest::newRow("handler's own error") << "error" << QVariant() << "my-code"
+                                         << "it went wrong";
+    QTest::newRow("no answer") << "drop" << QVariant() << "no-reply"
+                               << "\"doIt\"";
+    QTest::newRow("bad result") << "bad result" << QVariant() << "bad-result"
+                                << "QRect";
+    QTest::newRow("handler throws") << "throw" << QVariant() << "handler-failed"
+                                    << "boom";
 }
 
 void EngineMethodChannelTest::errors()

@@ -28,7 +28,8 @@ void EngineProjectTest::resolvesAgainstProgramFolder_data()
     const QString program = QCoreApplication::applicationDirPath();
     QTest::newRow("relative") << "data/app.so" << program + "/data/app.so";
     QTest::newRow("dot") << "./data/../data/app.so" << program + "/data/app.so";
-    QTest::newRow("absolute") << "/opt/x/app.so" << "/opt/x/app.so";
+    QTest::newRow("absolute") << "/opt/x/app.so"
+                              << "/opt/x/app.so";
 }
 
 void EngineProjectTest::resolvesAgainstProgramFolder()

@@ -25,12 +25,9 @@ engine::EngineProject projectFor(const QString &application, const QStringList &
     return project;
 }
 
-QString testApp()
-{
-    return qEnvironmentVariable("ENGINE_TEST_APP");
-}
+QString testApp() { return qEnvironmentVariable("ENGINE_TEST_APP"); }
 
-} // namespace
+}  // namespace
 
 class EngineViewControllerTest : public QObject {
     Q_OBJECT
@@ -215,7 +212,7 @@ void EngineViewControllerTest::frameBeforeCallbackIsRemembered()
     QTest::qWait(30);
     bool called = false;
     controller.setNextFrameCallback([&] { called = true; });
-    QVERIFY(!called); // not from inside the call
+    QVERIFY(!called);  // not from inside the call
     QTRY_VERIFY(called);
 }
 
@@ -246,7 +243,8 @@ void EngineViewControllerTest::itemFrameFile()
     view->setSource(QUrl::fromLocalFile(qml));
     QVERIFY(view->rootObject());
     int frames = 0;
-    connect(view, &QQuickWindow::frameSwapped, this, [&] { ++frames; }, Qt::QueuedConnection);
+    connect(
+        view, &QQuickWindow::frameSwapped, this, [&] { ++frames; }, Qt::QueuedConnection);
     view->show();
     QTRY_VERIFY(frames >= 2);
     // An invisible item and an empty list of that name do not count.
@@ -259,8 +257,9 @@ void EngineViewControllerTest::itemFrameFile()
     bool ok = false;
     const qint64 at = written.readAll().trimmed().toLongLong(&ok);
     QVERIFY(ok);
-    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                           std::chrono::steady_clock::now().time_since_epoch()).count();
+    const qint64 now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     QVERIFY(at > 0 && at <= now);
     written.close();
 

@@ -36,7 +36,7 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 DarkTitleBar::DarkTitleBar(QWindow *window, QObject *parent) : QObject(parent), m_window(window)
 {
@@ -49,8 +49,8 @@ DarkTitleBar::DarkTitleBar(QWindow *window, QObject *parent) : QObject(parent), 
         return;
     bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
                 SLOT(settingChanged(QDBusMessage)));
-    QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface,
-                                                       QStringLiteral("Read"));
+    QDBusMessage read =
+        QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("Read"));
     read << kAppearance << kColorScheme;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(read), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {

@@ -29,12 +29,18 @@ void PluginsSkeletonTest::answersNotImplemented_data()
     QTest::addColumn<RegisterFunction>("registerPlugin");
     QTest::addColumn<QString>("channel");
     QTest::addColumn<QString>("message");
-    QTest::newRow("firestore") << &registerFirebaseFirestorePlugin << "vantorel/firebase_firestore" << "Firestore";
-    QTest::newRow("screen info") << &registerScreenInfoPlugin << "vantorel/screen_info" << "Screen information";
-    QTest::newRow("auth") << &registerFirebaseAuthPlugin << "vantorel/firebase_auth" << "";
-    QTest::newRow("tray") << &registerTrayPlugin << "vantorel/tray" << "";
-    QTest::newRow("url opener") << &registerUrlOpenerPlugin << "vantorel/url_opener" << "";
-    QTest::newRow("window control") << &registerWindowControlPlugin << "vantorel/window_control" << "";
+    QTest::newRow("firestore") << &registerFirebaseFirestorePlugin << "vantorel/firebase_firestore"
+                               << "Firestore";
+    QTest::newRow("screen info") << &registerScreenInfoPlugin << "vantorel/screen_info"
+                                 << "Screen information";
+    QTest::newRow("auth") << &registerFirebaseAuthPlugin << "vantorel/firebase_auth"
+                          << "";
+    QTest::newRow("tray") << &registerTrayPlugin << "vantorel/tray"
+                          << "";
+    QTest::newRow("url opener") << &registerUrlOpenerPlugin << "vantorel/url_opener"
+                                << "";
+    QTest::newRow("window control") << &registerWindowControlPlugin << "vantorel/window_control"
+                                    << "";
 }
 
 void PluginsSkeletonTest::answersNotImplemented()
@@ -45,7 +51,7 @@ void PluginsSkeletonTest::answersNotImplemented()
     engine::Messenger messenger;
     engine::PluginRegistrar registrar("name", &messenger, nullptr);
     registerPlugin(&registrar);
-    registerPlugin(nullptr); // ignored
+    registerPlugin(nullptr);  // ignored
 
     engine::MethodChannel app(&messenger, channel, engine::ChannelSide::app);
     std::optional<engine::MethodReply> reply;

@@ -41,7 +41,8 @@ struct AlertRoad {
     QList<AlertNotification> taps;
     bool serverStarted = false;
 
-    explicit AlertRoad(const QString &name, std::chrono::milliseconds receiveTimeout = std::chrono::milliseconds(15'000))
+    explicit AlertRoad(const QString &name,
+                       std::chrono::milliseconds receiveTimeout = std::chrono::milliseconds(15'000))
     {
         server = std::make_unique<FakeNotificationServer>(bus.connect(name + QStringLiteral("-server")));
         serverStarted = bus.isRunning() && server->start();
@@ -80,7 +81,8 @@ struct AlertRoad {
         QJsonArray out;
         for (const QJsonValue &v : backend->log()) {
             const QJsonObject c = v.toObject();
-            if (c.value(QStringLiteral("method")).toString() == method && c.value(QStringLiteral("path")).toString().startsWith(pathPrefix))
+            if (c.value(QStringLiteral("method")).toString() == method
+                && c.value(QStringLiteral("path")).toString().startsWith(pathPrefix))
                 out.append(c);
         }
         return out;

@@ -26,7 +26,7 @@ inline QCoro::Task<> captureVoid(QCoro::Task<> task, std::exception_ptr *error)
         *error = std::current_exception();
     }
 }
-} // namespace testing_detail
+}  // namespace testing_detail
 
 template <typename T>
 T awaitTask(QCoro::Task<T> task)

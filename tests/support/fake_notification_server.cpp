@@ -6,9 +6,12 @@
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-} // namespace
+}  // namespace
 
-FakeNotificationServer::FakeNotificationServer(QDBusConnection bus, QObject *parent) : QObject(parent), m_bus(std::move(bus)) {}
+FakeNotificationServer::FakeNotificationServer(QDBusConnection bus, QObject *parent)
+    : QObject(parent), m_bus(std::move(bus))
+{
+}
 
 FakeNotificationServer::~FakeNotificationServer() { stop(); }
 
@@ -35,8 +38,9 @@ QStringList FakeNotificationServer::GetCapabilities()
     return capabilities;
 }
 
-uint FakeNotificationServer::Notify(const QString &appName, uint replacesId, const QString &appIcon, const QString &summary,
-                                    const QString &body, const QStringList &actions, const QVariantMap &hints, int expireTimeout)
+uint FakeNotificationServer::Notify(const QString &appName, uint replacesId, const QString &appIcon,
+                                    const QString &summary, const QString &body, const QStringList &actions,
+                                    const QVariantMap &hints, int expireTimeout)
 {
     if (failNotify || failNotifyCount > 0) {
         if (failNotifyCount > 0)

@@ -36,7 +36,7 @@ private:
 };
 
 // A gate that also carries the answer of the call waiting on it.
-template<typename T>
+template <typename T>
 class AnswerGate : public Gate {
 public:
     void succeed(T value)

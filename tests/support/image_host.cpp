@@ -9,13 +9,15 @@
 
 ImageHost::ImageHost()
 {
-    m_server.route(QStringLiteral("/vi/<arg>/hqdefault.jpg"), [this](const QString &id, const QHttpServerRequest &request) {
-        requests << request.url().path();
-        const auto it = replies.constFind(id);
-        if (it == replies.constEnd())
-            return QHttpServerResponse(QByteArray("image/jpeg"), QByteArray(), QHttpServerResponse::StatusCode::NotFound);
-        return QHttpServerResponse(QByteArray("image/jpeg"), it->body, QHttpServerResponse::StatusCode(it->status));
-    });
+    m_server.route(
+        QStringLiteral("/vi/<arg>/hqdefault.jpg"), [this](const QString &id, const QHttpServerRequest &request) {
+            requests << request.url().path();
+            const auto it = replies.constFind(id);
+            if (it == replies.constEnd())
+                return QHttpServerResponse(QByteArray("image/jpeg"), QByteArray(),
+                                           QHttpServerResponse::StatusCode::NotFound);
+            return QHttpServerResponse(QByteArray("image/jpeg"), it->body, QHttpServerResponse::StatusCode(it->status));
+        });
     m_port = m_server.listen(QHostAddress::LocalHost, 0);
 }
 
@@ -42,7 +44,7 @@ quint32 crc32(const QByteArray &bytes)
     }
     return ~crc;
 }
-} // namespace
+}  // namespace
 
 QByteArray pngDeclaring(quint32 width, quint32 height)
 {

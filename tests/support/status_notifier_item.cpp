@@ -22,20 +22,11 @@ QString toolTipTitle(const QVariant &value)
     return title;
 }
 
-bool MenuNode::isVisible() const
-{
-    return properties.value(QStringLiteral("visible"), true).toBool();
-}
+bool MenuNode::isVisible() const { return properties.value(QStringLiteral("visible"), true).toBool(); }
 
-bool MenuNode::isEnabled() const
-{
-    return properties.value(QStringLiteral("enabled"), true).toBool();
-}
+bool MenuNode::isEnabled() const { return properties.value(QStringLiteral("enabled"), true).toBool(); }
 
-QString MenuNode::label() const
-{
-    return properties.value(QStringLiteral("label")).toString();
-}
+QString MenuNode::label() const { return properties.value(QStringLiteral("label")).toString(); }
 
 QString MenuNode::describe() const
 {
@@ -44,7 +35,7 @@ QString MenuNode::describe() const
     QString text = label();
     if (properties.value(QStringLiteral("toggle-type")).toString() == QLatin1String("checkmark"))
         text.prepend(properties.value(QStringLiteral("toggle-state")).toInt() == 1 ? QStringLiteral("[x] ")
-                                                                                     : QStringLiteral("[ ] "));
+                                                                                   : QStringLiteral("[ ] "));
     return text;
 }
 

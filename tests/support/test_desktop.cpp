@@ -29,7 +29,8 @@ const QString kWebTypes = QStringLiteral("x-scheme-handler/http;x-scheme-handler
 void writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions permissions = {})
 {
     // Written elsewhere, then renamed into place, so GIO never reads half a file.
-    const QString staging = QFileInfo(path).dir().filePath(QStringLiteral("../.") + QFileInfo(path).fileName() + QStringLiteral(".part"));
+    const QString staging =
+        QFileInfo(path).dir().filePath(QStringLiteral("../.") + QFileInfo(path).fileName() + QStringLiteral(".part"));
     QFile file(staging);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         qFatal("test desktop: cannot write %s", qPrintable(staging));
@@ -44,15 +45,16 @@ void writeFile(const QString &path, const QByteArray &bytes, QFile::Permissions 
 // own output, not the test's).
 QByteArray script(const QString &log, const char *kind, const char *then)
 {
-    return QStringLiteral("#!/bin/sh\n"
-                          "{ printf '%s' '%1'; for a in \"$@\"; do printf '\\t%s' \"$a\"; done; printf '\\n'; } >> '%2'\n"
-                          "exec >/dev/null 2>&1 </dev/null\n"
-                          "%3\n")
+    return QStringLiteral(
+               "#!/bin/sh\n"
+               "{ printf '%s' '%1'; for a in \"$@\"; do printf '\\t%s' \"$a\"; done; printf '\\n'; } >> '%2'\n"
+               "exec >/dev/null 2>&1 </dev/null\n"
+               "%3\n")
         .arg(QString::fromLatin1(kind), log, QString::fromLatin1(then))
         .toUtf8();
 }
 
-} // namespace
+}  // namespace
 
 TestDesktop &TestDesktop::instance()
 {
@@ -116,10 +118,12 @@ TestDesktop::TestDesktop()
     m_watch->start();
 }
 
-void TestDesktop::writeEntry(const QString &name, const QString &program, const QString &placeholder, const QString &types)
+void TestDesktop::writeEntry(const QString &name, const QString &program, const QString &placeholder,
+                             const QString &types)
 {
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %3\nMimeType=%4\nNoDisplay=true\n")
-                             .arg(name, program, placeholder, types);
+    const QString text =
+        QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %3\nMimeType=%4\nNoDisplay=true\n")
+            .arg(name, program, placeholder, types);
     writeFile(QDir(m_root).filePath(QStringLiteral("data/applications/") + name), text.toUtf8());
 }
 

@@ -12,7 +12,7 @@ QCoro::Task<> guarded(QCoro::Task<> task, QString what, bool log)
             diagnostics::logError(what, std::current_exception());
     }
 }
-} // namespace
+}  // namespace
 
 void runInBackground(QCoro::Task<> task, QString what)
 {

@@ -17,7 +17,7 @@ std::optional<BuildSettings> &slot()
     static std::optional<BuildSettings> settings;
     return settings;
 }
-} // namespace
+}  // namespace
 
 BuildSettings BuildSettings::fromFile(const QString &path)
 {
@@ -76,7 +76,8 @@ QUrl BuildSettings::secureUrl(const QString &key) const
 {
     const QUrl url(string(key));
     if (!isAllowedOrigin(url))
-        throw StateError(QStringLiteral("build setting '%1' must be an https address (plain http only for loopback): '%2'")
-                             .arg(key, url.toString()));
+        throw StateError(
+            QStringLiteral("build setting '%1' must be an https address (plain http only for loopback): '%2'")
+                .arg(key, url.toString()));
     return url;
 }

@@ -16,8 +16,8 @@ public:
 
     explicit BuildSettings(QJsonObject values = {}) : m_values(std::move(values)) {}
 
-    QString string(const QString &key) const;      // "" when absent
-    QStringList strings(const QString &key) const; // array of text
+    QString string(const QString &key) const;       // "" when absent
+    QStringList strings(const QString &key) const;  // array of text
     QJsonObject object(const QString &key) const;
     // An address setting: https, or plain http to a loopback host only. Throws StateError otherwise.
     QUrl secureUrl(const QString &key) const;

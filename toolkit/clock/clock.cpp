@@ -1,9 +1,6 @@
 #include "clock/clock.h"
 
-QTimeZone Clock::timeZone() const
-{
-    return zone().value_or(QTimeZone::systemTimeZone());
-}
+QTimeZone Clock::timeZone() const { return zone().value_or(QTimeZone::systemTimeZone()); }
 
 QDateTime Clock::toLocal(const QDateTime &dateTime) const
 {
@@ -24,12 +21,6 @@ const Clock &Clock::system()
     return clock;
 }
 
-QDateTime Clock::currentUtc() const
-{
-    return QDateTime::currentDateTimeUtc();
-}
+QDateTime Clock::currentUtc() const { return QDateTime::currentDateTimeUtc(); }
 
-std::optional<QTimeZone> Clock::localZone() const
-{
-    return std::nullopt;
-}
+std::optional<QTimeZone> Clock::localZone() const { return std::nullopt; }

@@ -16,4 +16,4 @@ void log(const QString &line)
 void logError(const QString &text, const std::exception &error) { log(text + errorText(error)); }
 void logError(const QString &text, std::exception_ptr error) { log(text + errorText(error)); }
 
-} // namespace diagnostics
+}  // namespace diagnostics

@@ -12,4 +12,4 @@ void log(const QString &line);
 void logError(const QString &text, const std::exception &error);
 void logError(const QString &text, std::exception_ptr error);
 
-} // namespace diagnostics
+}  // namespace diagnostics

@@ -58,7 +58,17 @@ public:
 // A failure of the HTTP client itself (no reply, bad body, refused redirect).
 class HttpError : public Exception {
 public:
-    enum class Kind { connection, connectTimeout, receiveTimeout, timeout, cancelled, badResponse, redirect, tooLarge, file };
+    enum class Kind {
+        connection,
+        connectTimeout,
+        receiveTimeout,
+        timeout,
+        cancelled,
+        badResponse,
+        redirect,
+        tooLarge,
+        file
+    };
     HttpError(Kind kind, QString message) : Exception(std::move(message)), m_kind(kind) {}
     Kind kind() const { return m_kind; }
     QString toString() const override;

@@ -25,15 +25,13 @@ QByteArray HttpResponse::header(const QByteArray &name) const
     return {};
 }
 
-HttpClient::HttpClient(QObject *parent) : QObject(parent)
-{
-    m_manager.setAutoDeleteReplies(false);
-}
+HttpClient::HttpClient(QObject *parent) : QObject(parent) { m_manager.setAutoDeleteReplies(false); }
 
 bool HttpClient::sameOrigin(const QUrl &a, const QUrl &b)
 {
     return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
-        && a.port(a.scheme() == QLatin1String("https") ? 443 : 80) == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+           && a.port(a.scheme() == QLatin1String("https") ? 443 : 80)
+                  == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
 namespace {
@@ -66,16 +64,16 @@ QNetworkReply *issue(QNetworkAccessManager &manager, const QNetworkRequest &requ
     }
     return manager.sendCustomRequest(request, method, body);
 }
-} // namespace
+}  // namespace
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
     QNetworkRequest req(request.url);
     for (const auto &[key, value] : request.headers)
         req.setRawHeader(key, value);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                     request.followSameOriginRedirects ? QNetworkRequest::UserVerifiedRedirectPolicy
-                                                       : QNetworkRequest::ManualRedirectPolicy);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, request.followSameOriginRedirects
+                                                                   ? QNetworkRequest::UserVerifiedRedirectPolicy
+                                                                   : QNetworkRequest::ManualRedirectPolicy);
     req.setMaximumRedirectsAllowed(5);
 
     std::unique_ptr<QNetworkReply> reply(issue(m_manager, req, request.method, request.body));
@@ -87,7 +85,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         file = std::make_unique<QSaveFile>(request.downloadPath);
         removeStraySaveFiles(request.downloadPath);
         if (!openPrivateSaveFile(*file))
-            throw HttpError(HttpError::Kind::file, QStringLiteral("cannot write ") + request.downloadPath + QStringLiteral(": ") + file->errorString());
+            throw HttpError(HttpError::Kind::file, QStringLiteral("cannot write ") + request.downloadPath
+                                                       + QStringLiteral(": ") + file->errorString());
     }
     QByteArray body;
 
@@ -107,16 +106,19 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     const bool connectLimited = request.connectTimeout.count() > 0;
     const bool receiveLimited = request.receiveTimeout.count() > 0;
     if (connectLimited) {
-        limit(connectTimer, request.connectTimeout, HttpError::Kind::connectTimeout, QStringLiteral("Connection timed out after %1 ms"));
+        limit(connectTimer, request.connectTimeout, HttpError::Kind::connectTimeout,
+              QStringLiteral("Connection timed out after %1 ms"));
         connectTimer.start();
     }
     if (receiveLimited) {
-        limit(receiveTimer, request.receiveTimeout, HttpError::Kind::receiveTimeout, QStringLiteral("Receive timed out after %1 ms"));
+        limit(receiveTimer, request.receiveTimeout, HttpError::Kind::receiveTimeout,
+              QStringLiteral("Receive timed out after %1 ms"));
         if (!connectLimited)
             receiveTimer.start();
     }
     if (request.totalTimeout.count() > 0) {
-        limit(totalTimer, request.totalTimeout, HttpError::Kind::timeout, QStringLiteral("Request timed out after %1 ms"));
+        limit(totalTimer, request.totalTimeout, HttpError::Kind::timeout,
+              QStringLiteral("Request timed out after %1 ms"));
         totalTimer.start();
     }
 
@@ -143,7 +145,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         if (HttpClient::sameOrigin(origin, target)) {
             emit r->redirectAllowed();
         } else {
-            failure->fail(HttpError::Kind::redirect, QStringLiteral("Redirect to another origin refused: ") + target.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
+            failure->fail(HttpError::Kind::redirect, QStringLiteral("Redirect to another origin refused: ")
+                                                         + target.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
             r->abort();
         }
     });
@@ -152,7 +155,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         const QByteArray chunk = r->readAll();
         const qint64 have = (file ? file->pos() : body.size()) + chunk.size();
         if (request.maxBodyBytes > 0 && have > request.maxBodyBytes) {
-            failure->fail(HttpError::Kind::tooLarge, QStringLiteral("Reply larger than %1 bytes").arg(request.maxBodyBytes));
+            failure->fail(HttpError::Kind::tooLarge,
+                          QStringLiteral("Reply larger than %1 bytes").arg(request.maxBodyBytes));
             r->abort();
             return;
         }
@@ -162,9 +166,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
             body += chunk;
     });
     if (request.onProgress) {
-        QObject::connect(r, &QNetworkReply::downloadProgress, r, [cb = request.onProgress](qint64 received, qint64 total) {
-            cb(received, total <= 0 ? -1 : total);
-        });
+        QObject::connect(
+            r, &QNetworkReply::downloadProgress, r,
+            [cb = request.onProgress](qint64 received, qint64 total) { cb(received, total <= 0 ? -1 : total); });
     }
 
     if (!r->isFinished())
@@ -190,7 +194,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         const auto error = r->error();
-        const HttpError::Kind kind = error == QNetworkReply::OperationCanceledError ? HttpError::Kind::cancelled : HttpError::Kind::connection;
+        const HttpError::Kind kind =
+            error == QNetworkReply::OperationCanceledError ? HttpError::Kind::cancelled : HttpError::Kind::connection;
         throw HttpError(kind, r->errorString());
     }
 
@@ -208,7 +213,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     if (file) {
         if (response.isSuccess()) {
             if (!file->commit())
-                throw HttpError(HttpError::Kind::file, QStringLiteral("cannot write ") + request.downloadPath + QStringLiteral(": ") + file->errorString());
+                throw HttpError(HttpError::Kind::file, QStringLiteral("cannot write ") + request.downloadPath
+                                                           + QStringLiteral(": ") + file->errorString());
         } else {
             file->cancelWriting();
         }

@@ -26,16 +26,16 @@ struct HttpRequest {
     std::chrono::milliseconds receiveTimeout{0};
     std::chrono::milliseconds totalTimeout{0};
 
-    bool followSameOriginRedirects = true;        // redirects to another origin are refused
-    qint64 maxBodyBytes = 64 * 1024 * 1024;       // larger replies fail with HttpError::tooLarge
+    bool followSameOriginRedirects = true;   // redirects to another origin are refused
+    qint64 maxBodyBytes = 64 * 1024 * 1024;  // larger replies fail with HttpError::tooLarge
 
-    QString downloadPath;                         // when set, the body is written to this file
+    QString downloadPath;                                           // when set, the body is written to this file
     std::function<void(qint64 received, qint64 total)> onProgress;  // total -1 when unknown
 };
 
 struct HttpResponse {
     int statusCode = 0;
-    QByteArray body;                              // empty when downloaded to a file
+    QByteArray body;  // empty when downloaded to a file
     QByteArray contentType;
     QString reasonPhrase;
     QList<QPair<QByteArray, QByteArray>> headers;

@@ -11,9 +11,7 @@ Identity &Identity::instance()
 }
 
 Identity::Identity(engine::Messenger *messenger, QObject *parent)
-    : QObject(parent),
-      m_core(u"vantorel/firebase_core"_s, messenger),
-      m_auth(u"vantorel/firebase_auth"_s, messenger)
+    : QObject(parent), m_core(u"vantorel/firebase_core"_s, messenger), m_auth(u"vantorel/firebase_auth"_s, messenger)
 {
     m_auth.setHandler([this](const QString &method, const QVariant &arguments) -> QVariant {
         if (method == QLatin1String("authStateChanged")) {

@@ -84,4 +84,4 @@ QJsonObject requireObject(const QJsonValue &value, const QString &what)
     return value.toObject();
 }
 
-} // namespace json_read
+}  // namespace json_read

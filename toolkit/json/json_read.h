@@ -31,4 +31,4 @@ std::optional<QJsonObject> optionalObject(const QJsonObject &json, const QString
 // The body of a reply, which must be an object.
 QJsonObject requireObject(const QJsonValue &value, const QString &what);
 
-} // namespace json_read
+}  // namespace json_read

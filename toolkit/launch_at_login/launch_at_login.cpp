@@ -21,11 +21,20 @@ QString escapeString(const QString &value)
     out.reserve(value.size());
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        default: out += c;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -42,7 +51,7 @@ QString execLineOf(const QByteArray &content)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 XdgAutostartBackend::XdgAutostartBackend(QString folder) : m_folder(std::move(folder)) {}
 
@@ -136,10 +145,7 @@ std::unique_ptr<LaunchAtLoginBackend> LaunchAtLogin::platformBackend()
 
 LaunchAtLogin::LaunchAtLogin(std::unique_ptr<LaunchAtLoginBackend> backend) : m_backend(std::move(backend)) {}
 
-void LaunchAtLogin::setBackend(std::unique_ptr<LaunchAtLoginBackend> backend)
-{
-    m_backend = std::move(backend);
-}
+void LaunchAtLogin::setBackend(std::unique_ptr<LaunchAtLoginBackend> backend) { m_backend = std::move(backend); }
 
 LaunchAtLoginBackend &LaunchAtLogin::backend() const
 {
@@ -159,16 +165,14 @@ void LaunchAtLogin::setup(const QString &appName, const QString &appPath, const 
         throw Exception(QStringLiteral("start at log-on needs the executable's full path, not \"") + appPath
                         + QLatin1Char('"'));
     if (!plainName.match(packageName).hasMatch())
-        throw Exception(QStringLiteral("start at log-on needs a package name of letters, digits, '.', '-' and '_', not \"")
-                        + packageName + QLatin1Char('"'));
+        throw Exception(
+            QStringLiteral("start at log-on needs a package name of letters, digits, '.', '-' and '_', not \"")
+            + packageName + QLatin1Char('"'));
     m_entry = {appName, appPath, packageName};
     m_setUp = true;
 }
 
-QCoro::Task<bool> LaunchAtLogin::isEnabled()
-{
-    co_return backend().isEnabled(m_entry);
-}
+QCoro::Task<bool> LaunchAtLogin::isEnabled() { co_return backend().isEnabled(m_entry); }
 
 QCoro::Task<> LaunchAtLogin::enable()
 {

@@ -23,7 +23,7 @@ signals:
 protected:
     // Stores `next` in `rows`. `sameKey(a, b)` says whether two rows are the same row;
     // `changed(before, after)` whether a row kept by key is reported as changed.
-    template<typename Row, typename SameKey, typename Changed>
+    template <typename Row, typename SameKey, typename Changed>
     void replaceRows(QList<Row> &rows, QList<Row> next, SameKey sameKey, Changed changed)
     {
         bool sameKeys = next.size() == rows.size();

@@ -7,15 +7,24 @@
 #include <map>
 
 namespace observable_detail {
-template <typename T> bool same(const T &a, const T &b) { return a == b; }
+template <typename T>
+bool same(const T &a, const T &b)
+{
+    return a == b;
+}
 // A list counts as changed only when another list object is stored.
-template <typename T> bool same(const QList<T> &a, const QList<T> &b)
+template <typename T>
+bool same(const QList<T> &a, const QList<T> &b)
 {
     return a.constData() == b.constData() && a.size() == b.size();
 }
 // Sets are always replaced, never changed in place: every store is a change.
-template <typename T> bool same(const QSet<T> &, const QSet<T> &) { return false; }
-} // namespace observable_detail
+template <typename T>
+bool same(const QSet<T> &, const QSet<T> &)
+{
+    return false;
+}
+}  // namespace observable_detail
 
 // One value with change listeners; listeners run only when a store changes the value.
 template <typename T>

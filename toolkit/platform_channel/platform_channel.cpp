@@ -24,7 +24,7 @@ public:
 signals:
     void finished();
 };
-} // namespace
+}  // namespace
 
 QString PlatformException::toString() const
 {
@@ -32,7 +32,9 @@ QString PlatformException::toString() const
 }
 
 PlatformChannel::PlatformChannel(QString name, engine::Messenger *messenger)
-    : m_name(std::move(name)), m_messenger(messenger) {}
+    : m_name(std::move(name)), m_messenger(messenger)
+{
+}
 
 engine::Messenger *PlatformChannel::messenger() const
 {

@@ -31,7 +31,7 @@ bool isStraySuffix(QStringView suffix)
     }
     return true;
 }
-} // namespace
+}  // namespace
 
 void makePrivateFolder(const QString &folder, ExistingFolder existing)
 {
@@ -46,7 +46,8 @@ void makePrivateFolder(const QString &folder, ExistingFolder existing)
     for (const QString &at : std::as_const(missing)) {
 #ifdef Q_OS_UNIX
         if (::mkdir(QFile::encodeName(at).constData(), 0700) != 0 && errno != EEXIST)
-            throw Exception(u"cannot create the folder "_s + at + u": "_s + QString::fromLocal8Bit(std::strerror(errno)));
+            throw Exception(u"cannot create the folder "_s + at + u": "_s
+                            + QString::fromLocal8Bit(std::strerror(errno)));
 #else
         if (!QDir().mkdir(at) && !QFileInfo(at).isDir())
             throw Exception(u"cannot create the folder "_s + at);

@@ -7,7 +7,8 @@
 using namespace Qt::StringLiterals;
 
 Router::Router(QList<Route> routes, QString initialLocation, Redirect redirect, QObject *parent)
-    : QObject(parent), m_routes(std::move(routes)), m_initial(std::move(initialLocation)), m_redirect(std::move(redirect))
+    : QObject(parent), m_routes(std::move(routes)), m_initial(std::move(initialLocation)),
+      m_redirect(std::move(redirect))
 {
 }
 
@@ -62,7 +63,10 @@ RouterEntry Router::entryFor(const QString &location)
 
 QVariantMap Router::toMap(const RouterEntry &entry)
 {
-    return {{u"location"_s, entry.location}, {u"page"_s, entry.page}, {u"properties"_s, entry.properties}, {u"id"_s, entry.id}};
+    return {{u"location"_s, entry.location},
+            {u"page"_s, entry.page},
+            {u"properties"_s, entry.properties},
+            {u"id"_s, entry.id}};
 }
 
 QVariantList Router::stackEntries() const

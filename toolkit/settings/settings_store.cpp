@@ -25,12 +25,18 @@ std::unique_ptr<SettingsStore> &instanceSlot()
 QString typeName(const QJsonValue &v)
 {
     switch (v.type()) {
-    case QJsonValue::Bool: return QStringLiteral("bool");
-    case QJsonValue::Double: return QStringLiteral("number");
-    case QJsonValue::String: return QStringLiteral("String");
-    case QJsonValue::Array: return QStringLiteral("List");
-    case QJsonValue::Object: return QStringLiteral("Map");
-    default: return QStringLiteral("Null");
+    case QJsonValue::Bool:
+        return QStringLiteral("bool");
+    case QJsonValue::Double:
+        return QStringLiteral("number");
+    case QJsonValue::String:
+        return QStringLiteral("String");
+    case QJsonValue::Array:
+        return QStringLiteral("List");
+    case QJsonValue::Object:
+        return QStringLiteral("Map");
+    default:
+        return QStringLiteral("Null");
     }
 }
 
@@ -38,15 +44,18 @@ QString typeName(const QJsonValue &v)
 {
     throw TypeError(QStringLiteral("setting '%1' holds a %2, not a %3").arg(key, typeName(v), QLatin1String(expected)));
 }
-} // namespace
+}  // namespace
 
-SettingsStore::SettingsStore(QString filePath, bool ownsFolder) : m_path(std::move(filePath)), m_ownsFolder(ownsFolder) {}
+SettingsStore::SettingsStore(QString filePath, bool ownsFolder) : m_path(std::move(filePath)), m_ownsFolder(ownsFolder)
+{
+}
 
 QString SettingsStore::defaultPath()
 {
     const VersionInfo info = VersionInfo::current();
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return QDir(base).filePath(info.companyName + QLatin1Char('/') + info.productName + QStringLiteral("/settings.json"));
+    return QDir(base).filePath(info.companyName + QLatin1Char('/') + info.productName
+                               + QStringLiteral("/settings.json"));
 }
 
 SettingsStore &SettingsStore::instance()
@@ -86,8 +95,10 @@ void SettingsStore::ensureLoaded()
     // A file that cannot be opened stays unloaded: every read and write fails until it can be,
     // so a write never replaces a file that was never read.
     if (!file.open(QIODevice::ReadOnly)) {
-        diagnostics::log(QStringLiteral("SettingsStore: cannot read ") + m_path + QStringLiteral(": ") + file.errorString());
-        throw Exception(QStringLiteral("cannot read settings file ") + m_path + QStringLiteral(": ") + file.errorString());
+        diagnostics::log(QStringLiteral("SettingsStore: cannot read ") + m_path + QStringLiteral(": ")
+                         + file.errorString());
+        throw Exception(QStringLiteral("cannot read settings file ") + m_path + QStringLiteral(": ")
+                        + file.errorString());
     }
     const QByteArray bytes = file.readAll();
     file.close();
@@ -108,7 +119,8 @@ void SettingsStore::ensureLoaded()
         m_loaded = true;
         diagnostics::log(QStringLiteral("SettingsStore: unreadable settings moved to ") + aside);
     } else {
-        diagnostics::log(QStringLiteral("SettingsStore: unreadable settings at ") + m_path + QStringLiteral(" could not be moved aside"));
+        diagnostics::log(QStringLiteral("SettingsStore: unreadable settings at ") + m_path
+                         + QStringLiteral(" could not be moved aside"));
         throw Exception(QStringLiteral("settings file is unreadable and could not be moved aside: ") + m_path);
     }
 }
@@ -182,8 +194,10 @@ void SettingsStore::save(const QJsonObject &object)
     makePrivateFolder(QFileInfo(m_path).absolutePath(), m_ownsFolder ? ExistingFolder::narrow : ExistingFolder::keep);
     QSaveFile file(m_path);
     if (!openPrivateSaveFile(file))
-        throw Exception(QStringLiteral("cannot write settings file ") + m_path + QStringLiteral(": ") + file.errorString());
+        throw Exception(QStringLiteral("cannot write settings file ") + m_path + QStringLiteral(": ")
+                        + file.errorString());
     file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
     if (!file.commit())
-        throw Exception(QStringLiteral("cannot write settings file ") + m_path + QStringLiteral(": ") + file.errorString());
+        throw Exception(QStringLiteral("cannot write settings file ") + m_path + QStringLiteral(": ")
+                        + file.errorString());
 }

@@ -48,8 +48,8 @@ private slots:
         list.addListener([&](const QList<int> &) { ++calls; });
         QList<int> a{1, 2};
         list.set(a);
-        list.set(list.value());          // same object again: no change
-        list.set(QList<int>{1, 2});      // equal contents, another list: a change
+        list.set(list.value());      // same object again: no change
+        list.set(QList<int>{1, 2});  // equal contents, another list: a change
         QCOMPARE(calls, 2);
     }
 
@@ -57,7 +57,10 @@ private slots:
     {
         Observable<int> value;
         int id = 0, calls = 0;
-        id = value.addListener([&](const int &) { ++calls; value.removeListener(id); });
+        id = value.addListener([&](const int &) {
+            ++calls;
+            value.removeListener(id);
+        });
         value.set(1);
         value.set(2);
         QCOMPARE(calls, 1);
@@ -97,16 +100,21 @@ private slots:
         QTest::newRow("plain") << QStringLiteral("Harbor Lights 24/7") << QStringLiteral("Harbor Lights 24/7");
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("right-to-left override") << QStringLiteral("\u202Eevil.exe") << QStringLiteral("evil.exe");
-        QTest::newRow("embeddings and pop") << QStringLiteral("a\u202Ab\u202Bc\u202Cd\u202De") << QStringLiteral("abcde");
+        QTest::newRow("embeddings and pop")
+            << QStringLiteral("a\u202Ab\u202Bc\u202Cd\u202De") << QStringLiteral("abcde");
         QTest::newRow("isolates") << QStringLiteral("\u2066a\u2067b\u2068c\u2069") << QStringLiteral("abc");
         QTest::newRow("right-to-left name isolated") << hebrew << fsi + hebrew + pdi;
-        QTest::newRow("override in a right-to-left name") << QStringLiteral("\u202E") + hebrew + QStringLiteral(" 2")
-                                                          << fsi + hebrew + QStringLiteral(" 2") + pdi;
+        QTest::newRow("override in a right-to-left name")
+            << QStringLiteral("\u202E") + hebrew + QStringLiteral(" 2") << fsi + hebrew + QStringLiteral(" 2") + pdi;
         QTest::newRow("Arabic letter") << QStringLiteral("\u0628x") << fsi + QStringLiteral("\u0628x") + pdi;
-        QTest::newRow("right-to-left mark kept") << QStringLiteral("a\u200Fb") << fsi + QStringLiteral("a\u200Fb") + pdi;
-        QTest::newRow("CJK and emoji unchanged") << QStringLiteral("\u6771\u4EAC \U0001F3AE") << QStringLiteral("\u6771\u4EAC \U0001F3AE");
-        QTest::newRow("right-to-left beyond the BMP") << QStringLiteral("\U00010900") << fsi + QStringLiteral("\U00010900") + pdi;
-        QTest::newRow("lone surrogate kept") << QString(QChar(0xD800)) + QStringLiteral("\u202E") << QString(QChar(0xD800));
+        QTest::newRow("right-to-left mark kept")
+            << QStringLiteral("a\u200Fb") << fsi + QStringLiteral("a\u200Fb") + pdi;
+        QTest::newRow("CJK and emoji unchanged")
+            << QStringLiteral("\u6771\u4EAC \U0001F3AE") << QStringLiteral("\u6771\u4EAC \U0001F3AE");
+        QTest::newRow("right-to-left beyond the BMP")
+            << QStringLiteral("\U00010900") << fsi + QStringLiteral("\U00010900") + pdi;
+        QTest::newRow("lone surrogate kept")
+            << QString(QChar(0xD800)) + QStringLiteral("\u202E") << QString(QChar(0xD800));
     }
     void remoteTextReadsInTheOrderWritten()
     {

@@ -42,7 +42,7 @@ public:
     static QByteArray reply(int status, const QByteArray &type, const QByteArray &body, const QByteArray &extra = {})
     {
         return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + type + "\r\nContent-Length: "
-            + QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + extra + "\r\n" + body;
+               + QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + extra + "\r\n" + body;
     }
     void answer(QTcpSocket *s, const QByteArray &path)
     {
@@ -171,7 +171,8 @@ private slots:
     void connectLimitCoversTheTlsHandshake()
     {
         HttpRequest r;
-        r.url = QUrl(m_server.base().replace(QStringLiteral("http:"), QStringLiteral("https:")) + QStringLiteral("/silent"));
+        r.url = QUrl(m_server.base().replace(QStringLiteral("http:"), QStringLiteral("https:"))
+                     + QStringLiteral("/silent"));
         r.connectTimeout = 300ms;
         r.receiveTimeout = 5s;
         QCOMPARE(httpErrorOf(r), HttpError::Kind::connectTimeout);

@@ -48,7 +48,7 @@ int writerMain(const QString &path)
     }
 }
 
-} // namespace
+}  // namespace
 
 class SettingsKillTest : public QObject {
     Q_OBJECT

@@ -64,15 +64,23 @@ private slots:
         SettingsStore store(p);
         bool threw = false;
         try {
-            if (getter == "bool") store.getBool("k");
-            else if (getter == "int") store.getInt("k");
-            else store.getString("k");
+            if (getter == "bool")
+                store.getBool("k");
+            else if (getter == "int")
+                store.getInt("k");
+            else
+                store.getString("k");
         } catch (const TypeError &) {
             threw = true;
         }
         QVERIFY(threw);
         // The value itself is kept.
-        QCOMPARE(QJsonDocument::fromJson(json).object(), QJsonDocument::fromJson([&] { QFile f(p); f.open(QIODevice::ReadOnly); return f.readAll(); }()).object());
+        QCOMPARE(QJsonDocument::fromJson(json).object(), QJsonDocument::fromJson([&] {
+                                                             QFile f(p);
+                                                             f.open(QIODevice::ReadOnly);
+                                                             return f.readAll();
+                                                         }())
+                                                             .object());
     }
 
     void corruptFileIsKeptAsideAndStoreStartsEmpty()
@@ -114,7 +122,7 @@ private slots:
         SettingsStore store(dir + "/settings.json");
         store.setBool("k", true);
         QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
-        if (QFileInfo(dir).isWritable()) // running as root: permissions do not bind
+        if (QFileInfo(dir).isWritable())  // running as root: permissions do not bind
             QSKIP("directory permissions are not enforced for this user");
         QVERIFY_THROWS_EXCEPTION(Exception, store.setBool("k", false));
         QCOMPARE(store.getBool("k"), std::optional<bool>(true));
@@ -149,7 +157,8 @@ private slots:
         QTest::newRow("left open by an earlier build") << true << 0755 << 0755 << 0644 << 0755 << 0700 << 0600 << 0700;
         QTest::newRow("company folder kept as it is") << true << 0711 << -1 << -1 << 0711 << -1 << -1 << 0700;
         QTest::newRow("narrower kept") << true << 0700 << 0700 << 0400 << 0700 << 0700 << 0400 << 0700;
-        QTest::newRow("a folder that is not the product's") << false << 0755 << 0755 << 0644 << 0755 << 0755 << 0644 << 0755;
+        QTest::newRow("a folder that is not the product's")
+            << false << 0755 << 0755 << 0644 << 0755 << 0755 << 0644 << 0755;
     }
     void fileAndFoldersArePrivate()
     {
@@ -201,10 +210,10 @@ private slots:
             QVERIFY(f.flush());
             QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
         };
-        place("settings.json.qWeRtY", old);                  // left by an interrupted write
-        place("settings.json.Ab12Cd", old);                  // likewise
+        place("settings.json.qWeRtY", old);                              // left by an interrupted write
+        place("settings.json.Ab12Cd", old);                              // likewise
         place("settings.json.zXcVbN", QDateTime::currentDateTimeUtc());  // another process writing now
-        place("settings.json.corrupt-20260101-000000", old);  // kept for the user
+        place("settings.json.corrupt-20260101-000000", old);             // kept for the user
         place("settings.json.backup1", old);
         place("other.json.qWeRtY", old);
 

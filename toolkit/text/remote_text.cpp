@@ -7,7 +7,7 @@ constexpr char16_t kFirstStrongIsolate = 0x2068;
 constexpr char16_t kPopDirectionalIsolate = 0x2069;
 
 bool isExplicitFormatting(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
-} // namespace
+}  // namespace
 
 QString remoteText(const QString &text)
 {

@@ -141,7 +141,7 @@ bool readZone(Cursor &in, std::optional<int> &offset)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<QDateTime> parseIso8601(const QString &text, const QTimeZone &local)
 {

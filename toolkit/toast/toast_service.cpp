@@ -16,10 +16,12 @@ const QString kDefaultAction = QStringLiteral("default");
 
 QString busErrorText(const QDBusMessage &reply)
 {
-    const QString text = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
+    const QString text = reply.errorMessage().isEmpty()
+                             ? reply.errorName()
+                             : reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
     return text.isEmpty() ? QStringLiteral("no reply from the notification server") : text;
 }
-} // namespace
+}  // namespace
 
 ToastService::ToastService(QDBusConnection bus, QObject *parent) : QObject(parent), m_bus(std::move(bus))
 {
@@ -28,21 +30,22 @@ ToastService::ToastService(QDBusConnection bus, QObject *parent) : QObject(paren
     // Any sender: the sender is checked against the issuer of each toast.
     m_bus.connect(QString(), QLatin1String(kPath), QLatin1String(kInterface), QStringLiteral("ActionInvoked"), this,
                   SLOT(onActionInvoked(QDBusMessage)));
-    m_bus.connect(QString(), QLatin1String(kPath), QLatin1String(kInterface), QStringLiteral("NotificationClosed"), this,
-                  SLOT(onNotificationClosed(QDBusMessage)));
+    m_bus.connect(QString(), QLatin1String(kPath), QLatin1String(kInterface), QStringLiteral("NotificationClosed"),
+                  this, SLOT(onNotificationClosed(QDBusMessage)));
 }
 
 ToastService::~ToastService()
 {
     m_bus.disconnect(QString(), QLatin1String(kPath), QLatin1String(kInterface), QStringLiteral("ActionInvoked"), this,
                      SLOT(onActionInvoked(QDBusMessage)));
-    m_bus.disconnect(QString(), QLatin1String(kPath), QLatin1String(kInterface), QStringLiteral("NotificationClosed"), this,
-                     SLOT(onNotificationClosed(QDBusMessage)));
+    m_bus.disconnect(QString(), QLatin1String(kPath), QLatin1String(kInterface), QStringLiteral("NotificationClosed"),
+                     this, SLOT(onNotificationClosed(QDBusMessage)));
 }
 
 bool ToastService::isValidGuid(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    static const QRegularExpression re(
+        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
     return re.match(text).hasMatch();
 }
 
@@ -88,8 +91,8 @@ QCoro::Task<QStringList> ToastService::capabilities()
     if (m_capabilities)
         co_return QStringList(*m_capabilities);  // a copy: co_return of the member would move it out
     QPointer<ToastService> self(this);
-    const QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
-                                                             QLatin1String(kInterface), QStringLiteral("GetCapabilities"));
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        QLatin1String(kService), QLatin1String(kPath), QLatin1String(kInterface), QStringLiteral("GetCapabilities"));
     const QDBusMessage reply = co_await m_bus.asyncCall(call, m_callTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
         throw Exception(QStringLiteral("notification server: ") + busErrorText(reply));
@@ -126,7 +129,8 @@ QCoro::Task<> ToastService::show(quint32 id, ToastContent content)
 
     QVariantMap hints;
     if (!content.heroImagePath.isEmpty())
-        hints.insert(QStringLiteral("image-path"), QUrl::fromLocalFile(content.heroImagePath).toString(QUrl::FullyEncoded));
+        hints.insert(QStringLiteral("image-path"),
+                     QUrl::fromLocalFile(content.heroImagePath).toString(QUrl::FullyEncoded));
     if (content.silent)
         hints.insert(QStringLiteral("suppress-sound"), true);
 
@@ -183,7 +187,8 @@ std::optional<quint32> ToastService::issuedBy(quint32 serverId, const QString &s
 void ToastService::onActionInvoked(const QDBusMessage &message)
 {
     const QVariantList args = message.arguments();
-    if (args.size() != 2 || args[0].metaType() != QMetaType::fromType<uint>() || args[1].metaType() != QMetaType::fromType<QString>())
+    if (args.size() != 2 || args[0].metaType() != QMetaType::fromType<uint>()
+        || args[1].metaType() != QMetaType::fromType<QString>())
         return;
     const std::optional<quint32> id = issuedBy(args[0].toUInt(), message.service());
     if (!id)

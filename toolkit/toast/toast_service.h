@@ -24,13 +24,13 @@ struct ToastButton {
 
 struct ToastContent {
     QString title;
-    QString body;                // plain text; escaped for servers that read markup
-    QString launchArguments;     // handed back when the toast itself is clicked
-    QString heroImagePath;       // a local file; empty for none
+    QString body;             // plain text; escaped for servers that read markup
+    QString launchArguments;  // handed back when the toast itself is clicked
+    QString heroImagePath;    // a local file; empty for none
     QString heroImageAlt;
     QList<ToastButton> buttons;  // shown only where the server supports actions
     bool silent = false;
-    QString scenario;            // "reminder" keeps the toast until the user acts on it
+    QString scenario;  // "reminder" keeps the toast until the user acts on it
 };
 
 // Desktop toasts over org.freedesktop.Notifications. All bus calls are asynchronous. Each toast
@@ -46,7 +46,8 @@ public:
 
     // payload and action id: the arguments of what was activated (the toast's launch arguments or
     // a button's arguments), both set to the same text.
-    using Activation = std::function<void(const std::optional<QString> &payload, const std::optional<QString> &actionId)>;
+    using Activation =
+        std::function<void(const std::optional<QString> &payload, const std::optional<QString> &actionId)>;
 
     explicit ToastService(QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
     ~ToastService() override;
@@ -97,7 +98,7 @@ private:
     QString m_iconPath;
     Activation m_onActivated;
     std::optional<QStringList> m_capabilities;
-    QHash<quint32, Issued> m_issued;         // our id -> what the server has for it
-    QHash<quint32, quint32> m_byServerId;    // server id -> our id
+    QHash<quint32, Issued> m_issued;       // our id -> what the server has for it
+    QHash<quint32, quint32> m_byServerId;  // server id -> our id
     int m_callTimeoutMs = 10000;
 };

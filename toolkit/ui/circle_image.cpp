@@ -11,10 +11,7 @@ namespace {
 constexpr qint64 kMaxImageBytes = 8 * 1024 * 1024;
 }
 
-CircleImage::CircleImage(QQuickItem *parent) : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-}
+CircleImage::CircleImage(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
 CircleImage::~CircleImage()
 {
@@ -127,6 +124,7 @@ void CircleImage::paint(QPainter *painter)
     painter->setClipPath(clip);
     // Scale to cover the box, cropping the longer side.
     const QSizeF size = QSizeF(m_image.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(), size.height());
+    const QRectF target(box.center().x() - size.width() / 2, box.center().y() - size.height() / 2, size.width(),
+                        size.height());
     painter->drawImage(target, m_image);
 }

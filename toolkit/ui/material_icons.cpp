@@ -10,7 +10,7 @@ namespace {
 const char *const kFontPath = ":/vantorel/ui/MaterialIcons-Regular.ttf";
 const char *const kOutlinedFontPath = ":/vantorel/ui/MaterialIconsOutlined-Regular.woff";
 const char *const kCodepointsPath = ":/vantorel/ui/material_icons_codepoints.scss";
-} // namespace
+}  // namespace
 
 MaterialIcons::MaterialIcons(QObject *parent) : QObject(parent) {}
 
@@ -25,7 +25,7 @@ QString loadFamily(const char *path, const QString &fallback)
     }
     return families.first();
 }
-} // namespace
+}  // namespace
 
 QString MaterialIcons::family()
 {

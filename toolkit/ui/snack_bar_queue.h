@@ -40,7 +40,10 @@ private:
     explicit SnackBarQueue(QObject *parent = nullptr);
     void next();
 
-    struct Bar { QString text; int duration; };
+    struct Bar {
+        QString text;
+        int duration;
+    };
     QQueue<Bar> m_pending;
     bool m_active = false;
     QString m_text;

@@ -11,61 +11,141 @@
 
 namespace {
 
-struct ColorField { const char *name; QColor UiThemeData::*member; };
-struct RealField { const char *name; qreal UiThemeData::*member; };
-struct IntField { const char *name; int UiThemeData::*member; };
-struct StyleField { const char *name; UiTextStyle UiThemeData::*member; };
+struct ColorField {
+    const char *name;
+    QColor UiThemeData::*member;
+};
+struct RealField {
+    const char *name;
+    qreal UiThemeData::*member;
+};
+struct IntField {
+    const char *name;
+    int UiThemeData::*member;
+};
+struct StyleField {
+    const char *name;
+    UiTextStyle UiThemeData::*member;
+};
 
-#define UI_C(n) ColorField{#n, &UiThemeData::n}
+#define UI_C(n)                                                                                                        \
+    ColorField { #n, &UiThemeData::n }
 const ColorField kColors[] = {
-    UI_C(primary), UI_C(onPrimary), UI_C(primaryContainer), UI_C(onPrimaryContainer),
-    UI_C(secondary), UI_C(onSecondary), UI_C(secondaryContainer), UI_C(onSecondaryContainer),
-    UI_C(tertiary), UI_C(onTertiary), UI_C(tertiaryContainer), UI_C(onTertiaryContainer),
-    UI_C(error), UI_C(onError), UI_C(errorContainer), UI_C(onErrorContainer),
-    UI_C(background), UI_C(onBackground), UI_C(surface), UI_C(onSurface), UI_C(surfaceVariant),
-    UI_C(onSurfaceVariant), UI_C(surfaceDim), UI_C(surfaceBright), UI_C(surfaceContainerLowest),
-    UI_C(surfaceContainerLow), UI_C(surfaceContainer), UI_C(surfaceContainerHigh), UI_C(surfaceContainerHighest), UI_C(outline), UI_C(outlineVariant),
-    UI_C(inverseSurface), UI_C(onInverseSurface), UI_C(inversePrimary), UI_C(shadow), UI_C(scrim),
-    UI_C(pageBackground), UI_C(mutedText), UI_C(appBarBackground), UI_C(appBarForeground),
-    UI_C(cardColor), UI_C(cardBorderColor), UI_C(dividerColor),
-    UI_C(fieldBorderColor), UI_C(fieldFocusedBorderColor), UI_C(fieldLabelColor),
-    UI_C(fieldFocusedLabelColor), UI_C(fieldTextColor), UI_C(fieldErrorColor),
-    UI_C(filledButtonBackground), UI_C(filledButtonForeground), UI_C(filledButtonBorderColor),
-    UI_C(tonalButtonBackground), UI_C(tonalButtonForeground), UI_C(outlinedButtonForeground),
-    UI_C(outlinedButtonBorderColor), UI_C(textButtonForeground), UI_C(disabledForeground),
-    UI_C(disabledBackground), UI_C(fabBackground), UI_C(fabForeground), UI_C(iconColor),
-    UI_C(toggleActive), UI_C(toggleActiveForeground), UI_C(toggleInactiveTrack), UI_C(toggleInactiveBorder),
-    UI_C(segmentSelectedBackground), UI_C(segmentSelectedForeground), UI_C(segmentBorderColor),
-    UI_C(snackBarBackground), UI_C(snackBarForeground), UI_C(snackBarAction),
-    UI_C(tooltipBackground), UI_C(tooltipForeground), UI_C(dialogBackground), UI_C(sheetBackground),
-    UI_C(dragHandleColor), UI_C(focusRing),
+    UI_C(primary),
+    UI_C(onPrimary),
+    UI_C(primaryContainer),
+    UI_C(onPrimaryContainer),
+    UI_C(secondary),
+    UI_C(onSecondary),
+    UI_C(secondaryContainer),
+    UI_C(onSecondaryContainer),
+    UI_C(tertiary),
+    UI_C(onTertiary),
+    UI_C(tertiaryContainer),
+    UI_C(onTertiaryContainer),
+    UI_C(error),
+    UI_C(onError),
+    UI_C(errorContainer),
+    UI_C(onErrorContainer),
+    UI_C(background),
+    UI_C(onBackground),
+    UI_C(surface),
+    UI_C(onSurface),
+    UI_C(surfaceVariant),
+    UI_C(onSurfaceVariant),
+    UI_C(surfaceDim),
+    UI_C(surfaceBright),
+    UI_C(surfaceContainerLowest),
+    UI_C(surfaceContainerLow),
+    UI_C(surfaceContainer),
+    UI_C(surfaceContainerHigh),
+    UI_C(surfaceContainerHighest),
+    UI_C(outline),
+    UI_C(outlineVariant),
+    UI_C(inverseSurface),
+    UI_C(onInverseSurface),
+    UI_C(inversePrimary),
+    UI_C(shadow),
+    UI_C(scrim),
+    UI_C(pageBackground),
+    UI_C(mutedText),
+    UI_C(appBarBackground),
+    UI_C(appBarForeground),
+    UI_C(cardColor),
+    UI_C(cardBorderColor),
+    UI_C(dividerColor),
+    UI_C(fieldBorderColor),
+    UI_C(fieldFocusedBorderColor),
+    UI_C(fieldLabelColor),
+    UI_C(fieldFocusedLabelColor),
+    UI_C(fieldTextColor),
+    UI_C(fieldErrorColor),
+    UI_C(filledButtonBackground),
+    UI_C(filledButtonForeground),
+    UI_C(filledButtonBorderColor),
+    UI_C(tonalButtonBackground),
+    UI_C(tonalButtonForeground),
+    UI_C(outlinedButtonForeground),
+    UI_C(outlinedButtonBorderColor),
+    UI_C(textButtonForeground),
+    UI_C(disabledForeground),
+    UI_C(disabledBackground),
+    UI_C(fabBackground),
+    UI_C(fabForeground),
+    UI_C(iconColor),
+    UI_C(toggleActive),
+    UI_C(toggleActiveForeground),
+    UI_C(toggleInactiveTrack),
+    UI_C(toggleInactiveBorder),
+    UI_C(segmentSelectedBackground),
+    UI_C(segmentSelectedForeground),
+    UI_C(segmentBorderColor),
+    UI_C(snackBarBackground),
+    UI_C(snackBarForeground),
+    UI_C(snackBarAction),
+    UI_C(tooltipBackground),
+    UI_C(tooltipForeground),
+    UI_C(dialogBackground),
+    UI_C(sheetBackground),
+    UI_C(dragHandleColor),
+    UI_C(focusRing),
 };
 #undef UI_C
-#define UI_R(n) RealField{#n, &UiThemeData::n}
+#define UI_R(n)                                                                                                        \
+    RealField { #n, &UiThemeData::n }
 const RealField kReals[] = {
-    UI_R(cardRadius), UI_R(cardBorderWidth), UI_R(dividerThickness), UI_R(fieldBorderWidth),
-    UI_R(fieldFocusedBorderWidth), UI_R(fieldRadius), UI_R(fieldLabelGap), UI_R(filledButtonRadius),
-    UI_R(filledButtonBorderWidth), UI_R(outlinedButtonBorderWidth), UI_R(buttonRadius), UI_R(fabRadius),
-    UI_R(dialogRadius), UI_R(sheetRadius),
+    UI_R(cardRadius),
+    UI_R(cardBorderWidth),
+    UI_R(dividerThickness),
+    UI_R(fieldBorderWidth),
+    UI_R(fieldFocusedBorderWidth),
+    UI_R(fieldRadius),
+    UI_R(fieldLabelGap),
+    UI_R(filledButtonRadius),
+    UI_R(filledButtonBorderWidth),
+    UI_R(outlinedButtonBorderWidth),
+    UI_R(buttonRadius),
+    UI_R(fabRadius),
+    UI_R(dialogRadius),
+    UI_R(sheetRadius),
 };
 #undef UI_R
-#define UI_I(n) IntField{#n, &UiThemeData::n}
+#define UI_I(n)                                                                                                        \
+    IntField { #n, &UiThemeData::n }
 const IntField kInts[] = {
-    UI_I(appBarElevation), UI_I(cardElevation), UI_I(fieldLabelWeight), UI_I(filledButtonLabelSize),
+    UI_I(appBarElevation),         UI_I(cardElevation),       UI_I(fieldLabelWeight),      UI_I(filledButtonLabelSize),
     UI_I(filledButtonLabelWeight), UI_I(textButtonLabelSize), UI_I(textButtonLabelWeight),
 };
 #undef UI_I
-#define UI_S(n) StyleField{#n, &UiThemeData::n}
+#define UI_S(n)                                                                                                        \
+    StyleField { #n, &UiThemeData::n }
 const StyleField kStyles[] = {
-    UI_S(headlineSmall), UI_S(titleLarge), UI_S(titleMedium), UI_S(titleSmall), UI_S(bodyLarge),
-    UI_S(bodyMedium), UI_S(bodySmall), UI_S(labelLarge), UI_S(labelMedium), UI_S(labelSmall),
+    UI_S(headlineSmall), UI_S(titleLarge), UI_S(titleMedium), UI_S(titleSmall),  UI_S(bodyLarge),
+    UI_S(bodyMedium),    UI_S(bodySmall),  UI_S(labelLarge),  UI_S(labelMedium), UI_S(labelSmall),
 };
 #undef UI_S
 
-qreal channel(qreal c)
-{
-    return c <= 0.04045 ? c / 12.92 : qPow((c + 0.055) / 1.055, 2.4);
-}
+qreal channel(qreal c) { return c <= 0.04045 ? c / 12.92 : qPow((c + 0.055) / 1.055, 2.4); }
 
 // The readable replacement for a text colour on `surface`.
 QColor readable(const QColor &current, const QColor &surface, const QColor &light, const QColor &darkColor)
@@ -75,7 +155,7 @@ QColor readable(const QColor &current, const QColor &surface, const QColor &ligh
     return relativeLuminance(surface) < 0.18 ? light : darkColor;
 }
 
-} // namespace
+}  // namespace
 
 qreal relativeLuminance(const QColor &color)
 {
@@ -108,7 +188,7 @@ std::array<qreal, 3> lab(const QColor &color)
     }
     return {116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])};
 }
-} // namespace
+}  // namespace
 
 qreal colorDifference(const QColor &a, const QColor &b)
 {
@@ -129,53 +209,97 @@ UiThemeData UiThemeData::fallback()
     UiThemeData d;
     d.name = QStringLiteral("fallback");
     d.material3 = false;
-    d.primary = QColor::fromRgba(0xFF1976D2); d.onPrimary = Qt::white;
-    d.primaryContainer = d.primary; d.onPrimaryContainer = d.onPrimary;
-    d.secondary = QColor::fromRgba(0xFF1976D2); d.onSecondary = Qt::white;
-    d.secondaryContainer = QColor::fromRgba(0xFFE3F2FD); d.onSecondaryContainer = Qt::black;
-    d.tertiary = d.secondary; d.onTertiary = d.onSecondary;
-    d.tertiaryContainer = d.secondaryContainer; d.onTertiaryContainer = d.onSecondaryContainer;
-    d.error = QColor::fromRgba(0xFFB00020); d.onError = Qt::white;
-    d.errorContainer = d.error; d.onErrorContainer = d.onError;
-    d.background = Qt::white; d.onBackground = Qt::black;
-    d.surface = Qt::white; d.onSurface = Qt::black;
-    d.surfaceVariant = d.surface; d.onSurfaceVariant = d.onSurface;
+    d.primary = QColor::fromRgba(0xFF1976D2);
+    d.onPrimary = Qt::white;
+    d.primaryContainer = d.primary;
+    d.onPrimaryContainer = d.onPrimary;
+    d.secondary = QColor::fromRgba(0xFF1976D2);
+    d.onSecondary = Qt::white;
+    d.secondaryContainer = QColor::fromRgba(0xFFE3F2FD);
+    d.onSecondaryContainer = Qt::black;
+    d.tertiary = d.secondary;
+    d.onTertiary = d.onSecondary;
+    d.tertiaryContainer = d.secondaryContainer;
+    d.onTertiaryContainer = d.onSecondaryContainer;
+    d.error = QColor::fromRgba(0xFFB00020);
+    d.onError = Qt::white;
+    d.errorContainer = d.error;
+    d.onErrorContainer = d.onError;
+    d.background = Qt::white;
+    d.onBackground = Qt::black;
+    d.surface = Qt::white;
+    d.onSurface = Qt::black;
+    d.surfaceVariant = d.surface;
+    d.onSurfaceVariant = d.onSurface;
     d.surfaceDim = d.surfaceBright = d.surface;
     d.surfaceContainerLowest = d.surfaceContainerLow = d.surfaceContainer = d.surfaceContainerHigh = d.surface;
     d.surfaceContainerHighest = d.surface;
-    d.outline = QColor::fromRgba(0xFF757575); d.outlineVariant = QColor::fromRgba(0x1F000000);
-    d.inverseSurface = QColor::fromRgba(0xFF323232); d.onInverseSurface = Qt::white; d.inversePrimary = QColor::fromRgba(0xFF90CAF9);
-    d.shadow = Qt::black; d.scrim = Qt::black;
+    d.outline = QColor::fromRgba(0xFF757575);
+    d.outlineVariant = QColor::fromRgba(0x1F000000);
+    d.inverseSurface = QColor::fromRgba(0xFF323232);
+    d.onInverseSurface = Qt::white;
+    d.inversePrimary = QColor::fromRgba(0xFF90CAF9);
+    d.shadow = Qt::black;
+    d.scrim = Qt::black;
     d.pageBackground = QColor::fromRgba(0xFFFAFAFA);
     d.mutedText = d.onSurfaceVariant;
-    d.appBarBackground = d.primary; d.appBarForeground = d.onPrimary; d.appBarElevation = 4;
-    d.cardColor = d.surface; d.cardElevation = 1; d.cardRadius = 4;
+    d.appBarBackground = d.primary;
+    d.appBarForeground = d.onPrimary;
+    d.appBarElevation = 4;
+    d.cardColor = d.surface;
+    d.cardElevation = 1;
+    d.cardRadius = 4;
     d.dividerColor = QColor::fromRgba(0x1F000000);
-    d.fieldBorderColor = QColor::fromRgba(0x61000000); d.fieldFocusedBorderColor = d.primary;
-    d.fieldLabelColor = QColor::fromRgba(0x99000000); d.fieldFocusedLabelColor = d.primary;
-    d.fieldTextColor = d.onSurface; d.fieldErrorColor = d.error;
-    d.filledButtonBackground = d.primary; d.filledButtonForeground = d.onPrimary;
-    d.filledButtonRadius = 4; d.buttonRadius = 4;
-    d.tonalButtonBackground = d.secondaryContainer; d.tonalButtonForeground = d.onSecondaryContainer;
-    d.outlinedButtonForeground = d.primary; d.outlinedButtonBorderColor = QColor::fromRgba(0x1F000000);
+    d.fieldBorderColor = QColor::fromRgba(0x61000000);
+    d.fieldFocusedBorderColor = d.primary;
+    d.fieldLabelColor = QColor::fromRgba(0x99000000);
+    d.fieldFocusedLabelColor = d.primary;
+    d.fieldTextColor = d.onSurface;
+    d.fieldErrorColor = d.error;
+    d.filledButtonBackground = d.primary;
+    d.filledButtonForeground = d.onPrimary;
+    d.filledButtonRadius = 4;
+    d.buttonRadius = 4;
+    d.tonalButtonBackground = d.secondaryContainer;
+    d.tonalButtonForeground = d.onSecondaryContainer;
+    d.outlinedButtonForeground = d.primary;
+    d.outlinedButtonBorderColor = QColor::fromRgba(0x1F000000);
     d.textButtonForeground = d.primary;
-    d.disabledForeground = QColor::fromRgba(0x61000000); d.disabledBackground = QColor::fromRgba(0x1F000000);
-    d.fabBackground = d.secondary; d.fabForeground = d.onSecondary; d.fabRadius = 28;
+    d.disabledForeground = QColor::fromRgba(0x61000000);
+    d.disabledBackground = QColor::fromRgba(0x1F000000);
+    d.fabBackground = d.secondary;
+    d.fabForeground = d.onSecondary;
+    d.fabRadius = 28;
     d.iconColor = QColor::fromRgba(0x8A000000);
-    d.toggleActive = d.secondary; d.toggleActiveForeground = d.onSecondary;
-    d.toggleInactiveTrack = QColor::fromRgba(0x52000000); d.toggleInactiveBorder = QColor::fromRgba(0x8A000000);
-    d.segmentSelectedBackground = d.secondaryContainer; d.segmentSelectedForeground = d.onSecondaryContainer;
+    d.toggleActive = d.secondary;
+    d.toggleActiveForeground = d.onSecondary;
+    d.toggleInactiveTrack = QColor::fromRgba(0x52000000);
+    d.toggleInactiveBorder = QColor::fromRgba(0x8A000000);
+    d.segmentSelectedBackground = d.secondaryContainer;
+    d.segmentSelectedForeground = d.onSecondaryContainer;
     d.segmentBorderColor = d.outline;
-    d.snackBarBackground = d.inverseSurface; d.snackBarForeground = d.onInverseSurface; d.snackBarAction = d.inversePrimary;
-    d.tooltipBackground = QColor::fromRgba(0xE6616161); d.tooltipForeground = Qt::white;
-    d.dialogBackground = d.surface; d.sheetBackground = d.surface; d.dragHandleColor = QColor::fromRgba(0x66000000);
-    d.dialogRadius = 4; d.sheetRadius = 0;
+    d.snackBarBackground = d.inverseSurface;
+    d.snackBarForeground = d.onInverseSurface;
+    d.snackBarAction = d.inversePrimary;
+    d.tooltipBackground = QColor::fromRgba(0xE6616161);
+    d.tooltipForeground = Qt::white;
+    d.dialogBackground = d.surface;
+    d.sheetBackground = d.surface;
+    d.dragHandleColor = QColor::fromRgba(0x66000000);
+    d.dialogRadius = 4;
+    d.sheetRadius = 0;
     d.focusRing = d.primary;
     const QColor text(0xDD000000);
-    d.headlineSmall = {24, 400, text}; d.titleLarge = {20, 500, text}; d.titleMedium = {16, 400, text};
-    d.titleSmall = {14, 500, text}; d.bodyLarge = {16, 400, text}; d.bodyMedium = {14, 400, text};
-    d.bodySmall = {12, 400, QColor::fromRgba(0x8A000000)}; d.labelLarge = {14, 500, text};
-    d.labelMedium = {12, 500, text}; d.labelSmall = {11, 500, text};
+    d.headlineSmall = {24, 400, text};
+    d.titleLarge = {20, 500, text};
+    d.titleMedium = {16, 400, text};
+    d.titleSmall = {14, 500, text};
+    d.bodyLarge = {16, 400, text};
+    d.bodyMedium = {14, 400, text};
+    d.bodySmall = {12, 400, QColor::fromRgba(0x8A000000)};
+    d.labelLarge = {14, 500, text};
+    d.labelMedium = {12, 500, text};
+    d.labelSmall = {11, 500, text};
     return d;
 }
 
@@ -192,13 +316,15 @@ UiThemeData UiThemeData::onFixedSurface(const UiThemeData &base, const QColor &s
     for (QColor *c : {&d.primary, &d.outlinedButtonForeground, &d.textButtonForeground, &d.fieldLabelColor,
                       &d.fieldFocusedLabelColor, &d.fieldTextColor}) {
         if (contrastRatio(*c, surface) < 4.5) {
-            const QColor alt = contrastRatio(base.inversePrimary, surface) >= 4.5 ? base.inversePrimary
-                                                                                   : readable(*c, surface, light, darkText);
+            const QColor alt = contrastRatio(base.inversePrimary, surface) >= 4.5
+                                   ? base.inversePrimary
+                                   : readable(*c, surface, light, darkText);
             *c = alt;
         }
     }
     d.error = readable(base.error, surface, QColor::fromRgba(0xFFFFB4AB), QColor::fromRgba(0xFFB3261E));
-    d.fieldErrorColor = readable(base.fieldErrorColor, surface, QColor::fromRgba(0xFFFFB4AB), QColor::fromRgba(0xFFB3261E));
+    d.fieldErrorColor =
+        readable(base.fieldErrorColor, surface, QColor::fromRgba(0xFFFFB4AB), QColor::fromRgba(0xFFB3261E));
     d.outline = d.outlinedButtonBorderColor = d.fieldBorderColor = d.mutedText;
     // A filled button of (nearly) the surface's colour gets an outline so that it stays visible.
     if (contrastRatio(d.filledButtonBackground, surface) < 1.5) {
@@ -295,10 +421,7 @@ UiTheme *ThemeHolder::fallbackTheme()
     return theme;
 }
 
-UiTheme *ThemeHolder::current() const
-{
-    return m_current ? m_current.data() : fallbackTheme();
-}
+UiTheme *ThemeHolder::current() const { return m_current ? m_current.data() : fallbackTheme(); }
 
 void ThemeHolder::setCurrent(UiTheme *theme)
 {

@@ -33,8 +33,7 @@ struct UiThemeData {
     QColor background, onBackground, surface, onSurface, surfaceVariant, onSurfaceVariant;
     // The surface ladder: dim and bright ends, and the containers from lowest to highest.
     QColor surfaceDim, surfaceBright;
-    QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh,
-        surfaceContainerHighest;
+    QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh, surfaceContainerHighest;
     QColor outline, outlineVariant, inverseSurface, onInverseSurface, inversePrimary, shadow, scrim;
 
     // Page and muted text.
@@ -55,7 +54,8 @@ struct UiThemeData {
     qreal dividerThickness = 1;
 
     // Outlined text fields.
-    QColor fieldBorderColor, fieldFocusedBorderColor, fieldLabelColor, fieldFocusedLabelColor, fieldTextColor, fieldErrorColor;
+    QColor fieldBorderColor, fieldFocusedBorderColor, fieldLabelColor, fieldFocusedLabelColor, fieldTextColor,
+        fieldErrorColor;
     qreal fieldBorderWidth = 1, fieldFocusedBorderWidth = 2, fieldRadius = 4, fieldLabelGap = 4;
     int fieldLabelWeight = 400;
 

@@ -22,20 +22,15 @@ PlatformChannel channel()
 // For diagnostics: no query, fragment or user information of an address.
 QString shown(const QUrl &url)
 {
-    return url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    return url.isLocalFile() ? url.toLocalFile()
+                             : url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
 }
 
-QVariantMap arguments(const QUrl &url)
-{
-    return {{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}};
-}
+QVariantMap arguments(const QUrl &url) { return {{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}}; }
 
-} // namespace
+}  // namespace
 
-QString LaunchResult::typeName() const
-{
-    return done() ? QStringLiteral("done") : QStringLiteral("error");
-}
+QString LaunchResult::typeName() const { return done() ? QStringLiteral("done") : QStringLiteral("error"); }
 
 QCoro::Task<LaunchResult> UrlLauncher::open(QUrl url)
 {
@@ -52,7 +47,8 @@ QCoro::Task<LaunchResult> UrlLauncher::open(QUrl url)
     diagnostics::log(QStringLiteral("[url-launcher] could not open ") + shown(url) + QStringLiteral(": ") + failure);
     LaunchResult result;
     result.type = LaunchResult::Type::error;
-    result.message = url.isLocalFile() ? QStringLiteral("there are some errors when open ") + url.toLocalFile() : failure;
+    result.message =
+        url.isLocalFile() ? QStringLiteral("there are some errors when open ") + url.toLocalFile() : failure;
     co_return result;
 }
 
@@ -63,7 +59,8 @@ QCoro::Task<bool> UrlLauncher::canOpen(QUrl url)
         const QVariant answer = co_await channel().invoke(QStringLiteral("canOpenUrl"), arguments(url));
         can = answer.toBool();
     } catch (const std::exception &e) {
-        diagnostics::logError(QStringLiteral("[url-launcher] cannot ask about ") + shown(url) + QStringLiteral(": "), e);
+        diagnostics::logError(QStringLiteral("[url-launcher] cannot ask about ") + shown(url) + QStringLiteral(": "),
+                              e);
     }
     co_return can;
 }

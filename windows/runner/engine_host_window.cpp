@@ -19,8 +19,8 @@ bool EngineHostWindow::InitializeContent()
         return false;
 
     const RECT frame = ClientBounds();
-    view_controller = std::make_unique<engine::ViewController>(frame.right - frame.left, frame.bottom - frame.top,
-                                                               project);
+    view_controller =
+        std::make_unique<engine::ViewController>(frame.right - frame.left, frame.bottom - frame.top, project);
     if (!view_controller->engine() || !view_controller->view())
         return false;
 
@@ -63,7 +63,4 @@ LRESULT EngineHostWindow::HandleWindowMessage(HWND window, UINT message, WPARAM 
     return Win32Window::HandleWindowMessage(window, message, wparam, lparam);
 }
 
-void EngineHostWindow::ShowOnFirstFrame()
-{
-    ShowNativeWindow();
-}
+void EngineHostWindow::ShowOnFirstFrame() { ShowNativeWindow(); }

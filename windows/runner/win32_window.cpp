@@ -18,10 +18,7 @@ constexpr DWORD kDwmUseImmersiveDarkMode = 20;
 // Win32Window objects alive, not native windows.
 int live_window_count = 0;
 
-int Scale(int source, double scale_factor)
-{
-    return static_cast<int>(source * scale_factor);
-}
+int Scale(int source, double scale_factor) { return static_cast<int>(source * scale_factor); }
 
 void EnableNonClientDpiScalingIfAvailable(HWND window)
 {
@@ -81,12 +78,9 @@ Win32Window *GetThisFromHandle(HWND window)
     return reinterpret_cast<Win32Window *>(::GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-} // namespace
+}  // namespace
 
-Win32Window::Win32Window()
-{
-    ++live_window_count;
-}
+Win32Window::Win32Window() { ++live_window_count; }
 
 Win32Window::~Win32Window()
 {
@@ -105,10 +99,10 @@ bool Win32Window::CreateNativeWindow(const std::wstring &title, const Point &ori
     const UINT dpi = engine::dpiForMonitor(monitor);
     const double scale_factor = dpi / 96.0;
 
-    HWND window = ::CreateWindowExW(0, window_class, title.c_str(), WS_OVERLAPPEDWINDOW,
-                                    Scale(origin.x, scale_factor), Scale(origin.y, scale_factor),
-                                    Scale(size.width, scale_factor), Scale(size.height, scale_factor),
-                                    nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
+    HWND window =
+        ::CreateWindowExW(0, window_class, title.c_str(), WS_OVERLAPPEDWINDOW, Scale(origin.x, scale_factor),
+                          Scale(origin.y, scale_factor), Scale(size.width, scale_factor),
+                          Scale(size.height, scale_factor), nullptr, nullptr, ::GetModuleHandleW(nullptr), this);
     if (!window)
         return false;
 
@@ -127,10 +121,7 @@ void Win32Window::DestroyNativeWindow()
         WindowClassRegistry::GetInstance()->UnregisterWindowClass();
 }
 
-bool Win32Window::ShowNativeWindow()
-{
-    return ::ShowWindow(window_handle, SW_SHOWNORMAL) != 0;
-}
+bool Win32Window::ShowNativeWindow() { return ::ShowWindow(window_handle, SW_SHOWNORMAL) != 0; }
 
 RECT Win32Window::ClientBounds()
 {
@@ -148,10 +139,7 @@ void Win32Window::AttachChildWindow(HWND content)
     ::SetFocus(child_window);
 }
 
-void Win32Window::SetQuitWhenDestroyed(bool quit_when_destroyed)
-{
-    this->quit_when_destroyed = quit_when_destroyed;
-}
+void Win32Window::SetQuitWhenDestroyed(bool quit_when_destroyed) { this->quit_when_destroyed = quit_when_destroyed; }
 
 LRESULT CALLBACK Win32Window::WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
@@ -189,8 +177,7 @@ LRESULT Win32Window::HandleWindowMessage(HWND window, UINT message, WPARAM wpara
     case WM_SIZE: {
         const RECT frame = ClientBounds();
         if (child_window) {
-            ::MoveWindow(child_window, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
-                         TRUE);
+            ::MoveWindow(child_window, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top, TRUE);
         }
         return 0;
     }
@@ -207,10 +194,7 @@ LRESULT Win32Window::HandleWindowMessage(HWND window, UINT message, WPARAM wpara
     return ::DefWindowProcW(window, message, wparam, lparam);
 }
 
-bool Win32Window::InitializeContent()
-{
-    return true;
-}
+bool Win32Window::InitializeContent() { return true; }
 
 void Win32Window::ReleaseContent() {}
 
@@ -218,8 +202,8 @@ void Win32Window::ApplySystemTheme(HWND window)
 {
     DWORD light_mode = 0;
     DWORD light_mode_size = sizeof(light_mode);
-    const LSTATUS result = ::RegGetValueW(HKEY_CURRENT_USER, kPersonalizeKey, kAppsUseLightThemeValue,
-                                          RRF_RT_REG_DWORD, nullptr, &light_mode, &light_mode_size);
+    const LSTATUS result = ::RegGetValueW(HKEY_CURRENT_USER, kPersonalizeKey, kAppsUseLightThemeValue, RRF_RT_REG_DWORD,
+                                          nullptr, &light_mode, &light_mode_size);
     if (result != ERROR_SUCCESS)
         return;
     const BOOL enable_dark_mode = light_mode == 0;

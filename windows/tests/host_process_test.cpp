@@ -21,10 +21,7 @@ Environment NormalRun(Environment more = {})
     return environment;
 }
 
-std::vector<std::string> Arguments(const test::HostRun &run)
-{
-    return test::Filter(run.log, {"arg "});
-}
+std::vector<std::string> Arguments(const test::HostRun &run) { return test::Filter(run.log, {"arg "}); }
 
 class HostProcessTest : public ::testing::Test {
 protected:
@@ -123,14 +120,13 @@ TEST_P(HostProcessArgumentsTest, ArgumentsAfterTheProgramPathReachTheEntryPointA
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, HostProcessArgumentsTest,
-    ::testing::Values(
-        ArgumentsCase{"none", L"", {}},
-        ArgumentsCase{"inOrder", L"--first second \"third one\"", {"--first", "second", "third one"}},
-        ArgumentsCase{"empty", L"a \"\" b", {"a", "", "b"}},
-        ArgumentsCase{"nonAscii",
-                      L"h\u00e9llo \u65e5\u672c \xd83d\xde00",
-                      {"h\xc3\xa9llo", "\xe6\x97\xa5\xe6\x9c\xac", "\xf0\x9f\x98\x80"}},
-        ArgumentsCase{"unpairedSurrogate", L"ok x\xd800y", {"ok", ""}}),
+    ::testing::Values(ArgumentsCase{"none", L"", {}},
+                      ArgumentsCase{"inOrder", L"--first second \"third one\"", {"--first", "second", "third one"}},
+                      ArgumentsCase{"empty", L"a \"\" b", {"a", "", "b"}},
+                      ArgumentsCase{"nonAscii",
+                                    L"h\u00e9llo \u65e5\u672c \xd83d\xde00",
+                                    {"h\xc3\xa9llo", "\xe6\x97\xa5\xe6\x9c\xac", "\xf0\x9f\x98\x80"}},
+                      ArgumentsCase{"unpairedSurrogate", L"ok x\xd800y", {"ok", ""}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct ExitCase {
@@ -167,7 +163,7 @@ TEST_F(HostProcessTest, TheDarkTitleBarIsSetOnTheNewWindow)
     EXPECT_EQ(run.dwm_calls, expected);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -210,4 +206,4 @@ INSTANTIATE_TEST_SUITE_P(Streams, DebugConsoleTest,
                                            ConsoleCase{"withoutStandardHandles", false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-} // namespace
+}  // namespace

@@ -12,10 +12,7 @@
 
 namespace {
 
-engine::EngineProject Project()
-{
-    return engine::EngineProject::fromDataFolder(L"data");
-}
+engine::EngineProject Project() { return engine::EngineProject::fromDataFolder(L"data"); }
 
 RECT WindowRect(HWND window)
 {
@@ -84,7 +81,7 @@ protected:
 
 struct DpiCase {
     UINT dpi;
-    RECT expected; // left, top, right, bottom in physical pixels
+    RECT expected;  // left, top, right, bottom in physical pixels
 };
 
 class HostWindowDpiTest : public HostWindowTest, public ::testing::WithParamInterface<DpiCase> {};
@@ -149,8 +146,7 @@ TEST_F(HostWindowTest, ShowsEvenWhenTheFirstFrameCameBeforeTheCallback)
 
     const std::vector<std::string> calls =
         test::Filter(test::EngineLog(), {"frame", "set_next_frame_callback", "force_redraw"});
-    const std::vector<std::string> expected{"frame top_level_visible=none", "set_next_frame_callback",
-                                            "force_redraw"};
+    const std::vector<std::string> expected{"frame top_level_visible=none", "set_next_frame_callback", "force_redraw"};
     EXPECT_EQ(calls, expected);
 
     test::PumpMessages();
@@ -171,8 +167,8 @@ TEST_F(HostWindowTest, EmbedsTheViewAsTheOnlyChildFillingTheClientArea)
 TEST_F(HostWindowTest, RegistersThePluginsInOrderBeforeShowing)
 {
     ASSERT_NE(Create(), nullptr);
-    const std::vector<std::string> calls = test::Filter(
-        test::EngineLog(), {"create", "registrar", "plugin", "set_next_frame_callback", "force_redraw"});
+    const std::vector<std::string> calls =
+        test::Filter(test::EngineLog(), {"create", "registrar", "plugin", "set_next_frame_callback", "force_redraw"});
     std::vector<std::string> expected{"create"};
     for (const char *name : {"firebase_firestore", "firebase_auth", "firebase_core", "screen_info", "tray",
                              "url_opener", "window_control"}) {
@@ -363,4 +359,4 @@ INSTANTIATE_TEST_SUITE_P(Failures, HostWindowFailureTest,
                                            FailureCase{"noWindow", VtrlTestEngineNoWindow}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-} // namespace
+}  // namespace

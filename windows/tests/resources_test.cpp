@@ -9,10 +9,7 @@
 
 namespace {
 
-std::wstring ProgramPath()
-{
-    return test::ProgramFolder() + L"\\vantorel.exe";
-}
+std::wstring ProgramPath() { return test::ProgramFolder() + L"\\vantorel.exe"; }
 
 std::vector<BYTE> VersionBlock()
 {
@@ -43,20 +40,18 @@ TEST_P(VersionStringTest, ReadsBackFromTheUsEnglishBlock)
     EXPECT_EQ(std::wstring(value), std::wstring(GetParam().value));
 }
 
-INSTANTIATE_TEST_SUITE_P(Strings, VersionStringTest,
-                         ::testing::Values(StringCase{L"CompanyName", L"Tarvik App Development"},
-                                           StringCase{L"FileDescription", L"Vantorel"},
-                                           StringCase{L"FileVersion", L"1.0.5+13"},
-                                           StringCase{L"InternalName", L"Vantorel"},
-                                           StringCase{L"ProductName", L"Vantorel"},
-                                           StringCase{L"ProductVersion", L"1.0.5+13"},
-                                           StringCase{L"OriginalFilename", L"vantorel.exe"}),
-                         [](const auto &info) {
-                             std::string name;
-                             for (const wchar_t *c = info.param.name; *c; ++c)
-                                 name += static_cast<char>(*c);
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Strings, VersionStringTest,
+    ::testing::Values(StringCase{L"CompanyName", L"Tarvik App Development"},
+                      StringCase{L"FileDescription", L"Vantorel"}, StringCase{L"FileVersion", L"1.0.5+13"},
+                      StringCase{L"InternalName", L"Vantorel"}, StringCase{L"ProductName", L"Vantorel"},
+                      StringCase{L"ProductVersion", L"1.0.5+13"}, StringCase{L"OriginalFilename", L"vantorel.exe"}),
+    [](const auto &info) {
+        std::string name;
+        for (const wchar_t *c = info.param.name; *c; ++c)
+            name += static_cast<char>(*c);
+        return name;
+    });
 
 TEST(VersionBlock, FixedPartAndTranslation)
 {
@@ -90,8 +85,8 @@ class ProgramResourcesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        module = ::LoadLibraryExW(ProgramPath().c_str(), nullptr,
-                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        module =
+            ::LoadLibraryExW(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(module, nullptr);
     }
     void TearDown() override
@@ -125,4 +120,4 @@ TEST_F(ProgramResourcesTest, ManifestAsksForAsInvokerPerMonitorV2AndWindows10)
     EXPECT_NE(manifest.find("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

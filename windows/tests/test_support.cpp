@@ -12,7 +12,7 @@ namespace {
 
 constexpr wchar_t kPersonalizeKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
 
-} // namespace
+}  // namespace
 
 std::string ReadFile(const std::wstring &path)
 {
@@ -132,7 +132,7 @@ void PumpMessages()
         bool any = false;
         while (::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
             if (message.message == WM_QUIT)
-                return; // left for QuitMessagePosted
+                return;  // left for QuitMessagePosted
             ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);
             ::TranslateMessage(&message);
             ::DispatchMessageW(&message);
@@ -169,8 +169,7 @@ void SetAppsUseLightTheme(std::optional<DWORD> value)
         return;
     if (value) {
         const DWORD data = *value;
-        ::RegSetValueExW(key, L"AppsUseLightTheme", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&data),
-                         sizeof(data));
+        ::RegSetValueExW(key, L"AppsUseLightTheme", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&data), sizeof(data));
     } else {
         ::RegDeleteValueW(key, L"AppsUseLightTheme");
     }
@@ -258,4 +257,4 @@ HostRun RunProgram(const std::wstring &program_name, const std::wstring &argumen
     return run;
 }
 
-} // namespace test
+}  // namespace test

@@ -58,4 +58,4 @@ HostRun RunProgram(const std::wstring &program_name, const std::wstring &argumen
 std::wstring TemporaryFile();
 std::string ReadFile(const std::wstring &path);
 
-} // namespace test
+}  // namespace test

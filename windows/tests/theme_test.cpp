@@ -45,7 +45,7 @@ protected:
 struct ThemeCase {
     const char *name;
     std::optional<DWORD> apps_use_light_theme;
-    std::optional<int> dark; // the attribute's value, or no call
+    std::optional<int> dark;  // the attribute's value, or no call
 };
 
 class ThemeValueTest : public ThemeTest, public ::testing::WithParamInterface<ThemeCase> {};
@@ -97,4 +97,4 @@ TEST_F(ThemeTest, TheNewWindowGetsTheThemeAndFollowsColourisationChanges)
     test::PumpMessages();
 }
 
-} // namespace
+}  // namespace

@@ -8,8 +8,8 @@
 
 int wmain(int argc, wchar_t **argv)
 {
-    HWND window = ::CreateWindowExW(0, L"STATIC", L"wine session", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
-                                    nullptr);
+    HWND window =
+        ::CreateWindowExW(0, L"STATIC", L"wine session", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     if (!window)
         return 1;
     if (argc > 1) {

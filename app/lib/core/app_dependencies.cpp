@@ -11,15 +11,12 @@ constexpr const char *kProperty = "_vantorelAppDependencies";
 
 AppDependencies::AppDependencies(LiveAlertRepository *repository, FollowController *followController,
                                  AlertSyncService *alertSync, WindowsTray *tray, QObject *parent)
-    : QObject(parent), m_repository(repository), m_followController(followController), m_alertSync(alertSync), m_tray(tray),
-      m_clock(&Clock::system())
+    : QObject(parent), m_repository(repository), m_followController(followController), m_alertSync(alertSync),
+      m_tray(tray), m_clock(&Clock::system())
 {
 }
 
-void AppDependencies::setClock(const Clock *clock)
-{
-    m_clock = clock ? clock : &Clock::system();
-}
+void AppDependencies::setClock(const Clock *clock) { m_clock = clock ? clock : &Clock::system(); }
 
 void AppDependencies::installOn(QQmlEngine *engine)
 {
@@ -34,10 +31,7 @@ AppDependencies &AppDependencies::of(const QQmlEngine *engine)
     return *holder;
 }
 
-AppDependencies &AppDependencies::of(const QObject *object)
-{
-    return of(object ? qmlEngine(object) : nullptr);
-}
+AppDependencies &AppDependencies::of(const QObject *object) { return of(object ? qmlEngine(object) : nullptr); }
 
 AppDependencies *AppDependencies::find(const QObject *object)
 {

@@ -19,8 +19,8 @@ class AppDependencies : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("created by start-up")
 public:
-    AppDependencies(LiveAlertRepository *repository, FollowController *followController,
-                    AlertSyncService *alertSync, WindowsTray *tray, QObject *parent = nullptr);
+    AppDependencies(LiveAlertRepository *repository, FollowController *followController, AlertSyncService *alertSync,
+                    WindowsTray *tray, QObject *parent = nullptr);
 
     LiveAlertRepository *repository() const { return m_repository; }
     FollowController *followController() const { return m_followController; }

@@ -41,9 +41,14 @@ private slots:
     void startupError_data()
     {
         QTest::addColumn<QString>("message");
-        QTest::newRow("startup_error") << u"Could not initialise Firebase.\n\nPlatformException(bad-options, apiKey must not be empty)"_s;
+        QTest::newRow("startup_error")
+            << u"Could not initialise Firebase.\n\nPlatformException(bad-options, apiKey must not be empty)"_s;
         QTest::newRow("startup_error_long")
-            << (u"Could not initialise Firebase.\n\nPlatformException(network-request-failed, "_s + QString(u"A network error (such as timeout, interrupted connection or unreachable host) has occurred. "_s).repeated(4) + u")"_s);
+            << (u"Could not initialise Firebase.\n\nPlatformException(network-request-failed, "_s
+                + QString(
+                      u"A network error (such as timeout, interrupted connection or unreachable host) has occurred. "_s)
+                      .repeated(4)
+                + u")"_s);
     }
     void startupError()
     {
@@ -90,7 +95,8 @@ private slots:
                 Material.background: theme.pageBackground
                 Material.foreground: theme.onSurface
                 SplashScreen { anchors.fill: parent }
-            })", QUrl());
+            })",
+                          QUrl());
         std::unique_ptr<QObject> root(component.create());
         QVERIFY2(root, qPrintable(component.errorString()));
         auto *window = qobject_cast<QQuickWindow *>(root.get());

@@ -56,7 +56,7 @@ T *findIn(QQuickItem *item, const QString &name)
             return t;
     return nullptr;
 }
-} // namespace
+}  // namespace
 
 class ViewsScreenshotsTest : public QObject {
     Q_OBJECT
@@ -68,7 +68,11 @@ class ViewsScreenshotsTest : public QObject {
         QQmlEngine engine;
         std::unique_ptr<QQuickWindow> window;
         std::unique_ptr<QQuickItem> root;
-        ~Window() { root.reset(); window.reset(); }
+        ~Window()
+        {
+            root.reset();
+            window.reset();
+        }
         QQuickItem *find(const QString &name) const { return findIn(window->contentItem(), name); }
     };
 

@@ -30,8 +30,8 @@ public:
     QSet<QString> failing;
     QVariantList apps;
     bool storedTheme = false;
-    std::optional<IdentityUser> user;        // the provider's current user at start
-    std::optional<IdentityUser> restored;    // the stream's first value, given on restore
+    std::optional<IdentityUser> user;      // the provider's current user at start
+    std::optional<IdentityUser> restored;  // the stream's first value, given on restore
     std::function<void(const std::optional<IdentityUser> &)> listener;
     std::function<void()> firstFrame;
     std::chrono::milliseconds loadTime{0};
@@ -104,12 +104,28 @@ public:
     }
 };
 
-const QStringList kOrder = {
-    "firebaseApps", "initializeFirebase", "createTray", "initWindowsPrefs", "initWindowControl",
-    "configureTrayWindow", "startUpdateService", "initTheme", "storeDarkTheme", "createApiAndRepository",
-    "initNotificationPrefs", "initVideoRangePrefs", "createNotificationService", "initNotificationService",
-    "createFollowController", "createAlertSync", "installActivationHandler", "subscribeToSignIn",
-    "listenToTestBuildsFlag", "showRoot", "afterFirstFrame", "restoreSignIn"};
+const QStringList kOrder = {"firebaseApps",
+                            "initializeFirebase",
+                            "createTray",
+                            "initWindowsPrefs",
+                            "initWindowControl",
+                            "configureTrayWindow",
+                            "startUpdateService",
+                            "initTheme",
+                            "storeDarkTheme",
+                            "createApiAndRepository",
+                            "initNotificationPrefs",
+                            "initVideoRangePrefs",
+                            "createNotificationService",
+                            "initNotificationService",
+                            "createFollowController",
+                            "createAlertSync",
+                            "installActivationHandler",
+                            "subscribeToSignIn",
+                            "listenToTestBuildsFlag",
+                            "showRoot",
+                            "afterFirstFrame",
+                            "restoreSignIn"};
 
 // Runs start-up with one step failing; what it logged.
 QString runFailing(RecordingSteps &steps, const QString &failing)
@@ -123,14 +139,15 @@ QString runFailing(RecordingSteps &steps, const QString &failing)
 QStringList withoutSignInRuns(QStringList calls)
 {
     calls.removeIf([](const QString &c) {
-        return c == "loadChannels" || c == "loaded" || c == "startAlertSync" || c == "stopAlertSync" || c == "clearChannels";
+        return c == "loadChannels" || c == "loaded" || c == "startAlertSync" || c == "stopAlertSync"
+               || c == "clearChannels";
     });
     return calls;
 }
 
 const IdentityUser kAda{"u1", "Ada", "ada@example.com", ""};
 
-} // namespace
+}  // namespace
 
 class StartupOrderTest : public QObject {
     Q_OBJECT
@@ -166,7 +183,8 @@ private slots:
         // The direct run and the stream's first value: load then start, never interleaved.
         QStringList runs = steps.calls;
         runs.removeIf([](const QString &c) { return c != "loadChannels" && c != "loaded" && c != "startAlertSync"; });
-        QCOMPARE(runs, (QStringList{"loadChannels", "loaded", "startAlertSync", "loadChannels", "loaded", "startAlertSync"}));
+        QCOMPARE(runs,
+                 (QStringList{"loadChannels", "loaded", "startAlertSync", "loadChannels", "loaded", "startAlertSync"}));
     }
 
     void latestSignInStateWins()
@@ -176,14 +194,15 @@ private slots:
         awaitTask(startup::runSteps(steps));
         QTRY_VERIFY(steps.calls.contains("clearChannels"));
         steps.calls.clear();
-        steps.listener(kAda);                 // a sign-in starts a long load...
+        steps.listener(kAda);  // a sign-in starts a long load...
         QTRY_VERIFY(steps.calls.contains("loadChannels"));
-        steps.listener(std::nullopt);         // ...a sign-out and a sign-in arrive meanwhile
+        steps.listener(std::nullopt);  // ...a sign-out and a sign-in arrive meanwhile
         steps.listener(kAda);
-        steps.listener(std::nullopt);         // the latest: signed out
+        steps.listener(std::nullopt);  // the latest: signed out
         QTRY_VERIFY(steps.calls.contains("clearChannels"));
         QTest::qWait(100);
-        QCOMPARE(steps.calls, (QStringList{"loadChannels", "loaded", "startAlertSync", "stopAlertSync", "clearChannels"}));
+        QCOMPARE(steps.calls,
+                 (QStringList{"loadChannels", "loaded", "startAlertSync", "stopAlertSync", "clearChannels"}));
     }
 
     void failingGuardedStepsAreLoggedAndStartUpGoesOn_data()
@@ -191,16 +210,30 @@ private slots:
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("logLine");
         QTest::addColumn<QStringList>("skipped");
-        QTest::newRow("window prefs") << "initWindowsPrefs" << "Windows window/tray init failed (non-fatal): Exception: initWindowsPrefs failed"
-                                      << QStringList{"initWindowControl", "configureTrayWindow"};
-        QTest::newRow("window control") << "initWindowControl" << "Windows window/tray init failed (non-fatal): Exception: initWindowControl failed"
-                                        << QStringList{"configureTrayWindow"};
-        QTest::newRow("update") << "startUpdateService" << "UpdateService.init failed (non-fatal): Exception: startUpdateService failed" << QStringList{};
-        QTest::newRow("theme") << "initTheme" << "TarvikThemeService.init failed (non-fatal): Exception: initTheme failed"
+        QTest::newRow("window prefs")
+            << "initWindowsPrefs"
+            << "Windows window/tray init failed (non-fatal): Exception: initWindowsPrefs failed"
+            << QStringList{"initWindowControl", "configureTrayWindow"};
+        QTest::newRow("window control")
+            << "initWindowControl"
+            << "Windows window/tray init failed (non-fatal): Exception: initWindowControl failed"
+            << QStringList{"configureTrayWindow"};
+        QTest::newRow("update") << "startUpdateService"
+                                << "UpdateService.init failed (non-fatal): Exception: startUpdateService failed"
+                                << QStringList{};
+        QTest::newRow("theme") << "initTheme"
+                               << "TarvikThemeService.init failed (non-fatal): Exception: initTheme failed"
                                << QStringList{"storeDarkTheme"};
-        QTest::newRow("sound") << "initNotificationPrefs" << "NotificationPrefs.init failed (non-fatal): Exception: initNotificationPrefs failed" << QStringList{};
-        QTest::newRow("range") << "initVideoRangePrefs" << "VideoRangePrefs.init failed (non-fatal): Exception: initVideoRangePrefs failed" << QStringList{};
-        QTest::newRow("notifications") << "initNotificationService" << "NotificationService.init failed (non-fatal): Exception: initNotificationService failed" << QStringList{};
+        QTest::newRow("sound") << "initNotificationPrefs"
+                               << "NotificationPrefs.init failed (non-fatal): Exception: initNotificationPrefs failed"
+                               << QStringList{};
+        QTest::newRow("range") << "initVideoRangePrefs"
+                               << "VideoRangePrefs.init failed (non-fatal): Exception: initVideoRangePrefs failed"
+                               << QStringList{};
+        QTest::newRow("notifications")
+            << "initNotificationService"
+            << "NotificationService.init failed (non-fatal): Exception: initNotificationService failed"
+            << QStringList{};
     }
     void failingGuardedStepsAreLoggedAndStartUpGoesOn()
     {
@@ -222,15 +255,24 @@ private slots:
     {
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("what");
-        QTest::newRow("tray") << "createTray" << "create the tray";
-        QTest::newRow("back-end client") << "createApiAndRepository" << "set up the connection to the back end";
-        QTest::newRow("notifications") << "createNotificationService" << "set up desktop notifications";
-        QTest::newRow("follow controller") << "createFollowController" << "set up the channel list";
-        QTest::newRow("alert sync") << "createAlertSync" << "set up live alerts";
-        QTest::newRow("activation") << "installActivationHandler" << "set up the handling of notification clicks";
-        QTest::newRow("sign-in state") << "subscribeToSignIn" << "follow the sign-in state";
-        QTest::newRow("test-build switch") << "listenToTestBuildsFlag" << "follow the test-build switch";
-        QTest::newRow("root") << "showRoot" << "show the application";
+        QTest::newRow("tray") << "createTray"
+                              << "create the tray";
+        QTest::newRow("back-end client") << "createApiAndRepository"
+                                         << "set up the connection to the back end";
+        QTest::newRow("notifications") << "createNotificationService"
+                                       << "set up desktop notifications";
+        QTest::newRow("follow controller") << "createFollowController"
+                                           << "set up the channel list";
+        QTest::newRow("alert sync") << "createAlertSync"
+                                    << "set up live alerts";
+        QTest::newRow("activation") << "installActivationHandler"
+                                    << "set up the handling of notification clicks";
+        QTest::newRow("sign-in state") << "subscribeToSignIn"
+                                       << "follow the sign-in state";
+        QTest::newRow("test-build switch") << "listenToTestBuildsFlag"
+                                           << "follow the test-build switch";
+        QTest::newRow("root") << "showRoot"
+                              << "show the application";
     }
     void failingUnguardedStepShowsTheErrorScreen()
     {
@@ -252,8 +294,10 @@ private slots:
         StderrCapture err;
         awaitTask(startup::runSteps(steps));
         QVERIFY(err.text().startsWith("Firebase.initializeApp failed: Exception: initializeFirebase failed\n"));
-        QCOMPARE(steps.calls, (QStringList{"firebaseApps", "initializeFirebase",
-                                           "showStartupError: Could not initialise Firebase.\n\nException: initializeFirebase failed"}));
+        QCOMPARE(
+            steps.calls,
+            (QStringList{"firebaseApps", "initializeFirebase",
+                         "showStartupError: Could not initialise Firebase.\n\nException: initializeFirebase failed"}));
     }
 };
 

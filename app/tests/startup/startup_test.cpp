@@ -46,18 +46,21 @@ QQuickItem *findByName(QQuickItem *root, const QString &name)
 {
     return root ? root->findChild<QQuickItem *>(name) : nullptr;
 }
-} // namespace
+}  // namespace
 
 class StartupTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
     {
-        vantorel_app_main(); // with no engine it only logs: nothing to bind to
-        BuildSettings::setInstance(QJsonObject{
-            {"apiBaseUrl", "http://127.0.0.1:9"},
-            {"firebase", QJsonObject{{"apiKey", "k"}, {"appId", "a"}, {"messagingSenderId", "1"},
-                                     {"projectId", "p"}, {"authDomain", "d"}, {"storageBucket", "b"}}}});
+        vantorel_app_main();  // with no engine it only logs: nothing to bind to
+        BuildSettings::setInstance(QJsonObject{{"apiBaseUrl", "http://127.0.0.1:9"},
+                                               {"firebase", QJsonObject{{"apiKey", "k"},
+                                                                        {"appId", "a"},
+                                                                        {"messagingSenderId", "1"},
+                                                                        {"projectId", "p"},
+                                                                        {"authDomain", "d"},
+                                                                        {"storageBucket", "b"}}}});
     }
 
     void failedInitialisationShowsOnlyTheErrorScreen()
@@ -71,9 +74,11 @@ private slots:
         QQuickItem *root = view.rootObject();
         QVERIFY(root);
         QCOMPARE(root->objectName(), QStringLiteral("startupError"));
-        QCOMPARE(findByName(root, "startupErrorHeading")->property("text").toString(), QStringLiteral("Vantorel failed to start"));
+        QCOMPARE(findByName(root, "startupErrorHeading")->property("text").toString(),
+                 QStringLiteral("Vantorel failed to start"));
         QCOMPARE(findByName(root, "startupErrorMessage")->property("text").toString(),
-                 QStringLiteral("Could not initialise Firebase.\n\nPlatformException(bad-options, apiKey must not be empty)"));
+                 QStringLiteral(
+                     "Could not initialise Firebase.\n\nPlatformException(bad-options, apiKey must not be empty)"));
         // Nothing after the failed step ran: the sign-in state was never read.
         QCOMPARE(core.calls, (QStringList{"initializeCore", "initializeApp"}));
         QVERIFY(!identity.isStateKnown());
@@ -87,7 +92,8 @@ private slots:
         awaitTask(startup::run(&view, identity));
         QCOMPARE(core.calls, (QStringList{"initializeCore", "initializeApp"}));
         QCOMPARE(core.lastOptions.value("apiKey").toString(), QStringLiteral("k"));
-        QCOMPARE(core.lastOptions.keys(), (QStringList{"apiKey", "appId", "authDomain", "messagingSenderId", "projectId", "storageBucket"}));
+        QCOMPARE(core.lastOptions.keys(),
+                 (QStringList{"apiKey", "appId", "authDomain", "messagingSenderId", "projectId", "storageBucket"}));
         QVERIFY(view.rootObject());
         QCOMPARE(view.rootObject()->objectName(), QStringLiteral("appRoot"));
         QVERIFY(identity.isStateKnown());

@@ -31,7 +31,7 @@ const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
 const QString kMinimise = QStringLiteral("Minimise to tray on close");
-constexpr int kStartTimeout = 45000; // start-up of the whole program on a loaded machine
+constexpr int kStartTimeout = 45000;  // start-up of the whole program on a loaded machine
 constexpr int kTimeout = 20000;
 
 int closedLoopbackPort()
@@ -42,11 +42,13 @@ int closedLoopbackPort()
 
 QStringList expectedMenu(bool startOnBoot, bool minimise)
 {
-    return {QStringLiteral("Open Vantorel"), (startOnBoot ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + QStringLiteral("Start with Windows"),
-            (minimise ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + kMinimise, QStringLiteral("---"), QStringLiteral("Quit")};
+    return {QStringLiteral("Open Vantorel"),
+            (startOnBoot ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + QStringLiteral("Start with Windows"),
+            (minimise ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + kMinimise, QStringLiteral("---"),
+            QStringLiteral("Quit")};
 }
 
-} // namespace
+}  // namespace
 
 class TrayBundleTest : public QObject {
     Q_OBJECT
@@ -67,7 +69,8 @@ private slots:
         QVERIFY(m_profile->isValid());
         for (const char *folder : {"home", "config", "data", "cache", "state", "runtime"})
             QVERIFY(QDir().mkpath(m_profile->filePath(QString::fromLatin1(folder))));
-        QFile::setPermissions(m_profile->filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(m_profile->filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_bus = std::make_unique<PrivateBus>();
         QVERIFY2(m_bus->isRunning(), qPrintable(m_bus->error()));
         m_probe = m_bus->connect(QStringLiteral("tray-bundle-probe-%1").arg(++m_cases));
@@ -106,7 +109,7 @@ private slots:
         QCOMPARE(toolTipTitle(itemProperty("ToolTip")), QStringLiteral("Vantorel — live alerts"));
         QCOMPARE(itemProperty("Status").toString(), QStringLiteral("Active"));
         QVERIFY(waitForWindow(true));
-        QCOMPARE(registeredItems().size(), 1); // one icon for the process
+        QCOMPARE(registeredItems().size(), 1);  // one icon for the process
     }
 
     void closingHidesAndTheIconBringsTheWindowBack_data()
@@ -148,7 +151,7 @@ private slots:
                 break;
         }
         QVERIFY2(shown, "the icon did not bring the window back");
-        QCOMPARE(m_x.mainWindow(m_pid), window); // the same window, not a new one
+        QCOMPARE(m_x.mainWindow(m_pid), window);  // the same window, not a new one
         QVERIFY(m_app->state() == QProcess::Running);
     }
 
@@ -234,14 +237,16 @@ private:
 
     QStringList autostartEntries() const
     {
-        return QDir(profilePath("config") + QStringLiteral("/autostart")).entryList({QStringLiteral("*.desktop")}, QDir::Files);
+        return QDir(profilePath("config") + QStringLiteral("/autostart"))
+            .entryList({QStringLiteral("*.desktop")}, QDir::Files);
     }
 
     // The bundle's own build settings with every address moved to a closed loopback port.
     QString writeBuildSettings()
     {
         QFile shipped(QFileInfo(m_binary).path() + QStringLiteral("/data/build_settings.json"));
-        QJsonObject settings = shipped.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(shipped.readAll()).object() : QJsonObject();
+        QJsonObject settings =
+            shipped.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(shipped.readAll()).object() : QJsonObject();
         const QString host = QStringLiteral("127.0.0.1:%1").arg(closedLoopbackPort());
         const QString base = QStringLiteral("http://") + host;
         for (const QString &key : settings.keys()) {
@@ -305,10 +310,12 @@ private:
 
     bool waitForWindow(bool viewable)
     {
-        const bool ok = QTest::qWaitFor([&] {
-            const xcb_window_t w = m_x.mainWindow(m_pid);
-            return w != XCB_NONE && m_x.isViewable(w) == viewable;
-        }, kStartTimeout);
+        const bool ok = QTest::qWaitFor(
+            [&] {
+                const xcb_window_t w = m_x.mainWindow(m_pid);
+                return w != XCB_NONE && m_x.isViewable(w) == viewable;
+            },
+            kStartTimeout);
         if (!ok)
             qWarning() << "the window did not become" << (viewable ? "shown" : "hidden");
         return ok;
@@ -329,8 +336,9 @@ private:
 
     QStringList registeredItems()
     {
-        QDBusMessage m = QDBusMessage::createMethodCall(kWatcher, QStringLiteral("/StatusNotifierWatcher"),
-                                                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        QDBusMessage m =
+            QDBusMessage::createMethodCall(kWatcher, QStringLiteral("/StatusNotifierWatcher"),
+                                           QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         m << kWatcher << QStringLiteral("RegisteredStatusNotifierItems");
         const QDBusMessage reply = m_probe.call(m, QDBus::Block, 5000);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -353,8 +361,8 @@ private:
         const auto [service, path] = item();
         if (service.isEmpty())
             return {};
-        QDBusMessage m = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                        QStringLiteral("Get"));
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         m << kItemInterface << QString::fromLatin1(name);
         const QDBusMessage reply = m_probe.call(m, QDBus::Block, 5000);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -404,8 +412,9 @@ private:
             return false;
         for (const MenuNode &child : root->children) {
             if (child.isVisible() && child.label() == label) {
-                QDBusMessage m = QDBusMessage::createMethodCall(item().first, itemProperty("Menu").value<QDBusObjectPath>().path(),
-                                                                kMenuInterface, QStringLiteral("Event"));
+                QDBusMessage m =
+                    QDBusMessage::createMethodCall(item().first, itemProperty("Menu").value<QDBusObjectPath>().path(),
+                                                   kMenuInterface, QStringLiteral("Event"));
                 m << child.id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
                 return m_probe.call(m, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
             }

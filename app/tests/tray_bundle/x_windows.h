@@ -45,7 +45,8 @@ public:
             if (cardinal(w, m_pid) != pid)
                 continue;
             std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> attributes(
-                xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, w), nullptr), &free);
+                xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, w), nullptr),
+                &free);
             std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> geometry(
                 xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, w), nullptr), &free);
             if (!attributes || !geometry || attributes->override_redirect)
@@ -102,7 +103,8 @@ private:
     xcb_atom_t atom(const char *name) const
     {
         std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
-            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, false, uint16_t(std::strlen(name)), name), nullptr),
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, false, uint16_t(std::strlen(name)), name),
+                                  nullptr),
             &free);
         return reply ? reply->atom : XCB_NONE;
     }
@@ -110,8 +112,8 @@ private:
     qint64 cardinal(xcb_window_t w, xcb_atom_t property) const
     {
         std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
-            xcb_get_property_reply(m_connection, xcb_get_property(m_connection, false, w, property, XCB_ATOM_CARDINAL, 0, 1),
-                                   nullptr),
+            xcb_get_property_reply(
+                m_connection, xcb_get_property(m_connection, false, w, property, XCB_ATOM_CARDINAL, 0, 1), nullptr),
             &free);
         if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
             return -1;

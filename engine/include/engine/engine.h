@@ -58,4 +58,4 @@ private:
 // Entry-point symbol every application library exports: extern "C" void vantorel_app_main();
 inline constexpr const char *kEntryPointSymbol = "vantorel_app_main";
 
-} // namespace engine
+}  // namespace engine

@@ -15,19 +15,19 @@ public:
     // assets "data/<asset folder>", ICU data "data/icudtl.dat", application "data/app.so".
     static EngineProject fromDataFolder(const QString &folderName);
 
-    QString assetsPath() const;           // resolved against the program folder
-    QString icuDataPath() const;          // carried; Qt uses the system ICU
+    QString assetsPath() const;   // resolved against the program folder
+    QString icuDataPath() const;  // carried; Qt uses the system ICU
     QString applicationLibraryPath() const;
 
     const QStringList &entryPointArguments() const { return m_arguments; }
     void setEntryPointArguments(QStringList arguments) { m_arguments = std::move(arguments); }
 
-    static QString assetFolderName();     // "assets"
+    static QString assetFolderName();  // "assets"
 
-    QString m_assets;                     // as given (relative or absolute)
+    QString m_assets;  // as given (relative or absolute)
     QString m_icuData;
     QString m_application;
     QStringList m_arguments;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -24,7 +24,7 @@ enum class ChannelSide { plugin, app };
 // The outcome of one method call as the caller sees it.
 struct ENGINE_EXPORT MethodReply {
     bool ok = false;
-    QVariant value;           // when ok
+    QVariant value;  // when ok
     // when !ok: "channel-not-found", "not-implemented", "bad-arguments", "bad-result" (the
     // handler answered with a value that may not cross), "no-reply", "handler-failed" (it threw)
     // or the handler's own code
@@ -43,6 +43,7 @@ public:
 
     struct State;
     explicit MethodResult(std::shared_ptr<State> state);
+
 private:
     std::shared_ptr<State> m_state;
 };
@@ -79,12 +80,12 @@ public:
     ~Messenger() override;
 
     void setHandler(ChannelSide receivingSide, const QString &channel, MethodHandler handler);
-    void send(ChannelSide targetSide, const QString &channel, const QString &method,
-              const QVariant &arguments, ReplyCallback onReply);
+    void send(ChannelSide targetSide, const QString &channel, const QString &method, const QVariant &arguments,
+              ReplyCallback onReply);
 
 private:
     struct Private;
     std::unique_ptr<Private> d;
 };
 
-} // namespace engine
+}  // namespace engine

@@ -26,4 +26,4 @@ private:
     QQuickWindow *m_view;
 };
 
-} // namespace engine
+}  // namespace engine

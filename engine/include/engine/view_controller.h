@@ -34,4 +34,4 @@ private:
     std::unique_ptr<Private> d;
 };
 
-} // namespace engine
+}  // namespace engine

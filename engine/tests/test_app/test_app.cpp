@@ -53,15 +53,9 @@ QJsonObject replyToJson(const engine::MethodReply &reply)
             {"errorMessage", reply.errorMessage}};
 }
 
-QJsonArray rect(const QRect &r)
-{
-    return {r.x(), r.y(), r.width(), r.height()};
-}
+QJsonArray rect(const QRect &r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
-void setRoot(QQuickView *view)
-{
-    view->setSource(QUrl(QStringLiteral("qrc:/engine_test/Root.qml")));
-}
+void setRoot(QQuickView *view) { view->setSource(QUrl(QStringLiteral("qrc:/engine_test/Root.qml"))); }
 
 void runInProcess(engine::Engine *engine)
 {
@@ -75,10 +69,11 @@ void runInProcess(engine::Engine *engine)
     });
     engine::MethodChannel plugin(engine->messenger(), QStringLiteral("test/plugin"), engine::ChannelSide::app);
     QPointer<engine::Engine> guard(engine);
-    plugin.invokeMethod(QStringLiteral("hello"), QVariantMap{{"from", "app"}}, [guard](const engine::MethodReply &reply) {
-        if (guard)
-            guard->setProperty("pluginReply", reply.ok ? reply.value : QVariant(reply.errorCode));
-    });
+    plugin.invokeMethod(QStringLiteral("hello"), QVariantMap{{"from", "app"}},
+                        [guard](const engine::MethodReply &reply) {
+                            if (guard)
+                                guard->setProperty("pluginReply", reply.ok ? reply.value : QVariant(reply.errorCode));
+                        });
 }
 
 void reportStart(Reporter *report, engine::Engine *engine)
@@ -137,13 +132,16 @@ void runFull(Reporter *report, engine::Engine *engine)
         report->set("geometryWhenShown", rect(view->geometry()));
         maybeClose();
     });
-    QObject::connect(view, &QQuickWindow::frameSwapped, report, [report, view, maybeClose] {
-        if (report->has("frameSwapped"))
-            return;
-        report->set("frameSwapped", true);
-        report->set("visibleAtFrame", view->isVisible());
-        maybeClose();
-    }, Qt::QueuedConnection);
+    QObject::connect(
+        view, &QQuickWindow::frameSwapped, report,
+        [report, view, maybeClose] {
+            if (report->has("frameSwapped"))
+                return;
+            report->set("frameSwapped", true);
+            report->set("visibleAtFrame", view->isVisible());
+            maybeClose();
+        },
+        Qt::QueuedConnection);
     QTimer::singleShot(150, view, [report, view] {
         report->set("visibleBeforeRoot", view->isVisible());
         setRoot(view);
@@ -173,7 +171,7 @@ void runHide(Reporter *report, engine::Engine *engine)
     setRoot(view);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" Q_DECL_EXPORT void vantorel_app_main()
 {

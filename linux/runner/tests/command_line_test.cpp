@@ -15,8 +15,8 @@ void CommandLineTest::collects_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("program only") << QByteArrayList{"vantorel"} << QStringList{};
     QTest::newRow("in order") << QByteArrayList{"vantorel", "b", "a", "--x=1"} << QStringList{"b", "a", "--x=1"};
-    QTest::newRow("empty and non-ASCII")
-        << QByteArrayList{"vantorel", "", "ünï 日本 🎉"} << QStringList{"", QString::fromUtf8("ünï 日本 🎉")};
+    QTest::newRow("empty and non-ASCII") << QByteArrayList{"vantorel", "", "ünï 日本 🎉"}
+                                         << QStringList{"", QString::fromUtf8("ünï 日本 🎉")};
     QTest::newRow("invalid UTF-8 becomes empty")
         << QByteArrayList{"vantorel", "ok", "\xff\xfe", "a\xc3", "after"} << QStringList{"ok", "", "", "after"};
     QTest::newRow("no program path") << QByteArrayList{} << QStringList{};

@@ -85,12 +85,9 @@ QString gtkThemeVariant(const QString &windowId)
     return QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
 }
 
-QJsonArray rect(int x, int y, int w, int h)
-{
-    return {x, y, w, h};
-}
+QJsonArray rect(int x, int y, int w, int h) { return {x, y, w, h}; }
 
-} // namespace
+}  // namespace
 
 class HostTest : public QObject {
     Q_OBJECT
@@ -129,7 +126,7 @@ void HostTest::refusesBrokenApplication()
     QVERIFY(r.finished);
     QCOMPARE(r.exitCode, 1);
     QVERIFY(!r.hasReport);
-    QVERIFY(r.firstFrame.isEmpty()); // nothing was ever drawn
+    QVERIFY(r.firstFrame.isEmpty());  // nothing was ever drawn
     QCOMPARE(r.out, QByteArray());
     QVERIFY2(r.err.contains("ViewController:"), r.err.constData());
 }
@@ -138,8 +135,8 @@ void HostTest::argumentsArriveInOrder_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("none") << QStringList{};
-    QTest::newRow("several")
-        << QStringList{"one", "", QString::fromUtf8("ünïcödé 日本"), "--flag=x", "-platform", "offscreen", "with space", ""};
+    QTest::newRow("several") << QStringList{
+        "one", "", QString::fromUtf8("ünïcödé 日本"), "--flag=x", "-platform", "offscreen", "with space", ""};
 }
 
 void HostTest::argumentsArriveInOrder()
@@ -167,7 +164,7 @@ void HostTest::windowAndStartUp()
 {
     const Run r = run(host("good"), {}, "full");
     QVERIFY2(r.finished, r.err.constData());
-    QCOMPARE(r.exitCode, 0); // the application closed its window
+    QCOMPARE(r.exitCode, 0);  // the application closed its window
     QCOMPARE(r.out, QByteArray());
     const QJsonObject &report = r.report;
     QVERIFY2(report["entered"].toBool(), QJsonDocument(report).toJson().constData());
@@ -188,9 +185,8 @@ void HostTest::windowAndStartUp()
     bool isNumber = false;
     QVERIFY(r.firstFrame.toLongLong(&isNumber) > 0 && isNumber);
 
-    QCOMPARE(report["plugins"].toArray(),
-             (QJsonArray{"firebase_firestore", "firebase_auth", "firebase_core", "screen_info", "tray", "url_opener",
-                         "window_control"}));
+    QCOMPARE(report["plugins"].toArray(), (QJsonArray{"firebase_firestore", "firebase_auth", "firebase_core",
+                                                      "screen_info", "tray", "url_opener", "window_control"}));
     QCOMPARE(report["versionBlock"].toObject()["ProductVersion"].toString(), QStringLiteral("1.0.5+13"));
 
     // Method channels from the application to the plug-ins of the host.
@@ -252,11 +248,13 @@ void HostTest::darkTitleBarFollowsThePortal()
     QVERIFY(reportFile.open(QIODevice::ReadOnly));
     const QString windowId = QJsonDocument::fromJson(reportFile.readAll()).object()["windowId"].toString();
     QVERIFY(!windowId.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(gtkThemeVariant(windowId), QStringLiteral("_GTK_THEME_VARIANT(UTF8_STRING) = \"dark\""), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(gtkThemeVariant(windowId), QStringLiteral("_GTK_THEME_VARIANT(UTF8_STRING) = \"dark\""),
+                              5000);
 
     // The desktop turns to light.
     QDBusMessage changed = QDBusMessage::createSignal(path, "org.freedesktop.portal.Settings", "SettingChanged");
-    changed << "org.freedesktop.appearance" << "color-scheme" << QVariant::fromValue(QDBusVariant(uint(2)));
+    changed << "org.freedesktop.appearance"
+            << "color-scheme" << QVariant::fromValue(QDBusVariant(uint(2)));
     QVERIFY(bus.send(changed));
     QTRY_VERIFY_WITH_TIMEOUT(gtkThemeVariant(windowId).contains("not found"), 5000);
 }

@@ -20,10 +20,7 @@ TarvikAboutFooterState::VersionSource &versionSource()
     return source;
 }
 
-QCoro::Task<VersionInfo> currentVersion()
-{
-    co_return VersionInfo::current();
-}
+QCoro::Task<VersionInfo> currentVersion() { co_return VersionInfo::current(); }
 
 std::optional<QString> nonEmpty(const QString &text)
 {
@@ -53,7 +50,7 @@ QCoro::Task<> readVersion(QPointer<TarvikAboutFooterState> footer, std::shared_p
     read->settled = true;
     apply(version, build);
 }
-} // namespace
+}  // namespace
 
 TarvikAboutFooterState::TarvikAboutFooterState(QObject *parent) : QObject(parent) {}
 
@@ -61,7 +58,8 @@ void TarvikAboutFooterState::setVersionSource(VersionSource source) { versionSou
 
 void TarvikAboutFooterState::setAppName(const QString &v)
 {
-    if (v == m_appName) return;
+    if (v == m_appName)
+        return;
     m_appName = v;
     emit fieldsChanged();
     emit rebuilt();
@@ -69,7 +67,8 @@ void TarvikAboutFooterState::setAppName(const QString &v)
 
 void TarvikAboutFooterState::setSupportEmail(const QString &v)
 {
-    if (v == m_supportEmail) return;
+    if (v == m_supportEmail)
+        return;
     m_supportEmail = v;
     emit fieldsChanged();
     emit rebuilt();
@@ -77,7 +76,8 @@ void TarvikAboutFooterState::setSupportEmail(const QString &v)
 
 void TarvikAboutFooterState::setCompanyName(const QString &v)
 {
-    if (v == m_companyName) return;
+    if (v == m_companyName)
+        return;
     m_companyName = v;
     emit fieldsChanged();
     emit rebuilt();
@@ -85,7 +85,8 @@ void TarvikAboutFooterState::setCompanyName(const QString &v)
 
 void TarvikAboutFooterState::setVersionTimeoutMs(int ms)
 {
-    if (ms == m_timeoutMs) return;
+    if (ms == m_timeoutMs)
+        return;
     m_timeoutMs = ms;
     emit fieldsChanged();
 }
@@ -103,7 +104,7 @@ QString TarvikAboutFooterState::versionLine() const
 QString TarvikAboutFooterState::rightsNotice() const
 {
     return u"\u00A9 "_s + QString::number(QDate::currentDate().year()) + u" "_s + m_companyName
-         + u". All rights reserved."_s;
+           + u". All rights reserved."_s;
 }
 
 QUrl TarvikAboutFooterState::mailLink(const QString &supportEmail, const QString &appName)
@@ -162,9 +163,10 @@ QCoro::Task<> openSupportMail(QPointer<TarvikAboutFooterState> self, QUrl link)
     if (!opened.done() && self)
         SnackBarQueue::instance().show(TarvikAboutFooterState::couldNotOpenText, TarvikAboutFooterState::snackBarMs);
 }
-} // namespace
+}  // namespace
 
 void TarvikAboutFooterState::emailSupport()
 {
-    runInBackground(openSupportMail(QPointer(this), supportLink()), u"TarvikAboutFooter: opening the mail link failed: "_s);
+    runInBackground(openSupportMail(QPointer(this), supportLink()),
+                    u"TarvikAboutFooter: opening the mail link failed: "_s);
 }

@@ -3,10 +3,14 @@
 QString TarvikThemeModeX::name(TarvikThemeMode mode)
 {
     switch (mode) {
-    case TarvikThemeMode::light: return QStringLiteral("light");
-    case TarvikThemeMode::dark: return QStringLiteral("dark");
-    case TarvikThemeMode::classic: return QStringLiteral("classic");
-    case TarvikThemeMode::highContrast: return QStringLiteral("highContrast");
+    case TarvikThemeMode::light:
+        return QStringLiteral("light");
+    case TarvikThemeMode::dark:
+        return QStringLiteral("dark");
+    case TarvikThemeMode::classic:
+        return QStringLiteral("classic");
+    case TarvikThemeMode::highContrast:
+        return QStringLiteral("highContrast");
     }
     return QStringLiteral("light");
 }

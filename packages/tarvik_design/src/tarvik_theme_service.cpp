@@ -24,10 +24,7 @@ TarvikThemeService::StoreProvider &TarvikThemeService::storeProvider()
     return provider;
 }
 
-void TarvikThemeService::setStoreProvider(StoreProvider provider)
-{
-    storeProvider() = std::move(provider);
-}
+void TarvikThemeService::setStoreProvider(StoreProvider provider) { storeProvider() = std::move(provider); }
 
 void TarvikThemeService::resetForTesting()
 {

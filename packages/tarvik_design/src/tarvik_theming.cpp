@@ -10,17 +10,14 @@ TarvikThemeMode toMode(int value)
     const auto modes = TarvikThemeModeX::values();
     return value >= 0 && value < modes.size() ? modes.at(value) : TarvikThemeMode::light;
 }
-} // namespace
+}  // namespace
 
 TarvikTheming::TarvikTheming(QObject *parent) : QObject(parent)
 {
     m_listener = TarvikThemeService::mode().addListener([this](const TarvikThemeMode &) { emit modeChanged(); });
 }
 
-TarvikTheming::~TarvikTheming()
-{
-    TarvikThemeService::mode().removeListener(m_listener);
-}
+TarvikTheming::~TarvikTheming() { TarvikThemeService::mode().removeListener(m_listener); }
 
 int TarvikTheming::mode() const { return int(TarvikThemeService::mode().value()); }
 

@@ -47,7 +47,7 @@ VersionInfo version(QString v, QString b)
     info.buildNumber = std::move(b);
     return info;
 }
-} // namespace
+}  // namespace
 
 // The about footer's state (version line, time limit, mail link, snack bar) and its view.
 class FooterTest : public QObject {
@@ -74,9 +74,14 @@ private slots:
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("build");
         QTest::addColumn<QString>("line");
-        QTest::newRow("with build") << "1.0.5" << "13" << QString::fromUtf8("Version 1.0.5  \u2022  Build 13");
-        QTest::newRow("without build") << "1.0.5" << "" << "Version 1.0.5";
-        QTest::newRow("no version") << "" << "13" << "";
+        QTest::newRow("with build") << "1.0.5"
+                                    << "13" << QString::fromUtf8("Version 1.0.5  \u2022  Build 13");
+        QTest::newRow("without build") << "1.0.5"
+                                       << ""
+                                       << "Version 1.0.5";
+        QTest::newRow("no version") << ""
+                                    << "13"
+                                    << "";
     }
     void versionLine()
     {
@@ -132,7 +137,8 @@ private slots:
     {
         QTest::addColumn<QString>("app");
         QTest::addColumn<QString>("encoded");
-        QTest::newRow("product") << "Vantorel" << "mailto:help@example.com?subject=Vantorel%20%E2%80%94%20Support";
+        QTest::newRow("product") << "Vantorel"
+                                 << "mailto:help@example.com?subject=Vantorel%20%E2%80%94%20Support";
         QTest::newRow("reserved characters") << "A&B=C+D"
                                              << "mailto:help@example.com?subject=A%26B%3DC%2BD%20%E2%80%94%20Support";
     }
@@ -144,7 +150,8 @@ private slots:
         QCOMPARE(QString::fromLatin1(url.toEncoded()), encoded);
         QCOMPARE(url.scheme(), QString("mailto"));
         QCOMPARE(url.path(), QString("help@example.com"));
-        QCOMPARE(QUrlQuery(url).queryItemValue("subject", QUrl::FullyDecoded), app + QString::fromUtf8(" \u2014 Support"));
+        QCOMPARE(QUrlQuery(url).queryItemValue("subject", QUrl::FullyDecoded),
+                 app + QString::fromUtf8(" \u2014 Support"));
     }
 
     // Each tap hands the mail link to the desktop's mail program; with none, or with one that
@@ -169,7 +176,8 @@ private slots:
         QSignalSpy bars(&SnackBarQueue::instance(), &SnackBarQueue::requested);
         state.emailSupport();
         state.emailSupport();
-        const QString link = TarvikAboutFooterState::mailLink("help@example.com", "Vantorel").toString(QUrl::FullyEncoded);
+        const QString link =
+            TarvikAboutFooterState::mailLink("help@example.com", "Vantorel").toString(QUrl::FullyEncoded);
         if (handlers == int(TestDesktop::Handlers::recording)) {
             QTRY_COMPARE(desktop.opened(), (QStringList{link, link}));
             QTest::qWait(100);
@@ -209,13 +217,16 @@ private slots:
         QQmlEngine engine;
         engine.addImportPath("qrc:/qt/qml");
         QQmlComponent c(&engine, QUrl("qrc:/qt/qml/Tarvik/Design/TarvikAboutFooter.qml"));
-        QScopedPointer<QObject> obj(c.createWithInitialProperties({{"appName", "Vantorel"}, {"supportEmail", "help@example.com"}}));
+        QScopedPointer<QObject> obj(
+            c.createWithInitialProperties({{"appName", "Vantorel"}, {"supportEmail", "help@example.com"}}));
         QVERIFY2(obj, qPrintable(c.errorString()));
-        QAccessibleInterface *link = QAccessible::queryAccessibleInterface(obj->findChild<QQuickItem *>("footerSupportLink"));
+        QAccessibleInterface *link =
+            QAccessible::queryAccessibleInterface(obj->findChild<QQuickItem *>("footerSupportLink"));
         QVERIFY(link && link->actionInterface());
         link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QTRY_COMPARE(desktop.opened(),
-                     QStringList{TarvikAboutFooterState::mailLink("help@example.com", "Vantorel").toString(QUrl::FullyEncoded)});
+        QTRY_COMPARE(
+            desktop.opened(),
+            QStringList{TarvikAboutFooterState::mailLink("help@example.com", "Vantorel").toString(QUrl::FullyEncoded)});
     }
 
     void rightsNotice()
@@ -239,9 +250,11 @@ private slots:
         QQmlEngine engine;
         engine.addImportPath("qrc:/qt/qml");
         QQmlComponent c(&engine, QUrl("qrc:/qt/qml/Tarvik/Design/TarvikAboutFooter.qml"));
-        QScopedPointer<QObject> obj(c.createWithInitialProperties(
-            {{"appName", "Vantorel"}, {"supportEmail", "help@example.com"},
-             {"companyName", "Tarvik App Development"}, {"centered", centered}, {"width", 400}}));
+        QScopedPointer<QObject> obj(c.createWithInitialProperties({{"appName", "Vantorel"},
+                                                                   {"supportEmail", "help@example.com"},
+                                                                   {"companyName", "Tarvik App Development"},
+                                                                   {"centered", centered},
+                                                                   {"width", 400}}));
         QVERIFY2(obj, qPrintable(c.errorString()));
         auto *version = obj->findChild<QQuickItem *>("footerVersion");
         QVERIFY(version);
@@ -260,12 +273,14 @@ private slots:
         // The product and maker lines, one above the other, against each other.
         const QRectF nameLine = appName->mapRectToItem(nameRow, QRectF(0, 0, appName->width(), 1));
         const QRectF makerLine = companyName->mapRectToItem(nameRow, QRectF(0, 0, companyName->width(), 1));
-        QVERIFY(qAbs(nameLine.width() - makerLine.width()) > 10); // lines of different lengths
+        QVERIFY(qAbs(nameLine.width() - makerLine.width()) > 10);  // lines of different lengths
         if (centered) {
             QVERIFY(qAbs(nameRow->x() + nameRow->width() / 2 - width / 2) < 1);
             QVERIFY(qAbs(link->x() + link->width() / 2 - width / 2) < 1);
-            QVERIFY2(qAbs(nameLine.center().x() - makerLine.center().x()) < 1,
-                     qPrintable(QString("name centre %1, maker centre %2").arg(nameLine.center().x()).arg(makerLine.center().x())));
+            QVERIFY2(
+                qAbs(nameLine.center().x() - makerLine.center().x()) < 1,
+                qPrintable(
+                    QString("name centre %1, maker centre %2").arg(nameLine.center().x()).arg(makerLine.center().x())));
         } else {
             QCOMPARE(nameRow->x(), 0.0);
             QCOMPARE(link->x(), 0.0);

@@ -30,15 +30,15 @@ bool isOneLine(const QString &text)
             return false;
     return true;
 }
-} // namespace
+}  // namespace
 
 QByteArray statement(const QString &appId, const QString &version, qint64 buildNumber, const QByteArray &sha256Hex)
 {
     if (!isOneLine(appId) || !isOneLine(version))
         throw Exception(QStringLiteral("The installer's release information holds control characters"));
     return QByteArrayLiteral("vantorel-installer-signature-v1\n") + "app: " + appId.toUtf8() + '\n'
-        + "version: " + version.toUtf8() + '\n' + "build: " + QByteArray::number(buildNumber) + '\n'
-        + "sha256: " + sha256Hex + '\n';
+           + "version: " + version.toUtf8() + '\n' + "build: " + QByteArray::number(buildNumber) + '\n'
+           + "sha256: " + sha256Hex + '\n';
 }
 
 QByteArray fileSha256Hex(const QString &path)
@@ -56,11 +56,13 @@ QList<QByteArray> configuredPublicKeys()
 {
     QList<QByteArray> keys;
     for (const QString &entry : BuildSettings::instance().strings(QStringLiteral("updateSigningKeys"))) {
-        const auto decoded = QByteArray::fromBase64Encoding(entry.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded =
+            QByteArray::fromBase64Encoding(entry.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (decoded && decoded.decoded.size() == 32)
             keys << decoded.decoded;
         else
-            diagnostics::log(QStringLiteral("UpdateService: ignored a signing key that is not a base64 Ed25519 public key"));
+            diagnostics::log(
+                QStringLiteral("UpdateService: ignored a signing key that is not a base64 Ed25519 public key"));
     }
     return keys;
 }
@@ -76,20 +78,22 @@ bool verifyEd25519(const QByteArray &publicKey, const QByteArray &message, const
         return false;
     return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(signature.constData()), 64,
                             reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()))
-        == 1;
+           == 1;
 }
 
 QByteArray signEd25519(const QByteArray &privateKey, const QByteArray &message)
 {
     Pkey key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
-                                          reinterpret_cast<const unsigned char *>(privateKey.constData()), size_t(privateKey.size())));
+                                          reinterpret_cast<const unsigned char *>(privateKey.constData()),
+                                          size_t(privateKey.size())));
     MdCtx ctx(EVP_MD_CTX_new());
     if (!key || !ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         throw Exception(QStringLiteral("not an Ed25519 private key"));
     QByteArray signature(64, Qt::Uninitialized);
     size_t length = 64;
     if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char *>(signature.data()), &length,
-                       reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size())) != 1
+                       reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()))
+            != 1
         || length != 64)
         throw Exception(QStringLiteral("signing failed"));
     return signature;
@@ -98,7 +102,8 @@ QByteArray signEd25519(const QByteArray &privateKey, const QByteArray &message)
 void generateEd25519(QByteArray *privateKey, QByteArray *publicKey)
 {
     EVP_PKEY *raw = nullptr;
-    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr), EVP_PKEY_CTX_free);
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr),
+                                                                    EVP_PKEY_CTX_free);
     if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_keygen(ctx.get(), &raw) != 1)
         throw Exception(QStringLiteral("key generation failed"));
     Pkey key(raw);
@@ -116,7 +121,8 @@ void verifyFile(const QString &path, const InstallerTrust &trust)
         throw Exception(QStringLiteral("The installer is not signed"));
     if (trust.publicKeys.isEmpty())
         throw Exception(QStringLiteral("The installer cannot be verified: no trusted signing key is configured"));
-    const auto decoded = QByteArray::fromBase64Encoding(trust.signature.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(trust.signature.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != 64)
         throw Exception(QStringLiteral("The installer's signature is malformed"));
     const QByteArray message = statement(trust.appId, trust.version, trust.buildNumber, fileSha256Hex(path));
@@ -126,4 +132,4 @@ void verifyFile(const QString &path, const InstallerTrust &trust)
     throw Exception(QStringLiteral("The installer's signature is not trusted"));
 }
 
-} // namespace installer_signature
+}  // namespace installer_signature

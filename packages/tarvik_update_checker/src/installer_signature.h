@@ -46,4 +46,4 @@ QByteArray signEd25519(const QByteArray &privateKey, const QByteArray &message);
 // A new key pair (raw 32-byte private and public key).
 void generateEd25519(QByteArray *privateKey, QByteArray *publicKey);
 
-} // namespace installer_signature
+}  // namespace installer_signature

@@ -22,9 +22,9 @@ namespace {
 bool isPlainFileName(const QString &name)
 {
     return !name.isEmpty() && name != "."_L1 && name != ".."_L1 && !name.contains(QLatin1Char('/'))
-        && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+           && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
-} // namespace
+}  // namespace
 
 QCoro::Task<> nativeDownloadAndOpen(QString url, QString fileName, std::function<void(double)> onProgress,
                                     InstallerTrust trust, NativeUpdaterOptions options)
@@ -33,7 +33,8 @@ QCoro::Task<> nativeDownloadAndOpen(QString url, QString fileName, std::function
         throw Exception(u"invalid installer file name: "_s + fileName);
     const QUrl address(url);
     if (!isSecureUpdateUrl(address))
-        throw Exception(u"the installer address must be an https address: "_s + address.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
+        throw Exception(u"the installer address must be an https address: "_s
+                        + address.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
 
     const QString folder = options.tempDir.isEmpty() ? privateTempDir() : options.tempDir;
     try {

@@ -13,10 +13,10 @@
 // the exit and the limits.
 struct NativeUpdaterOptions {
     std::chrono::milliseconds inactivityTimeout{60000};  // longest silence during the download
-    qint64 maxBytes = qint64(2) * 1024 * 1024 * 1024;   // larger installers are refused
+    qint64 maxBytes = qint64(2) * 1024 * 1024 * 1024;    // larger installers are refused
     std::chrono::milliseconds exitDelay{1000};
-    QString tempDir;                                     // "" = privateTempDir()
-    std::function<void(int)> exit;                      // empty = QCoreApplication::exit
+    QString tempDir;                // "" = privateTempDir()
+    std::function<void(int)> exit;  // empty = QCoreApplication::exit
 };
 
 // Downloads `url` into the private temporary folder as `fileName` (an existing file is

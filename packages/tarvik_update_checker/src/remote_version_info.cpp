@@ -48,7 +48,7 @@ qint64 integerPart(const QJsonObject &json, const char *key)
         throw FormatException(QStringLiteral("version.json: \"%1\" is out of range").arg(QLatin1String(key)));
     return qint64(whole);
 }
-} // namespace
+}  // namespace
 
 RemoteVersionInfo RemoteVersionInfo::fromJson(const QJsonObject &json)
 {
@@ -59,8 +59,9 @@ RemoteVersionInfo RemoteVersionInfo::fromJson(const QJsonObject &json)
         const bool ok = key.kind == Kind::string ? v.isString() : v.isDouble();
         if (!ok)
             throw FormatException(QStringLiteral("version.json: \"%1\" must be a %2")
-                                      .arg(QLatin1String(key.name),
-                                           key.kind == Kind::string ? QStringLiteral("string") : QStringLiteral("number")));
+                                      .arg(QLatin1String(key.name), key.kind == Kind::string
+                                                                        ? QStringLiteral("string")
+                                                                        : QStringLiteral("number")));
     }
     RemoteVersionInfo info;
     info.version = text(json, "version");

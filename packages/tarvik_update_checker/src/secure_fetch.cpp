@@ -7,10 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-bool isSecureUpdateUrl(const QUrl &url)
-{
-    return BuildSettings::isAllowedOrigin(url);
-}
+bool isSecureUpdateUrl(const QUrl &url) { return BuildSettings::isAllowedOrigin(url); }
 
 namespace {
 bool redirectAllowed(const QUrl &from, const QUrl &to)
@@ -25,12 +22,14 @@ bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
-} // namespace
+}  // namespace
 
 QCoro::Task<HttpResponse> sendFollowingSecureRedirects(HttpClient *client, HttpRequest request, int maxRedirects)
 {
     if (!isSecureUpdateUrl(request.url))
-        throw HttpError(HttpError::Kind::redirect, u"Refused an address that is not https: "_s + request.url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
+        throw HttpError(HttpError::Kind::redirect,
+                        u"Refused an address that is not https: "_s
+                            + request.url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
     request.followSameOriginRedirects = false;
     const auto total = request.totalTimeout;
     QDeadlineTimer deadline(total.count() > 0 ? QDeadlineTimer(total) : QDeadlineTimer(QDeadlineTimer::Forever));
@@ -51,7 +50,8 @@ QCoro::Task<HttpResponse> sendFollowingSecureRedirects(HttpClient *client, HttpR
             throw HttpError(HttpError::Kind::redirect, u"Too many redirects (more than %1)"_s.arg(maxRedirects));
         const QUrl target = request.url.resolved(QUrl::fromEncoded(location));
         if (!redirectAllowed(request.url, target))
-            throw HttpError(HttpError::Kind::redirect, u"Redirect to an address that is not https refused: "_s + target.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
+            throw HttpError(HttpError::Kind::redirect, u"Redirect to an address that is not https refused: "_s
+                                                           + target.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
         request.url = target;
     }
 }

@@ -13,8 +13,8 @@ QUrl UpdateConfig::manifestUrl(const QString &objectPath) const
     QByteArray base = BuildSettings::instance().secureUrl(QStringLiteral("storageUrl")).toEncoded();
     while (base.endsWith('/'))
         base.chop(1);
-    const QByteArray address = base + "/v0/b/" + encodeUriComponent(storageBucket) + "/o/"
-        + encodeUriComponent(objectPath) + "?alt=media";
+    const QByteArray address =
+        base + "/v0/b/" + encodeUriComponent(storageBucket) + "/o/" + encodeUriComponent(objectPath) + "?alt=media";
     return QUrl::fromEncoded(address, QUrl::StrictMode);
 }
 

@@ -7,9 +7,9 @@
 
 // The update checker's configuration, handed to UpdateService::init.
 struct UpdateConfig {
-    QString appId;          // folder "releases/<appId>" in the bucket, stem of the installer's name
-    QString androidPackage; // not used on the desktop
-    QString appStoreId;     // used only by the App Store action
+    QString appId;           // folder "releases/<appId>" in the bucket, stem of the installer's name
+    QString androidPackage;  // not used on the desktop
+    QString appStoreId;      // used only by the App Store action
     AndroidUpdateChannel androidChannel = AndroidUpdateChannel::apk;
     QString storageBucket;
 

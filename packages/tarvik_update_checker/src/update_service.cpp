@@ -41,10 +41,7 @@ QVariant UpdateService::errorMessageValue() const
     return errorMessage.value() ? QVariant(*errorMessage.value()) : QVariant();
 }
 
-void UpdateService::setCheckInterval(std::chrono::milliseconds interval)
-{
-    m_timer.setInterval(interval);
-}
+void UpdateService::setCheckInterval(std::chrono::milliseconds interval) { m_timer.setInterval(interval); }
 
 void UpdateService::resetForTesting()
 {
@@ -141,7 +138,8 @@ QCoro::Task<> UpdateService::check()
     }
 
     if (stable)
-        isTestBuild.set(cmpSemver(local.version, stable->version) == 0 && local.buildNumber > stable->windowsBuildNumber);
+        isTestBuild.set(cmpSemver(local.version, stable->version) == 0
+                        && local.buildNumber > stable->windowsBuildNumber);
     else
         isTestBuild.set(testBuildsEnabled.value() && test.has_value());
 
@@ -219,14 +217,15 @@ int UpdateService::cmpSemver(const QString &a, const QString &b)
     return 0;
 }
 
-bool UpdateService::isOutdated(const QString &remoteVersion, qint64 remoteBuild, const QString &localVersion, qint64 localBuild)
+bool UpdateService::isOutdated(const QString &remoteVersion, qint64 remoteBuild, const QString &localVersion,
+                               qint64 localBuild)
 {
     const int cmp = cmpSemver(remoteVersion, localVersion);
     return cmp > 0 || (cmp == 0 && remoteBuild > localBuild);
 }
 
 std::optional<RemoteVersionInfo> UpdateService::pickNewest(const std::optional<RemoteVersionInfo> &stable,
-                                                            const std::optional<RemoteVersionInfo> &test)
+                                                           const std::optional<RemoteVersionInfo> &test)
 {
     if (!stable || !test)
         return stable ? stable : test;

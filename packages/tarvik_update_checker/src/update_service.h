@@ -96,9 +96,10 @@ private:
     QCoro::Task<> launch(QString address);
 
     static std::pair<UpdateStatus, bool> compare(const RemoteVersionInfo &remote, const LocalIdentity &local);
-    static bool isOutdated(const QString &remoteVersion, qint64 remoteBuild, const QString &localVersion, qint64 localBuild);
+    static bool isOutdated(const QString &remoteVersion, qint64 remoteBuild, const QString &localVersion,
+                           qint64 localBuild);
     static std::optional<RemoteVersionInfo> pickNewest(const std::optional<RemoteVersionInfo> &stable,
-                                                        const std::optional<RemoteVersionInfo> &test);
+                                                       const std::optional<RemoteVersionInfo> &test);
     static int cmpSemver(const QString &a, const QString &b);
     static qint64 parseInt(const QString &text);
     static QString installerFileName(const UpdateConfig &config);

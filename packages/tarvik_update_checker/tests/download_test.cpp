@@ -22,7 +22,7 @@ QByteArray installerBytes(int size = 100 * 1024)
         bytes[i] = char((i * 131 + 7) % 251);
     return bytes;
 }
-} // namespace
+}  // namespace
 
 class DownloadTest : public QObject {
     Q_OBJECT
@@ -40,10 +40,14 @@ class DownloadTest : public QObject {
         f.service().updaterOptions().exit = [this](int code) { exits << code; };
         f.service().updaterOptions().exitDelay = std::chrono::milliseconds(10);
         progress.clear();
-        progressListener = f.service().downloadProgress.addListener([this](const std::optional<double> &p) { progress << p; });
+        progressListener =
+            f.service().downloadProgress.addListener([this](const std::optional<double> &p) { progress << p; });
     }
     static QStringList opened() { return TestDesktop::instance().opened(); }
-    QString target(UpdateFixture &f) const { return QDir(f.service().updaterOptions().tempDir).filePath("vantorel-setup.exe"); }
+    QString target(UpdateFixture &f) const
+    {
+        return QDir(f.service().updaterOptions().tempDir).filePath("vantorel-setup.exe");
+    }
     void finish(UpdateFixture &f) { f.service().downloadProgress.removeListener(progressListener); }
 
 private slots:
@@ -61,7 +65,8 @@ private slots:
         UpdateFixture f;
         f.service().errorMessage.set("old");
         awaitTask(f.service().performUpdate());
-        QCOMPARE(f.service().errorMessage.value(), std::optional<QString>("No release information is loaded yet — please try again in a moment."));
+        QCOMPARE(f.service().errorMessage.value(),
+                 std::optional<QString>("No release information is loaded yet — please try again in a moment."));
         QVERIFY(!f.service().downloadProgress.value());
 
         f.service().status.set(UpdateStatus::webRefresh);
@@ -86,7 +91,8 @@ private slots:
         f.putStable(manifest("1.0.5", 14));
         f.initAndWait();
         awaitTask(f.service().performUpdate());
-        QCOMPARE(f.service().errorMessage.value(), std::optional<QString>("This release has no Windows installer URL set."));
+        QCOMPARE(f.service().errorMessage.value(),
+                 std::optional<QString>("This release has no Windows installer URL set."));
     }
 
     // Progress reaches the observers; the verified file is opened and the program ends with 0.
@@ -209,15 +215,20 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("error");
         QTest::newRow("unsigned") << 0 << "Update failed: Exception: The installer is not signed";
-        QTest::newRow("signed by another key") << 1 << "Update failed: Exception: The installer's signature is not trusted";
-        QTest::newRow("signature over another version") << 2 << "Update failed: Exception: The installer's signature is not trusted";
-        QTest::newRow("signature over another build") << 3 << "Update failed: Exception: The installer's signature is not trusted";
+        QTest::newRow("signed by another key")
+            << 1 << "Update failed: Exception: The installer's signature is not trusted";
+        QTest::newRow("signature over another version")
+            << 2 << "Update failed: Exception: The installer's signature is not trusted";
+        QTest::newRow("signature over another build")
+            << 3 << "Update failed: Exception: The installer's signature is not trusted";
         QTest::newRow("tampered byte") << 4 << "Update failed: Exception: The installer's signature is not trusted";
-        QTest::newRow("signer's key not configured") << 5 << "Update failed: Exception: The installer's signature is not trusted";
-        QTest::newRow("no key configured") << 6
-            << "Update failed: Exception: The installer cannot be verified: no trusted signing key is configured";
+        QTest::newRow("signer's key not configured")
+            << 5 << "Update failed: Exception: The installer's signature is not trusted";
+        QTest::newRow("no key configured")
+            << 6 << "Update failed: Exception: The installer cannot be verified: no trusted signing key is configured";
         QTest::newRow("malformed signature") << 7 << "Update failed: Exception: The installer's signature is malformed";
-        QTest::newRow("signed for another app") << 8 << "Update failed: Exception: The installer's signature is not trusted";
+        QTest::newRow("signed for another app")
+            << 8 << "Update failed: Exception: The installer's signature is not trusted";
     }
     void untrustedInstallers()
     {
@@ -230,21 +241,37 @@ private slots:
         installer_signature::generateEd25519(&otherPriv, &otherPub);
         const QByteArray sha = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
         switch (kind) {
-        case 0: release.remove("windowsInstallerSignature"); break;
-        case 1:
-            release["windowsInstallerSignature"] = QString::fromLatin1(installer_signature::signEd25519(
-                otherPriv, installer_signature::statement("vantorel", "1.0.5", 14, sha)).toBase64());
+        case 0:
+            release.remove("windowsInstallerSignature");
             break;
-        case 2: release["windowsInstallerSignature"] = f.sign("1.0.4", 14, bytes); break;
-        case 3: release["windowsInstallerSignature"] = f.sign("1.0.5", 13, bytes); break;
+        case 1:
+            release["windowsInstallerSignature"] =
+                QString::fromLatin1(installer_signature::signEd25519(
+                                        otherPriv, installer_signature::statement("vantorel", "1.0.5", 14, sha))
+                                        .toBase64());
+            break;
+        case 2:
+            release["windowsInstallerSignature"] = f.sign("1.0.4", 14, bytes);
+            break;
+        case 3:
+            release["windowsInstallerSignature"] = f.sign("1.0.5", 13, bytes);
+            break;
         case 4:
             bytes[bytes.size() / 3] = char(bytes[bytes.size() / 3] ^ 1);
             f.storage.putObject(kObject, bytes);
             break;
-        case 5: f.setBuildSettings({QString::fromLatin1(otherPub.toBase64())}); break;
-        case 6: f.setBuildSettings({}); break;
-        case 7: release["windowsInstallerSignature"] = "not base64!"; break;
-        case 8: release["windowsInstallerSignature"] = f.sign("1.0.5", 14, bytes, "other"); break;
+        case 5:
+            f.setBuildSettings({QString::fromLatin1(otherPub.toBase64())});
+            break;
+        case 6:
+            f.setBuildSettings({});
+            break;
+        case 7:
+            release["windowsInstallerSignature"] = "not base64!";
+            break;
+        case 8:
+            release["windowsInstallerSignature"] = f.sign("1.0.5", 14, bytes, "other");
+            break;
         }
         prepare(f, release);
         awaitTask(f.service().performUpdate());
@@ -265,10 +292,7 @@ private slots:
 
     // With no program for the installer, or one that fails, the failure is shown and the program
     // keeps running; the verified file stays for the next attempt.
-    void handOverFails_data()
-    {
-        TestDesktop::addFailureRows();
-    }
+    void handOverFails_data() { TestDesktop::addFailureRows(); }
     void handOverFails()
     {
         QFETCH(int, handlers);
@@ -277,8 +301,8 @@ private slots:
         TestDesktop::instance().install(TestDesktop::Handlers(handlers));
         awaitTask(f.service().performUpdate());
         QCOMPARE(f.service().errorMessage.value().value_or(QString()),
-                 "Update failed: Exception: Could not open the installer (error): there are some errors when open " + target(f)
-                     + ". On Android, allow \"Install unknown apps\" for this app and retry.");
+                 "Update failed: Exception: Could not open the installer (error): there are some errors when open "
+                     + target(f) + ". On Android, allow \"Install unknown apps\" for this app and retry.");
         QVERIFY(QFileInfo::exists(target(f)));  // complete and verified: kept until the next attempt
         QCOMPARE(TestDesktop::instance().refused(),
                  handlers == int(TestDesktop::Handlers::failing) ? QStringList{target(f)} : QStringList());
@@ -317,9 +341,12 @@ private slots:
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("name");
         QTest::newRow("absent") << QString() << "vantorel-setup.exe";
-        QTest::newRow("set") << "-setup.run" << "vantorel-setup.run";
-        QTest::newRow("a path is refused") << "/../../x" << "vantorel-setup.exe";
-        QTest::newRow("a Windows path is refused") << "\\..\\x" << "vantorel-setup.exe";
+        QTest::newRow("set") << "-setup.run"
+                             << "vantorel-setup.run";
+        QTest::newRow("a path is refused") << "/../../x"
+                                           << "vantorel-setup.exe";
+        QTest::newRow("a Windows path is refused") << "\\..\\x"
+                                                   << "vantorel-setup.exe";
     }
     void installerFileName()
     {

@@ -24,12 +24,16 @@ struct UpdateServiceTestAccess {
     using Local = UpdateService::LocalIdentity;
     static QCoro::Task<> check(UpdateService &s) { return s.check(); }
     static int cmpSemver(const QString &a, const QString &b) { return UpdateService::cmpSemver(a, b); }
-    static bool isOutdated(const QString &rv, qint64 rb, const QString &lv, qint64 lb) { return UpdateService::isOutdated(rv, rb, lv, lb); }
+    static bool isOutdated(const QString &rv, qint64 rb, const QString &lv, qint64 lb)
+    {
+        return UpdateService::isOutdated(rv, rb, lv, lb);
+    }
     static std::pair<UpdateStatus, bool> compare(const RemoteVersionInfo &r, const QString &version, qint64 build)
     {
         return UpdateService::compare(r, Local{version, build});
     }
-    static std::optional<RemoteVersionInfo> pickNewest(const std::optional<RemoteVersionInfo> &s, const std::optional<RemoteVersionInfo> &t)
+    static std::optional<RemoteVersionInfo> pickNewest(const std::optional<RemoteVersionInfo> &s,
+                                                       const std::optional<RemoteVersionInfo> &t)
     {
         return UpdateService::pickNewest(s, t);
     }
@@ -52,7 +56,8 @@ inline VersionInfo runningVersion(const QString &productVersion)
     return v;
 }
 
-inline QJsonObject manifest(const QString &version, qint64 build, qint64 minBuild = -1, const QString &installerUrl = {})
+inline QJsonObject manifest(const QString &version, qint64 build, qint64 minBuild = -1,
+                            const QString &installerUrl = {})
 {
     QJsonObject o{{QStringLiteral("version"), version}, {QStringLiteral("windowsBuildNumber"), double(build)}};
     if (minBuild >= 0)
@@ -119,11 +124,13 @@ public:
         return o;
     }
 
-    QString sign(const QString &version, qint64 build, const QByteArray &bytes, const QString &appId = QStringLiteral("vantorel"))
+    QString sign(const QString &version, qint64 build, const QByteArray &bytes,
+                 const QString &appId = QStringLiteral("vantorel"))
     {
         const QByteArray sha = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
         return QString::fromLatin1(
-            installer_signature::signEd25519(privateKey, installer_signature::statement(appId, version, build, sha)).toBase64());
+            installer_signature::signEd25519(privateKey, installer_signature::statement(appId, version, build, sha))
+                .toBase64());
     }
 
     void initAndWait() { awaitTask(service().init(UpdateConfig::forThisProgram())); }

@@ -19,7 +19,8 @@ struct UpdateServiceTestAccess {
     {
         return UpdateService::compare(r, UpdateService::LocalIdentity{v, b});
     }
-    static std::optional<RemoteVersionInfo> pickNewest(const std::optional<RemoteVersionInfo> &s, const std::optional<RemoteVersionInfo> &t)
+    static std::optional<RemoteVersionInfo> pickNewest(const std::optional<RemoteVersionInfo> &s,
+                                                       const std::optional<RemoteVersionInfo> &t)
     {
         return UpdateService::pickNewest(s, t);
     }
@@ -29,16 +30,13 @@ using A = UpdateServiceTestAccess;
 
 namespace {
 // JSON written with single quotes, which keeps the test data readable.
-QByteArray J(const char *text)
-{
-    return QByteArray(text).replace('\'', '"');
-}
+QByteArray J(const char *text) { return QByteArray(text).replace('\'', '"'); }
 
 RemoteVersionInfo read(const QByteArray &json)
 {
     return RemoteVersionInfo::fromJson(QJsonDocument::fromJson(J(json)).object());
 }
-} // namespace
+}  // namespace
 
 class ManifestTest : public QObject {
     Q_OBJECT
@@ -53,29 +51,49 @@ private slots:
         QTest::addColumn<QString>("apk");
         QTest::addColumn<QString>("signature");
 
-        QTest::newRow("empty object") << QByteArray("{}") << "" << 0LL << 0LL << "" << "" << "";
-        QTest::newRow("all stored keys")
-            << (J("{'version':'1.0.6','windowsBuildNumber':14,'minWindowsBuild':10,"
-"                 'windowsInstallerUrl':'https://x/i.exe','apkUrl':'https://x/a.apk','windowsInstallerSignature':'c2ln'}"))
-            << "1.0.6" << 14LL << 10LL << "https://x/i.exe" << "https://x/a.apk" << "c2ln";
-        QTest::newRow("fraction dropped") << (J("{'windowsBuildNumber':14.9,'minWindowsBuild':-2.5}"))
-                                          << "" << 14LL << -2LL << "" << "" << "";
-        QTest::newRow("empty version uses androidVersion") << (J("{'version':'','androidVersion':'2.0.0'}"))
-                                                           << "2.0.0" << 0LL << 0LL << "" << "" << "";
-        QTest::newRow("absent version uses androidVersion") << (J("{'androidVersion':'2.0.0'}"))
-                                                            << "2.0.0" << 0LL << 0LL << "" << "" << "";
-        QTest::newRow("version wins over androidVersion") << (J("{'version':'1.1','androidVersion':'2.0.0'}"))
-                                                          << "1.1" << 0LL << 0LL << "" << "" << "";
-        QTest::newRow("nulls are absent")
-            << (J("{'version':null,'androidVersion':null,'windowsBuildNumber':null,'windowsInstallerUrl':null,"
-"                 'minWindowsBuild':null,'apkUrl':null,'webBuildNumber':null,'iosAppStoreId':null,'releaseNotes':null}"))
-            << "" << 0LL << 0LL << "" << "" << "";
+        QTest::newRow("empty object") << QByteArray("{}") << "" << 0LL << 0LL << ""
+                                      << ""
+                                      << "";
+        QTest::newRow("all stored keys") << (J(
+            "{'version':'1.0.6','windowsBuildNumber':14,'minWindowsBuild':10,"
+            "                 "
+            "'windowsInstallerUrl':'https://x/i.exe','apkUrl':'https://x/a.apk','windowsInstallerSignature':'c2ln'}"))
+                                         << "1.0.6" << 14LL << 10LL << "https://x/i.exe"
+                                         << "https://x/a.apk"
+                                         << "c2ln";
+        QTest::newRow("fraction dropped")
+            << (J("{'windowsBuildNumber':14.9,'minWindowsBuild':-2.5}")) << "" << 14LL << -2LL << ""
+            << ""
+            << "";
+        QTest::newRow("empty version uses androidVersion")
+            << (J("{'version':'','androidVersion':'2.0.0'}")) << "2.0.0" << 0LL << 0LL << ""
+            << ""
+            << "";
+        QTest::newRow("absent version uses androidVersion")
+            << (J("{'androidVersion':'2.0.0'}")) << "2.0.0" << 0LL << 0LL << ""
+            << ""
+            << "";
+        QTest::newRow("version wins over androidVersion")
+            << (J("{'version':'1.1','androidVersion':'2.0.0'}")) << "1.1" << 0LL << 0LL << ""
+            << ""
+            << "";
+        QTest::newRow("nulls are absent") << (J(
+            "{'version':null,'androidVersion':null,'windowsBuildNumber':null,'windowsInstallerUrl':null,"
+            "                 "
+            "'minWindowsBuild':null,'apkUrl':null,'webBuildNumber':null,'iosAppStoreId':null,'releaseNotes':null}"))
+                                          << "" << 0LL << 0LL << ""
+                                          << ""
+                                          << "";
         QTest::newRow("other platforms' keys of the right type")
             << (J("{'webBuildNumber':1,'androidBuildNumber':2,'minWebBuild':3,'minAndroidBuild':4,"
-"                 'iosAppStoreId':'123','releaseNotes':'notes','version':'1.0'}"))
-            << "1.0" << 0LL << 0LL << "" << "" << "";
-        QTest::newRow("unknown keys ignored") << (J("{'foo':[1,2],'bar':{'a':true},'version':'3'}"))
-                                              << "3" << 0LL << 0LL << "" << "" << "";
+                  "                 'iosAppStoreId':'123','releaseNotes':'notes','version':'1.0'}"))
+            << "1.0" << 0LL << 0LL << ""
+            << ""
+            << "";
+        QTest::newRow("unknown keys ignored")
+            << (J("{'foo':[1,2],'bar':{'a':true},'version':'3'}")) << "3" << 0LL << 0LL << ""
+            << ""
+            << "";
     }
     void readsKeys()
     {
@@ -99,9 +117,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("json");
         const char *strings[] = {"version", "androidVersion", "windowsInstallerUrl", "windowsInstallerSignature",
-                                 "apkUrl", "iosAppStoreId", "releaseNotes"};
-        const char *numbers[] = {"windowsBuildNumber", "minWindowsBuild", "webBuildNumber", "androidBuildNumber",
-                                 "minWebBuild", "minAndroidBuild"};
+                                 "apkUrl",  "iosAppStoreId",  "releaseNotes"};
+        const char *numbers[] = {"windowsBuildNumber", "minWindowsBuild", "webBuildNumber",
+                                 "androidBuildNumber", "minWebBuild",     "minAndroidBuild"};
         for (const char *key : strings) {
             QTest::addRow("%s as number", key) << (QByteArray("{\"") + key + "\":14}");
             QTest::addRow("%s as bool", key) << (QByteArray("{\"") + key + "\":true}");
@@ -126,11 +144,15 @@ private slots:
         UpdateConfig config;
         config.appId = "vantorel";
         config.storageBucket = "vantorel.appspot.com";
-        QCOMPARE(config.versionJsonUrl().toString(QUrl::FullyEncoded),
-                 QString("https://storage.example/v0/b/vantorel.appspot.com/o/releases%2Fvantorel%2Fversion.json?alt=media"));
+        QCOMPARE(
+            config.versionJsonUrl().toString(QUrl::FullyEncoded),
+            QString(
+                "https://storage.example/v0/b/vantorel.appspot.com/o/releases%2Fvantorel%2Fversion.json?alt=media"));
         QCOMPARE(config.testVersionJsonUrl().toString(QUrl::FullyEncoded),
-                 QString("https://storage.example/v0/b/vantorel.appspot.com/o/releases%2Fvantorel%2Ftest%2Fversion.json?alt=media"));
-        QCOMPARE(encodeUriComponent("a-_.!~*'()z 09/?#&=+%é"), QByteArray("a-_.!~*'()z%2009%2F%3F%23%26%3D%2B%25%C3%A9"));
+                 QString("https://storage.example/v0/b/vantorel.appspot.com/o/"
+                         "releases%2Fvantorel%2Ftest%2Fversion.json?alt=media"));
+        QCOMPARE(encodeUriComponent("a-_.!~*'()z 09/?#&=+%é"),
+                 QByteArray("a-_.!~*'()z%2009%2F%3F%23%26%3D%2B%25%C3%A9"));
 
         BuildSettings::setInstance(QJsonObject{{"storageUrl", "http://storage.example"}});
         QVERIFY_THROWS_EXCEPTION(StateError, config.versionJsonUrl());
@@ -140,7 +162,8 @@ private slots:
 
     void programConfiguration()
     {
-        BuildSettings::setInstance(QJsonObject{{"updatePackageIdentifier", "com.example.app"}, {"updateStorageBucket", "bucket-1"}});
+        BuildSettings::setInstance(
+            QJsonObject{{"updatePackageIdentifier", "com.example.app"}, {"updateStorageBucket", "bucket-1"}});
         const UpdateConfig c = UpdateConfig::forThisProgram();
         QCOMPARE(c.appId, QString("vantorel"));
         QCOMPARE(c.appStoreId, QString());
@@ -154,17 +177,28 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("expected");
-        QTest::newRow("equal") << "1.0.5" << "1.0.5" << 0;
-        QTest::newRow("1.0 = 1.0.0") << "1.0" << "1.0.0" << 0;
-        QTest::newRow("1.2 = 1.2.0") << "1.2" << "1.2.0" << 0;
-        QTest::newRow("1.10 > 1.9") << "1.10" << "1.9" << 1;
-        QTest::newRow("1.9 < 1.10") << "1.9" << "1.10" << -1;
-        QTest::newRow("suffix counts as 0") << "1.0.5-beta" << "1.0.0" << 0;
-        QTest::newRow("white space trimmed") << " 1 . 2 " << "1.2" << 0;
-        QTest::newRow("empty pieces are 0") << "1..2" << "1.0.2" << 0;
-        QTest::newRow("empty text") << "" << "0" << 0;
-        QTest::newRow("longer list") << "1.0.0.1" << "1.0" << 1;
-        QTest::newRow("major decides") << "2.0" << "1.99.99" << 1;
+        QTest::newRow("equal") << "1.0.5"
+                               << "1.0.5" << 0;
+        QTest::newRow("1.0 = 1.0.0") << "1.0"
+                                     << "1.0.0" << 0;
+        QTest::newRow("1.2 = 1.2.0") << "1.2"
+                                     << "1.2.0" << 0;
+        QTest::newRow("1.10 > 1.9") << "1.10"
+                                    << "1.9" << 1;
+        QTest::newRow("1.9 < 1.10") << "1.9"
+                                    << "1.10" << -1;
+        QTest::newRow("suffix counts as 0") << "1.0.5-beta"
+                                            << "1.0.0" << 0;
+        QTest::newRow("white space trimmed") << " 1 . 2 "
+                                             << "1.2" << 0;
+        QTest::newRow("empty pieces are 0") << "1..2"
+                                            << "1.0.2" << 0;
+        QTest::newRow("empty text") << ""
+                                    << "0" << 0;
+        QTest::newRow("longer list") << "1.0.0.1"
+                                     << "1.0" << 1;
+        QTest::newRow("major decides") << "2.0"
+                                       << "1.99.99" << 1;
     }
     void cmpSemver()
     {
@@ -203,18 +237,23 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("forced");
         const int up = int(UpdateStatus::upToDate), win = int(UpdateStatus::windowsUpdate);
-        QTest::newRow("same build") << (J("{'version':'1.0.5','windowsBuildNumber':13}")) << "1.0.5" << 13LL << up << false;
-        QTest::newRow("newer build") << (J("{'version':'1.0.5','windowsBuildNumber':14}")) << "1.0.5" << 13LL << win << false;
+        QTest::newRow("same build") << (J("{'version':'1.0.5','windowsBuildNumber':13}")) << "1.0.5" << 13LL << up
+                                    << false;
+        QTest::newRow("newer build") << (J("{'version':'1.0.5','windowsBuildNumber':14}")) << "1.0.5" << 13LL << win
+                                     << false;
         QTest::newRow("newer build, min 14") << (J("{'version':'1.0.5','windowsBuildNumber':14,'minWindowsBuild':14}"))
                                              << "1.0.5" << 13LL << win << true;
         QTest::newRow("newer build, min 13") << (J("{'version':'1.0.5','windowsBuildNumber':14,'minWindowsBuild':13}"))
                                              << "1.0.5" << 13LL << win << false;
         QTest::newRow("newer version, min 10") << (J("{'version':'1.0.6','windowsBuildNumber':1,'minWindowsBuild':10}"))
                                                << "1.0.5" << 13LL << win << false;
-        QTest::newRow("running newer build") << (J("{'version':'1.0.5','windowsBuildNumber':14}")) << "1.0.5" << 15LL << up << false;
-        QTest::newRow("running newer version") << (J("{'version':'1.0.5','windowsBuildNumber':14}")) << "1.0.6" << 1LL << up << false;
-        QTest::newRow("min above but not outdated") << (J("{'version':'1.0.5','windowsBuildNumber':13,'minWindowsBuild':99}"))
-                                                    << "1.0.5" << 13LL << up << false;
+        QTest::newRow("running newer build")
+            << (J("{'version':'1.0.5','windowsBuildNumber':14}")) << "1.0.5" << 15LL << up << false;
+        QTest::newRow("running newer version")
+            << (J("{'version':'1.0.5','windowsBuildNumber':14}")) << "1.0.6" << 1LL << up << false;
+        QTest::newRow("min above but not outdated")
+            << (J("{'version':'1.0.5','windowsBuildNumber':13,'minWindowsBuild':99}")) << "1.0.5" << 13LL << up
+            << false;
     }
     void compare()
     {
@@ -248,7 +287,8 @@ private slots:
     {
         const QByteArray sha(64, 'a');
         QCOMPARE(installer_signature::statement("vantorel", "1.0.6", 14, sha),
-                 QByteArray("vantorel-installer-signature-v1\napp: vantorel\nversion: 1.0.6\nbuild: 14\nsha256: ") + sha + "\n");
+                 QByteArray("vantorel-installer-signature-v1\napp: vantorel\nversion: 1.0.6\nbuild: 14\nsha256: ") + sha
+                     + "\n");
         QVERIFY_THROWS_EXCEPTION(Exception, installer_signature::statement("vantorel", "1.0.6\nbuild: 1", 14, sha));
 
         QByteArray priv, pub;

@@ -23,20 +23,28 @@ private slots:
         const QJsonObject none;
         QTest::newRow("current") << "1.0.5+13" << false << manifest("1.0.5", 13) << none << up << false << false;
         QTest::newRow("newer build") << "1.0.5+13" << false << manifest("1.0.5", 14) << none << win << false << false;
-        QTest::newRow("below minimum") << "1.0.5+13" << false << manifest("1.0.5", 14, 14) << none << win << true << false;
-        QTest::newRow("at minimum") << "1.0.5+13" << false << manifest("1.0.5", 14, 13) << none << win << false << false;
-        QTest::newRow("newer version, min 10") << "1.0.5+13" << false << manifest("1.0.6", 1, 10) << none << win << false << false;
-        QTest::newRow("running a test build") << "1.0.5+15" << false << manifest("1.0.5", 14) << none << up << false << true;
-        QTest::newRow("running a newer version") << "1.0.6+1" << false << manifest("1.0.5", 14) << none << up << false << false;
-        QTest::newRow("test manifest chosen") << "1.0.5+14" << true << manifest("1.0.5", 14) << manifest("1.0.5", 15)
-                                              << win << false << false;
-        QTest::newRow("test manifest ignored when off") << "1.0.5+14" << false << manifest("1.0.5", 14) << manifest("1.0.5", 15)
-                                                        << up << false << false;
-        QTest::newRow("only test manifest") << "1.0.5+14" << true << none << manifest("1.0.5", 15) << win << false << true;
-        QTest::newRow("tie picks stable") << "1.0.5+13" << true << manifest("1.0.5", 14) << manifest("1.0.5", 14, 14)
-                                          << win << false << false;
+        QTest::newRow("below minimum") << "1.0.5+13" << false << manifest("1.0.5", 14, 14) << none << win << true
+                                       << false;
+        QTest::newRow("at minimum") << "1.0.5+13" << false << manifest("1.0.5", 14, 13) << none << win << false
+                                    << false;
+        QTest::newRow("newer version, min 10")
+            << "1.0.5+13" << false << manifest("1.0.6", 1, 10) << none << win << false << false;
+        QTest::newRow("running a test build")
+            << "1.0.5+15" << false << manifest("1.0.5", 14) << none << up << false << true;
+        QTest::newRow("running a newer version")
+            << "1.0.6+1" << false << manifest("1.0.5", 14) << none << up << false << false;
+        QTest::newRow("test manifest chosen")
+            << "1.0.5+14" << true << manifest("1.0.5", 14) << manifest("1.0.5", 15) << win << false << false;
+        QTest::newRow("test manifest ignored when off")
+            << "1.0.5+14" << false << manifest("1.0.5", 14) << manifest("1.0.5", 15) << up << false << false;
+        QTest::newRow("only test manifest")
+            << "1.0.5+14" << true << none << manifest("1.0.5", 15) << win << false << true;
+        QTest::newRow("tie picks stable")
+            << "1.0.5+13" << true << manifest("1.0.5", 14) << manifest("1.0.5", 14, 14) << win << false << false;
         QTest::newRow("androidVersion") << "1.0.5+13" << false
-                                        << QJsonObject{{"version", ""}, {"androidVersion", "2.0.0"}, {"windowsBuildNumber", 1}}
+                                        << QJsonObject{{"version", ""},
+                                                       {"androidVersion", "2.0.0"},
+                                                       {"windowsBuildNumber", 1}}
                                         << none << win << false << false;
     }
     void decisions()
@@ -275,7 +283,8 @@ private slots:
         f.storage.putObject("elsewhere/version.json", QJsonDocument(manifest("1.0.5", 14)).toJson());
         StorageServer::Behaviour redirect;
         redirect.status = 302;
-        redirect.location = location == "LOOPBACK" ? f.storage.objectUrl("elsewhere/version.json").toEncoded() : location.toLatin1();
+        redirect.location =
+            location == "LOOPBACK" ? f.storage.objectUrl("elsewhere/version.json").toEncoded() : location.toLatin1();
         f.storage.putObject(UpdateFixture::kStable, {}, redirect);
         f.initAndWait();
         QCOMPARE(int(f.service().status.value()), status);

@@ -18,38 +18,34 @@ Q_IMPORT_QML_PLUGIN(Tarvik_UpdateCheckerPlugin)
 Q_IMPORT_QML_PLUGIN(Vantorel_UiPlugin)
 
 namespace {
-QQuickItem *find(QObject *root, const char *name)
-{
-    return root->findChild<QQuickItem *>(QLatin1String(name));
-}
+QQuickItem *find(QObject *root, const char *name) { return root->findChild<QQuickItem *>(QLatin1String(name)); }
 
-const char *kShell =
-    "import QtQuick\n"
-    "import QtQuick.Controls\n"
-    "import QtQuick.Layouts\n"
-    "import Tarvik.UpdateChecker\n"
-    "ApplicationWindow {\n"
-    "    width: 480; height: 360; visible: true\n"
-    "    ColumnLayout {\n"
-    "        anchors.fill: parent\n"
-    "        spacing: 0\n"
-    "        UpdateBanner { Layout.fillWidth: true }\n"
-    "        TestBuildBadge { margin: 0 }\n"
-    "        Flickable {\n"
-    "            objectName: \"list\"\n"
-    "            Layout.fillWidth: true; Layout.fillHeight: true\n"
-    "            contentHeight: column.implicitHeight\n"
-    "            clip: true\n"
-    "            ColumnLayout {\n"
-    "                id: column\n"
-    "                width: parent.width\n"
-    "                Item { implicitHeight: 600; Layout.fillWidth: true }\n"
-    "                TestBuildToggle { Layout.fillWidth: true }\n"
-    "            }\n"
-    "        }\n"
-    "    }\n"
-    "}\n";
-} // namespace
+const char *kShell = "import QtQuick\n"
+                     "import QtQuick.Controls\n"
+                     "import QtQuick.Layouts\n"
+                     "import Tarvik.UpdateChecker\n"
+                     "ApplicationWindow {\n"
+                     "    width: 480; height: 360; visible: true\n"
+                     "    ColumnLayout {\n"
+                     "        anchors.fill: parent\n"
+                     "        spacing: 0\n"
+                     "        UpdateBanner { Layout.fillWidth: true }\n"
+                     "        TestBuildBadge { margin: 0 }\n"
+                     "        Flickable {\n"
+                     "            objectName: \"list\"\n"
+                     "            Layout.fillWidth: true; Layout.fillHeight: true\n"
+                     "            contentHeight: column.implicitHeight\n"
+                     "            clip: true\n"
+                     "            ColumnLayout {\n"
+                     "                id: column\n"
+                     "                width: parent.width\n"
+                     "                Item { implicitHeight: 600; Layout.fillWidth: true }\n"
+                     "                TestBuildToggle { Layout.fillWidth: true }\n"
+                     "            }\n"
+                     "        }\n"
+                     "    }\n"
+                     "}\n";
+}  // namespace
 
 class ViewsTest : public QObject {
     Q_OBJECT
@@ -82,21 +78,44 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("percent");
         const QVariant none;
-        QTest::newRow("up to date") << int(UpdateStatus::upToDate) << none << none << false << "" << "#1565c0" << "" << "";
-        QTest::newRow("up to date with an old error") << int(UpdateStatus::upToDate) << QVariant("Update failed: x") << none
-                                                      << false << "Update failed: x" << "#c62828" << "Retry" << "";
+        QTest::newRow("up to date") << int(UpdateStatus::upToDate) << none << none << false << ""
+                                    << "#1565c0"
+                                    << ""
+                                    << "";
+        QTest::newRow("up to date with an old error")
+            << int(UpdateStatus::upToDate) << QVariant("Update failed: x") << none << false << "Update failed: x"
+            << "#c62828"
+            << "Retry"
+            << "";
         QTest::newRow("windows update") << int(UpdateStatus::windowsUpdate) << none << none << true
-                                        << "A new version is available to install." << "#1565c0" << "Update" << "";
-        QTest::newRow("error") << int(UpdateStatus::windowsUpdate) << QVariant("Update failed: Exception: boom") << none << true
-                               << "Update failed: Exception: boom" << "#c62828" << "Retry" << "";
+                                        << "A new version is available to install."
+                                        << "#1565c0"
+                                        << "Update"
+                                        << "";
+        QTest::newRow("error") << int(UpdateStatus::windowsUpdate) << QVariant("Update failed: Exception: boom") << none
+                               << true << "Update failed: Exception: boom"
+                               << "#c62828"
+                               << "Retry"
+                               << "";
         QTest::newRow("downloading") << int(UpdateStatus::windowsUpdate) << none << QVariant(0.426) << true
-                                     << "A new version is available to install." << "#1565c0" << "Update" << "43%";
-        QTest::newRow("web") << int(UpdateStatus::webRefresh) << none << none << true << "A new version is available." << "#1565c0"
-                             << "Refresh" << "";
+                                     << "A new version is available to install."
+                                     << "#1565c0"
+                                     << "Update"
+                                     << "43%";
+        QTest::newRow("web") << int(UpdateStatus::webRefresh) << none << none << true << "A new version is available."
+                             << "#1565c0"
+                             << "Refresh"
+                             << "";
         QTest::newRow("app store") << int(UpdateStatus::appStoreUpdate) << none << none << true
-                                   << "A new version is available on the App Store." << "#1565c0" << "Open App Store" << "";
+                                   << "A new version is available on the App Store."
+                                   << "#1565c0"
+                                   << "Open App Store"
+                                   << "";
         QTest::newRow("android") << int(UpdateStatus::androidUpdate) << none << none << true
-                                 << "A new version is available to install." << "#1565c0" << "Update" << "";
+                                 << "A new version is available to install."
+                                 << "#1565c0"
+                                 << "Update"
+                                 << "";
     }
     void bar()
     {
@@ -250,7 +269,8 @@ private slots:
         QCOMPARE(banner->implicitHeight(), 0.0);
         f.service().status.set(UpdateStatus::windowsUpdate);
         QVERIFY(banner->implicitHeight() > 0);
-        QCOMPARE(find(window, "bannerMessage")->property("text").toString(), QString("A new version is available to install."));
+        QCOMPARE(find(window, "bannerMessage")->property("text").toString(),
+                 QString("A new version is available to install."));
         QCOMPARE(find(window, "bannerButton")->property("text").toString(), QString("Update"));
         saveShot(window, "banner-status");
         f.service().errorMessage.set("Update failed: HttpError: Connection refused");
@@ -295,15 +315,16 @@ private slots:
         auto *model = find(window, "testBuildToggle")->property("model").value<TestBuildToggleState *>();
         QVERIFY(model);
         QStringList snacks;
-        auto snackConnection = connect(&SnackBarQueue::instance(), &SnackBarQueue::requested, this,
-                                       [&](const QString &text, int ms) { snacks << text + "|" + QString::number(ms); });
+        auto snackConnection =
+            connect(&SnackBarQueue::instance(), &SnackBarQueue::requested, this,
+                    [&](const QString &text, int ms) { snacks << text + "|" + QString::number(ms); });
         for (int i = 0; i < 5; ++i)
             model->tap();
         disconnect(snackConnection);
         QVERIFY(row->isVisible());
         QCOMPARE(snacks, (QStringList{"2 more taps…|900", "1 more tap…|900", "Test builds option unlocked|900"}));
         QCOMPARE(SnackBarQueue::instance().text(), QString("Test builds option unlocked"));
-        QCOMPARE(SnackBarQueue::instance().pendingCount(), 0);  // each hint replaces the one showing
+        QCOMPARE(SnackBarQueue::instance().pendingCount(), 0);   // each hint replaces the one showing
         QTRY_VERIFY(list->property("contentY").toDouble() > 0);  // scrolled into view
         auto *toggleSwitch = find(window, "testBuildsSwitch");
         QVERIFY(!toggleSwitch->property("checked").toBool());

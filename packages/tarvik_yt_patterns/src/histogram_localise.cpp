@@ -38,7 +38,7 @@ std::int64_t countOf(const QList<PatternEvent> &events, Instant since, QLatin1St
     return n;
 }
 
-} // namespace
+}  // namespace
 
 QList<std::int64_t> recentLiveHistogramUtc(const QList<PatternEvent> &events, Instant since)
 {

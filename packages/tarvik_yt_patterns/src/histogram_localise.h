@@ -44,13 +44,13 @@ constexpr int utcSlotOf(Instant at)
     return int(floorMod(at.time_since_epoch().count() + 4 * dayMs, weekMs) / hourMs);
 }
 
-} // namespace tarvik_yt_patterns
+}  // namespace tarvik_yt_patterns
 
 // Counts by UTC slot (any length; entries past 167 ignored, missing ones 0) -> 168 by local slot.
 QList<std::int64_t> toLocalHistogram(const QList<std::int64_t> &utcCounts, tarvik_yt_patterns::Duration offset);
 
 // Values by UTC slot (any length) -> 168 by local slot; slotClasses no input reaches hold fill.
-template<typename T>
+template <typename T>
 QList<T> permuteSlotsToLocal(const QList<T> &utcValues, tarvik_yt_patterns::Duration offset, const T &fill)
 {
     QList<T> out(tarvik_yt_patterns::kWeekSlots, fill);

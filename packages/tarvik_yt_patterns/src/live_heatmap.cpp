@@ -25,7 +25,7 @@ SlotClass slotFromVariant(const QVariant &v)
     return ok && i >= 0 && i <= int(SlotClass::unknown) ? SlotClass(i) : SlotClass::unknown;
 }
 
-} // namespace
+}  // namespace
 
 void CellPainter::paint(QPainter *painter, const QRectF &cell) const
 {
@@ -79,10 +79,7 @@ qreal LiveHeatmap::gapFor(qreal availableWidth)
     return std::clamp(room, 0.0, kGap);
 }
 
-QString LiveHeatmap::hh(int hour)
-{
-    return QStringLiteral("%1:00").arg(hour, 2, 10, QLatin1Char('0'));
-}
+QString LiveHeatmap::hh(int hour) { return QStringLiteral("%1:00").arg(hour, 2, 10, QLatin1Char('0')); }
 
 QString LiveHeatmap::dayLabel(int day)
 {
@@ -126,7 +123,7 @@ void LiveHeatmap::setCountsVariant(const QVariantList &counts)
     QList<std::int64_t> list;
     list.reserve(counts.size());
     for (const QVariant &v : counts)
-        list.append(v.toLongLong()); // anything unreadable counts as 0
+        list.append(v.toLongLong());  // anything unreadable counts as 0
     setCounts(std::move(list));
 }
 
@@ -212,8 +209,8 @@ CellPainter LiveHeatmap::countCell(std::int64_t count, std::int64_t max) const
 {
     if (const auto heat = m_palette.rampColor(count, max))
         return {*heat, false};
-    const bool outlined = m_emptyOutlineColor.isValid() && m_emptyOutlineColor.alpha() > 0
-        && m_palette.emptyBlendsWith(m_pageColor);
+    const bool outlined =
+        m_emptyOutlineColor.isValid() && m_emptyOutlineColor.alpha() > 0 && m_palette.emptyBlendsWith(m_pageColor);
     return {m_palette.emptyColor(), false, outlined ? m_emptyOutlineColor : QColor()};
 }
 
@@ -284,7 +281,8 @@ QString LiveHeatmap::toolTipFor(int slot) const
         return {};
     const int day = slot / kHours, hour = slot % kHours;
     const std::int64_t count = slot < m_counts.size() ? m_counts[slot] : 0;
-    const QString goLives = QString::number(count) + QStringLiteral(" go-live") + (count == 1 ? QString() : QStringLiteral("s"));
+    const QString goLives =
+        QString::number(count) + QStringLiteral(" go-live") + (count == 1 ? QString() : QStringLiteral("s"));
     QString text = dayLabel(day) + QLatin1Char(' ') + hh(hour) + QStringLiteral(" \u2014 ");
     if (m_overlay) {
         const SlotClass c = m_slots && slot < m_slots->size() ? (*m_slots)[slot] : SlotClass::unknown;
@@ -321,7 +319,7 @@ void LiveHeatmap::hoverLeaveEvent(QHoverEvent *) { hover(-1); }
 
 void LiveHeatmap::updateImplicitSize()
 {
-    setImplicitWidth(kDayLabelWidth + kHours * (22 + kGap)); // may change the width itself
+    setImplicitWidth(kDayLabelWidth + kHours * (22 + kGap));  // may change the width itself
     const qreal size = cellSize();
     setImplicitHeight(kHeaderHeight + kGap + kDays * (size + kGap));
 }
@@ -343,7 +341,7 @@ void LiveHeatmap::paint(QPainter *painter)
     ++m_paintCount;
     painter->setRenderHint(QPainter::Antialiasing);
     QFont font = m_fontFamily.isEmpty() ? QFont() : QFont(m_fontFamily);
-    font.setPointSizeF(kLabelPixelSize * 72.0 / 96.0); // 9.5 px (pixel sizes are integral)
+    font.setPointSizeF(kLabelPixelSize * 72.0 / 96.0);  // 9.5 px (pixel sizes are integral)
     painter->setFont(font);
     painter->setPen(m_labelColor);
 

@@ -4,25 +4,13 @@
 
 namespace tarvik_yt_patterns {
 
-Instant PatternClock::currentTime() const
-{
-    return Instant(Duration(source().nowUtc().toMSecsSinceEpoch()));
-}
+Instant PatternClock::currentTime() const { return Instant(Duration(source().nowUtc().toMSecsSinceEpoch())); }
 
-QDateTime PatternClock::toLocal(Instant at) const
-{
-    return source().localFromMSecs(at.time_since_epoch().count());
-}
+QDateTime PatternClock::toLocal(Instant at) const { return source().localFromMSecs(at.time_since_epoch().count()); }
 
-QDateTime PatternClock::toLocal(const QDateTime &dateTime) const
-{
-    return source().toLocal(dateTime);
-}
+QDateTime PatternClock::toLocal(const QDateTime &dateTime) const { return source().toLocal(dateTime); }
 
-Duration PatternClock::utcOffsetAt(Instant at) const
-{
-    return std::chrono::seconds(toLocal(at).offsetFromUtc());
-}
+Duration PatternClock::utcOffsetAt(Instant at) const { return std::chrono::seconds(toLocal(at).offsetFromUtc()); }
 
 PatternClock PatternClock::of(const Clock &clock)
 {
@@ -36,4 +24,4 @@ PatternClock PatternClock::fixed(Instant now, std::optional<QTimeZone> zone)
     return PatternClock{std::move(clock)};
 }
 
-} // namespace tarvik_yt_patterns
+}  // namespace tarvik_yt_patterns

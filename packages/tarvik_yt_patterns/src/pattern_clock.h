@@ -33,4 +33,4 @@ struct PatternClock {
     static PatternClock fixed(Instant now, std::optional<QTimeZone> zone = std::nullopt);
 };
 
-} // namespace tarvik_yt_patterns
+}  // namespace tarvik_yt_patterns

@@ -7,7 +7,6 @@
 
 using namespace tarvik_yt_patterns;
 
-
 SlotClass slotClassFromText(const QString &text)
 {
     if (text == QLatin1String("tight"))
@@ -35,21 +34,27 @@ namespace {
 QString kindName(const QJsonValue &v)
 {
     switch (v.type()) {
-    case QJsonValue::Null: return QStringLiteral("null");
-    case QJsonValue::Bool: return QStringLiteral("a boolean");
-    case QJsonValue::Double: return QStringLiteral("a number");
-    case QJsonValue::String: return QStringLiteral("text");
-    case QJsonValue::Array: return QStringLiteral("an array");
-    case QJsonValue::Object: return QStringLiteral("an object");
-    case QJsonValue::Undefined: break;
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return QStringLiteral("a boolean");
+    case QJsonValue::Double:
+        return QStringLiteral("a number");
+    case QJsonValue::String:
+        return QStringLiteral("text");
+    case QJsonValue::Array:
+        return QStringLiteral("an array");
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    case QJsonValue::Undefined:
+        break;
     }
     return QStringLiteral("undefined");
 }
 
 [[noreturn]] void wrongKind(const QString &where, const char *expected, const QJsonValue &v)
 {
-    throw TypeError(QStringLiteral("\"%1\" must be %2, not %3")
-                        .arg(where, QLatin1String(expected), kindName(v)));
+    throw TypeError(QStringLiteral("\"%1\" must be %2, not %3").arg(where, QLatin1String(expected), kindName(v)));
 }
 
 bool absent(const QJsonValue &v) { return v.isNull() || v.isUndefined(); }
@@ -64,8 +69,8 @@ std::int64_t toInteger(const QString &where, const QJsonValue &v)
     const double d = v.toDouble();
     // [-2^63, 2^63) is what converts without undefined behaviour.
     if (!std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
-        throw RangeError(QStringLiteral("\"%1\" is outside the 64-bit integer range: %2")
-                             .arg(where, QString::number(d, 'g', 17)));
+        throw RangeError(
+            QStringLiteral("\"%1\" is outside the 64-bit integer range: %2").arg(where, QString::number(d, 'g', 17)));
     return static_cast<std::int64_t>(std::trunc(d));
 }
 
@@ -79,8 +84,7 @@ std::optional<QString> textOrNull(const QJsonObject &json, const QString &key)
     return v.toString();
 }
 
-std::optional<std::int64_t> integerOrNull(const QJsonObject &json, const QString &key,
-                                          const QString &where)
+std::optional<std::int64_t> integerOrNull(const QJsonObject &json, const QString &key, const QString &where)
 {
     const QJsonValue v = json.value(key);
     if (absent(v))
@@ -101,8 +105,7 @@ std::optional<Instant> instantOrNull(const QJsonObject &json, const QString &key
     if (!ms)
         return std::nullopt;
     if (*ms > kMaxInstantMs || *ms < -kMaxInstantMs)
-        throw RangeError(QStringLiteral("\"%1\" is outside the range of an instant: %2 ms")
-                             .arg(key).arg(*ms));
+        throw RangeError(QStringLiteral("\"%1\" is outside the range of an instant: %2 ms").arg(key).arg(*ms));
     return Instant(Duration(*ms));
 }
 
@@ -134,7 +137,7 @@ QList<std::int64_t> integerList(const QJsonObject &json, const QString &key)
 }
 
 // Elements must be text or null; each is handed to convert (null as empty text).
-template<typename T, typename Convert>
+template <typename T, typename Convert>
 QList<T> textList(const QJsonObject &json, const QString &key, Convert convert)
 {
     QList<T> out;
@@ -155,7 +158,7 @@ QList<T> textList(const QJsonObject &json, const QString &key, Convert convert)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 PatternEvent PatternEvent::fromJson(const QJsonObject &json)
 {
@@ -200,12 +203,12 @@ ChannelPattern ChannelPattern::fromJson(const QJsonObject &json)
         if (!drift.isObject())
             wrongKind(QStringLiteral("driftSummary"), "an object or null", drift);
         const QJsonObject summary = drift.toObject();
-        const auto median = integerOrNull(summary, QStringLiteral("medianDriftMs"),
-                                          QStringLiteral("driftSummary.medianDriftMs"));
+        const auto median =
+            integerOrNull(summary, QStringLiteral("medianDriftMs"), QStringLiteral("driftSummary.medianDriftMs"));
         p.medianDrift = Duration(median.value_or(0));
-        p.driftSampleCount = integerOrNull(summary, QStringLiteral("sampleCount"),
-                                           QStringLiteral("driftSummary.sampleCount"))
-                                 .value_or(0);
+        p.driftSampleCount =
+            integerOrNull(summary, QStringLiteral("sampleCount"), QStringLiteral("driftSummary.sampleCount"))
+                .value_or(0);
     }
 
     p.slotCadence = textList<SlotClass>(json, QStringLiteral("slotCadence"), slotClassFromText);

@@ -25,7 +25,7 @@ using Duration = std::chrono::milliseconds;
 using Instant = std::chrono::sys_time<std::chrono::milliseconds>;
 // Largest distance from the epoch an instant may have, in milliseconds.
 inline constexpr std::int64_t kMaxInstantMs = 8'640'000'000'000'000;
-} // namespace tarvik_yt_patterns
+}  // namespace tarvik_yt_patterns
 
 // Polling class of one hour slot.
 enum class SlotClass { tight, defaultRate, relaxed, asleep, unknown };
@@ -43,7 +43,7 @@ struct PatternEvent {
     using Duration = tarvik_yt_patterns::Duration;
     using Instant = tarvik_yt_patterns::Instant;
 
-    QString kind = QStringLiteral("live");     // "live", "scheduled", "upload" or any other text
+    QString kind = QStringLiteral("live");  // "live", "scheduled", "upload" or any other text
     std::optional<QString> title;
     Instant at{};                               // the epoch when absent
     std::optional<QString> actualStartTime;     // ISO-8601 text as sent
@@ -66,15 +66,15 @@ struct ChannelPattern {
     QList<std::int64_t> scheduledHistogram;  // announcements per UTC hour slot
     std::int64_t liveObservations = 0;
     std::int64_t scheduledObservations = 0;
-    std::optional<Duration> medianDrift;     // none without a drift summary
+    std::optional<Duration> medianDrift;  // none without a drift summary
     std::int64_t driftSampleCount = 0;
-    QList<SlotClass> slotCadence;            // polling class per UTC hour slot
+    QList<SlotClass> slotCadence;  // polling class per UTC hour slot
     QString liveStatus = QStringLiteral("none");
     std::optional<std::int64_t> adminOverrideMs;
     std::int64_t effectiveBaseMs = 0;
     std::optional<Instant> lastEdgeAt;
     bool allowQuietHours = false;
-    QList<PatternEvent> events;              // in reply order
+    QList<PatternEvent> events;  // in reply order
 
     static ChannelPattern fromJson(const QJsonObject &json);
 

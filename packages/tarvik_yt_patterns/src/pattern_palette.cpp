@@ -10,7 +10,7 @@ constexpr QRgb kRampDark[PatternPalette::kRampSteps] = {0xFF123A5E, 0xFF0E5A86, 
 constexpr QRgb kRampLight[PatternPalette::kRampSteps] = {0xFFC5E4F5, 0xFF8FCCEC, 0xFF56AEDC,
                                                          0xFF2E90C6, 0xFF1E6FA0, 0xFF124F76};
 
-} // namespace
+}  // namespace
 
 QColor PatternPalette::ramp(int step) const
 {
@@ -32,7 +32,7 @@ std::optional<int> PatternPalette::rampStep(std::int64_t count, std::int64_t max
         return std::nullopt;
     const double m = max <= 0 ? 1.0 : double(max);
     const double t = std::clamp(double(count) / m, 0.0, 1.0);
-    return int(std::round(t * 5.0)); // halves away from zero
+    return int(std::round(t * 5.0));  // halves away from zero
 }
 
 std::optional<QColor> PatternPalette::rampColor(std::int64_t count, std::int64_t max) const
@@ -43,10 +43,7 @@ std::optional<QColor> PatternPalette::rampColor(std::int64_t count, std::int64_t
     return ramp(*step);
 }
 
-QColor PatternPalette::emptyColor() const
-{
-    return QColor::fromRgba(isDark ? 0xFF1A222B : 0xFFF1F4F8);
-}
+QColor PatternPalette::emptyColor() const { return QColor::fromRgba(isDark ? 0xFF1A222B : 0xFFF1F4F8); }
 
 bool PatternPalette::emptyBlendsWith(const QColor &page) const
 {
@@ -63,11 +60,16 @@ bool PatternPalette::distinguishable(const QColor &a, const QColor &b)
 QColor PatternPalette::slotColor(SlotClass slot) const
 {
     switch (slot) {
-    case SlotClass::tight: return QColor::fromRgba(0xFFF59E0B);
-    case SlotClass::defaultRate: return QColor::fromRgba(isDark ? 0xFF60A5FA : 0xFF3B82F6);
-    case SlotClass::relaxed: return QColor::fromRgba(0xFF34D399);
-    case SlotClass::asleep: return QColor::fromRgba(isDark ? 0xFF5B6470 : 0xFF9AA4B2);
-    case SlotClass::unknown: break;
+    case SlotClass::tight:
+        return QColor::fromRgba(0xFFF59E0B);
+    case SlotClass::defaultRate:
+        return QColor::fromRgba(isDark ? 0xFF60A5FA : 0xFF3B82F6);
+    case SlotClass::relaxed:
+        return QColor::fromRgba(0xFF34D399);
+    case SlotClass::asleep:
+        return QColor::fromRgba(isDark ? 0xFF5B6470 : 0xFF9AA4B2);
+    case SlotClass::unknown:
+        break;
     }
     return QColor::fromRgba(isDark ? 0xFF3A424C : 0xFFD5DBE2);
 }
@@ -75,11 +77,16 @@ QColor PatternPalette::slotColor(SlotClass slot) const
 QString slotClassLabel(SlotClass slot)
 {
     switch (slot) {
-    case SlotClass::tight: return QStringLiteral("Tight \u00B7 ~1 min");
-    case SlotClass::defaultRate: return QStringLiteral("Default \u00B7 ~5 min");
-    case SlotClass::relaxed: return QStringLiteral("Relaxed \u00B7 ~30 min");
-    case SlotClass::asleep: return QStringLiteral("Asleep \u00B7 don\u2019t poll");
-    case SlotClass::unknown: break;
+    case SlotClass::tight:
+        return QStringLiteral("Tight \u00B7 ~1 min");
+    case SlotClass::defaultRate:
+        return QStringLiteral("Default \u00B7 ~5 min");
+    case SlotClass::relaxed:
+        return QStringLiteral("Relaxed \u00B7 ~30 min");
+    case SlotClass::asleep:
+        return QStringLiteral("Asleep \u00B7 don\u2019t poll");
+    case SlotClass::unknown:
+        break;
     }
     return QStringLiteral("Learning\u2026");
 }

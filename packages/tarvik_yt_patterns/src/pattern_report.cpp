@@ -9,13 +9,20 @@ namespace {
 QString kindName(ReportSection::Kind kind)
 {
     switch (kind) {
-    case ReportSection::Kind::heading: return QStringLiteral("heading");
-    case ReportSection::Kind::note: return QStringLiteral("note");
-    case ReportSection::Kind::heatmap: return QStringLiteral("heatmap");
-    case ReportSection::Kind::rampLegend: return QStringLiteral("rampLegend");
-    case ReportSection::Kind::overlayLegend: return QStringLiteral("overlayLegend");
-    case ReportSection::Kind::placeholder: return QStringLiteral("placeholder");
-    case ReportSection::Kind::timeline: break;
+    case ReportSection::Kind::heading:
+        return QStringLiteral("heading");
+    case ReportSection::Kind::note:
+        return QStringLiteral("note");
+    case ReportSection::Kind::heatmap:
+        return QStringLiteral("heatmap");
+    case ReportSection::Kind::rampLegend:
+        return QStringLiteral("rampLegend");
+    case ReportSection::Kind::overlayLegend:
+        return QStringLiteral("overlayLegend");
+    case ReportSection::Kind::placeholder:
+        return QStringLiteral("placeholder");
+    case ReportSection::Kind::timeline:
+        break;
     }
     return QStringLiteral("timeline");
 }
@@ -66,7 +73,7 @@ QVariantMap toVariant(const ReportSection &s)
     return m;
 }
 
-} // namespace
+}  // namespace
 
 PatternReport::PatternReport(QObject *parent) : QObject(parent), m_content(std::make_unique<ReportContent>()) {}
 
@@ -114,10 +121,7 @@ void PatternReport::rebuild()
     emit contentChanged();
 }
 
-QStringList PatternReport::windowLabels() const
-{
-    return {QStringLiteral("All time"), QStringLiteral("Last 30 days")};
-}
+QStringList PatternReport::windowLabels() const { return {QStringLiteral("All time"), QStringLiteral("Last 30 days")}; }
 
 QVariantList PatternReport::chips() const
 {

@@ -15,7 +15,10 @@ const QString kDash = QStringLiteral("\u2014");
 
 QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
-QString hhmm(const QDateTime &local) { return two(local.time().hour()) + QLatin1Char(':') + two(local.time().minute()); }
+QString hhmm(const QDateTime &local)
+{
+    return two(local.time().hour()) + QLatin1Char(':') + two(local.time().minute());
+}
 
 ReportSection heading(QString text)
 {
@@ -68,7 +71,7 @@ QList<std::int64_t> histogramFrom(const std::vector<std::int64_t> &times, Instan
     return out;
 }
 
-} // namespace
+}  // namespace
 
 QString ago(Instant at, Instant now)
 {
@@ -93,7 +96,7 @@ QString driftLabel(Duration drift)
     const QString body = h == 0 ? QString::number(r) + QLatin1Char('m')
                                 : QString::number(h) + QStringLiteral("h ") + QString::number(r) + QLatin1Char('m');
     return (late ? QStringLiteral("+") : QStringLiteral("\u2212")) + body
-        + (late ? QStringLiteral(" late") : QStringLiteral(" early"));
+           + (late ? QStringLiteral(" late") : QStringLiteral(" early"));
 }
 
 QString intervalText(std::int64_t ms)
@@ -122,9 +125,9 @@ QString clockTime(const std::optional<QString> &isoText, const PatternClock &clo
     if (!isoText)
         return kDash;
     // Date, optional time of day (T or space), optional zone (Z or a signed offset).
-    static const QRegularExpression re(QStringLiteral(
-        R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[T ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
-        R"(\s?(Z|([+-])(\d\d)(?::?(\d\d))?)?)?$)"));
+    static const QRegularExpression re(
+        QStringLiteral(R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[T ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
+                       R"(\s?(Z|([+-])(\d\d)(?::?(\d\d))?)?)?$)"));
     const auto match = re.match(isoText->trimmed());
     if (!match.hasMatch())
         return kDash;
@@ -133,7 +136,7 @@ QString clockTime(const std::optional<QString> &isoText, const PatternClock &clo
     const QTime time(num(4), num(5), num(6));
     if (!date.isValid() || !time.isValid())
         return kDash;
-    if (match.capturedView(8).isEmpty()) // no zone: already local
+    if (match.capturedView(8).isEmpty())  // no zone: already local
         return two(time.hour()) + QLatin1Char(':') + two(time.minute());
     int offsetSeconds = 0;
     if (match.capturedView(8) != QLatin1String("Z")) {
@@ -154,19 +157,15 @@ std::optional<QString> driftLine(const PatternEvent &event, const PatternClock &
 {
     if (!event.drift)
         return std::nullopt;
-    const QString actual = event.actualStartTime ? clockTime(event.actualStartTime, clock)
-                                                 : clockTime(event.at, clock);
-    return QStringLiteral("scheduled ") + clockTime(event.scheduledStartTime, clock)
-        + QStringLiteral(" \u2192 live ") + actual + QStringLiteral(" (") + driftLabel(*event.drift)
-        + QLatin1Char(')');
+    const QString actual = event.actualStartTime ? clockTime(event.actualStartTime, clock) : clockTime(event.at, clock);
+    return QStringLiteral("scheduled ") + clockTime(event.scheduledStartTime, clock) + QStringLiteral(" \u2192 live ")
+           + actual + QStringLiteral(" (") + driftLabel(*event.drift) + QLatin1Char(')');
 }
 
 PatternIndex::PatternIndex(const ChannelPattern &pattern)
-    : m_liveHistogram(pattern.liveHistogram)
-    , m_scheduledHistogram(pattern.scheduledHistogram)
-    , m_slotCadence(pattern.slotCadence)
-    , m_liveTimes(timesOf(pattern.events, QLatin1String("live")))
-    , m_scheduledTimes(timesOf(pattern.events, QLatin1String("scheduled")))
+    : m_liveHistogram(pattern.liveHistogram), m_scheduledHistogram(pattern.scheduledHistogram),
+      m_slotCadence(pattern.slotCadence), m_liveTimes(timesOf(pattern.events, QLatin1String("live"))),
+      m_scheduledTimes(timesOf(pattern.events, QLatin1String("scheduled")))
 {
 }
 
@@ -198,24 +197,32 @@ const PatternIndex::Rotated &PatternIndex::rotated(Duration offset) const
     if (it == m_byRotation.end()) {
         Rotated r{toLocalHistogram(m_liveHistogram, offset), toLocalHistogram(m_scheduledHistogram, offset),
                   m_slotCadence.isEmpty() ? QList<SlotClass>()
-                                         : permuteSlotsToLocal(m_slotCadence, offset, SlotClass::unknown)};
+                                          : permuteSlotsToLocal(m_slotCadence, offset, SlotClass::unknown)};
         it = m_byRotation.insert(key, std::move(r));
     }
     return *it;
 }
 
 const QList<std::int64_t> &PatternIndex::localLiveHistogram(Duration offset) const { return rotated(offset).live; }
-const QList<std::int64_t> &PatternIndex::localScheduledHistogram(Duration offset) const { return rotated(offset).scheduled; }
+const QList<std::int64_t> &PatternIndex::localScheduledHistogram(Duration offset) const
+{
+    return rotated(offset).scheduled;
+}
 const QList<SlotClass> &PatternIndex::localSlots(Duration offset) const { return rotated(offset).slotClasses; }
 
 QString slotClassName(SlotClass slot)
 {
     switch (slot) {
-    case SlotClass::tight: return QStringLiteral("tight");
-    case SlotClass::defaultRate: return QStringLiteral("defaultRate");
-    case SlotClass::relaxed: return QStringLiteral("relaxed");
-    case SlotClass::asleep: return QStringLiteral("asleep");
-    case SlotClass::unknown: break;
+    case SlotClass::tight:
+        return QStringLiteral("tight");
+    case SlotClass::defaultRate:
+        return QStringLiteral("defaultRate");
+    case SlotClass::relaxed:
+        return QStringLiteral("relaxed");
+    case SlotClass::asleep:
+        return QStringLiteral("asleep");
+    case SlotClass::unknown:
+        break;
     }
     return QStringLiteral("unknown");
 }
@@ -243,10 +250,11 @@ ReportSection learningPlaceholder(std::int64_t count)
 {
     ReportSection s{ReportSection::Kind::placeholder};
     s.text = QStringLiteral("Still learning this channel\u2019s pattern");
-    s.detail = count == 0
-        ? QStringLiteral("No live streams seen yet. The weekly pattern appears once a few have been observed.")
-        : QString::number(count) + QStringLiteral(" live") + (count == 1 ? QString() : QStringLiteral("s"))
-            + QStringLiteral(" seen so far \u2014 the pattern sharpens after a few more.");
+    s.detail =
+        count == 0
+            ? QStringLiteral("No live streams seen yet. The weekly pattern appears once a few have been observed.")
+            : QString::number(count) + QStringLiteral(" live") + (count == 1 ? QString() : QStringLiteral("s"))
+                  + QStringLiteral(" seen so far \u2014 the pattern sharpens after a few more.");
     return s;
 }
 
@@ -268,8 +276,8 @@ QString eventLabel(const QString &kind)
     return QStringLiteral("Live stream");
 }
 
-QList<TimelineRow> timeline(const QList<PatternEvent> &events, PatternPalette palette,
-                             const PatternClock &clock, Instant now)
+QList<TimelineRow> timeline(const QList<PatternEvent> &events, PatternPalette palette, const PatternClock &clock,
+                            Instant now)
 {
     QList<TimelineRow> rows;
     const qsizetype n = std::min<qsizetype>(events.size(), kTimelineLength);
@@ -297,8 +305,8 @@ QList<TimelineRow> timeline(const QList<PatternEvent> &events, PatternPalette pa
     return rows;
 }
 
-ReportContent buildReportContent(const ChannelPattern &pattern, const PatternIndex &index,
-                                 PatternWindow window, const PatternClock &clock, PatternPalette palette)
+ReportContent buildReportContent(const ChannelPattern &pattern, const PatternIndex &index, PatternWindow window,
+                                 const PatternClock &clock, PatternPalette palette)
 {
     ReportContent c;
     c.window = window;
@@ -364,4 +372,4 @@ ReportContent buildReportContent(const ChannelPattern &pattern, const PatternInd
     return c;
 }
 
-} // namespace tarvik_yt_patterns
+}  // namespace tarvik_yt_patterns

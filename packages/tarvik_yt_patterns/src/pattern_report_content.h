@@ -20,7 +20,7 @@
 
 namespace tarvik_yt_patterns {
 
-inline constexpr Duration kRecentSpan = std::chrono::seconds(2'592'000); // 30 days
+inline constexpr Duration kRecentSpan = std::chrono::seconds(2'592'000);  // 30 days
 inline constexpr int kTimelineLength = 20;
 
 // "5m ago", "3h ago", "2d ago" (whole units truncated toward zero; the future gives "-5m ago").
@@ -57,11 +57,11 @@ private:
     };
     const Rotated &rotated(Duration offset) const;
 
-    QList<std::int64_t> m_liveHistogram, m_scheduledHistogram; // implicitly shared with the pattern
+    QList<std::int64_t> m_liveHistogram, m_scheduledHistogram;  // implicitly shared with the pattern
     QList<SlotClass> m_slotCadence;
-    std::vector<std::int64_t> m_liveTimes;      // ascending
-    std::vector<std::int64_t> m_scheduledTimes; // ascending
-    mutable QHash<std::int64_t, Rotated> m_byRotation; // key: rotation in hours
+    std::vector<std::int64_t> m_liveTimes;              // ascending
+    std::vector<std::int64_t> m_scheduledTimes;         // ascending
+    mutable QHash<std::int64_t, Rotated> m_byRotation;  // key: rotation in hours
 };
 
 struct StatusChip {
@@ -70,11 +70,11 @@ struct StatusChip {
 };
 
 struct TimelineRow {
-    QString iconName;   // "schedule", "upload", "sensors"
-    QChar iconGlyph;    // the icon's code point in the Material Icons font
-    bool iconOutlined = false; // drawn from the outlined variant of the font (uploads)
+    QString iconName;           // "schedule", "upload", "sensors"
+    QChar iconGlyph;            // the icon's code point in the Material Icons font
+    bool iconOutlined = false;  // drawn from the outlined variant of the font (uploads)
     QColor iconColor;
-    QString text;       // title, or the kind's label
+    QString text;  // title, or the kind's label
     std::optional<QString> driftLine;
     QString ago;
 };
@@ -84,19 +84,19 @@ struct ReportSection {
     ReportSection() = default;
     explicit ReportSection(Kind k) : kind(k) {}
     Kind kind = Kind::heading;
-    QString text;                            // heading / note / placeholder title
-    QString detail;                          // placeholder body
-    QList<std::int64_t> counts;              // heatmap
-    std::optional<QList<SlotClass>> slotClasses;   // heatmap
-    bool overlay = false;                    // heatmap
-    QList<TimelineRow> rows;                 // timeline
+    QString text;                                 // heading / note / placeholder title
+    QString detail;                               // placeholder body
+    QList<std::int64_t> counts;                   // heatmap
+    std::optional<QList<SlotClass>> slotClasses;  // heatmap
+    bool overlay = false;                         // heatmap
+    QList<TimelineRow> rows;                      // timeline
 };
 
 struct ReportContent {
     QList<StatusChip> chips;
     PatternWindow window = PatternWindow::allTime;
-    bool recentData = false; // the 30-day data is shown
-    bool fellBack = false;   // 30 days were asked for, too few go-lives: all-time shown
+    bool recentData = false;  // the 30-day data is shown
+    bool fellBack = false;    // 30 days were asked for, too few go-lives: all-time shown
     std::int64_t goLiveCount = 0;
     std::int64_t announcementCount = 0;
     QList<ReportSection> sections;
@@ -105,16 +105,15 @@ struct ReportContent {
 QString slotClassName(SlotClass slot);
 
 // The whole report for one build: reads the clock and the offset once.
-ReportContent buildReportContent(const ChannelPattern &pattern, const PatternIndex &index,
-                                 PatternWindow window, const PatternClock &clock,
-                                 PatternPalette palette);
+ReportContent buildReportContent(const ChannelPattern &pattern, const PatternIndex &index, PatternWindow window,
+                                 const PatternClock &clock, PatternPalette palette);
 
 // The pieces of the build, exposed for tests.
 QList<StatusChip> statusStrip(const ChannelPattern &pattern, Instant now);
 ReportSection learningPlaceholder(std::int64_t count);
-QList<TimelineRow> timeline(const QList<PatternEvent> &events, PatternPalette palette,
-                             const PatternClock &clock, Instant now);
+QList<TimelineRow> timeline(const QList<PatternEvent> &events, PatternPalette palette, const PatternClock &clock,
+                            Instant now);
 QColor eventColor(const QString &kind, PatternPalette palette);
 QString eventLabel(const QString &kind);
 
-} // namespace tarvik_yt_patterns
+}  // namespace tarvik_yt_patterns

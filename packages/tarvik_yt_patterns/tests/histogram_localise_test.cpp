@@ -29,7 +29,7 @@ PatternEvent makeEvent(const char *kind, std::int64_t atMs)
 constexpr qint64 kSunday = 1704585600000;
 constexpr qint64 kHour = 3600000;
 
-} // namespace
+}  // namespace
 
 class HistogramLocaliseTest : public QObject {
     Q_OBJECT
@@ -124,7 +124,7 @@ private slots:
         QFETCH(qint64, atMs);
         QFETCH(int, slot);
         const int got = utcSlotOf(Instant(Duration(atMs)));
-        if (slot < 0) { // check against the calendar
+        if (slot < 0) {  // check against the calendar
             const QDateTime dt = QDateTime::fromMSecsSinceEpoch(atMs, Qt::UTC);
             slot = (dt.date().dayOfWeek() % 7) * 24 + dt.time().hour();
         }
@@ -135,14 +135,12 @@ private slots:
     {
         const Instant since(Duration(kSunday + 10 * kHour));
         const QList<PatternEvent> events = {
-            makeEvent("live", kSunday + 10 * kHour),            // exactly at since: counted
-            makeEvent("live", kSunday + 10 * kHour - 1),        // 1 ms earlier: not
-            makeEvent("live", kSunday + 30 * kHour),            // Monday 06:00
-            makeEvent("Live", kSunday + 30 * kHour),            // case differs
-            makeEvent("upload", kSunday + 30 * kHour),
-            makeEvent("scheduled", kSunday + 11 * kHour),
-            makeEvent("scheduled", kSunday + 11 * kHour + 5),
-            makeEvent("scheduled", 0),
+            makeEvent("live", kSunday + 10 * kHour),      // exactly at since: counted
+            makeEvent("live", kSunday + 10 * kHour - 1),  // 1 ms earlier: not
+            makeEvent("live", kSunday + 30 * kHour),      // Monday 06:00
+            makeEvent("Live", kSunday + 30 * kHour),      // case differs
+            makeEvent("upload", kSunday + 30 * kHour),        makeEvent("scheduled", kSunday + 11 * kHour),
+            makeEvent("scheduled", kSunday + 11 * kHour + 5), makeEvent("scheduled", 0),
             makeEvent("premiere", kSunday + 12 * kHour),
         };
         const auto live = recentLiveHistogramUtc(events, since);
@@ -177,7 +175,8 @@ private slots:
         ChannelPattern p;
         const char *kinds[] = {"live", "scheduled", "upload", "other"};
         for (int i = 0; i < 3000; ++i)
-            p.events.append(makeEvent(kinds[rng.bounded(4)], kSunday + rng.bounded(60 * 24) * kHour / 24 - 40 * 24 * kHour));
+            p.events.append(
+                makeEvent(kinds[rng.bounded(4)], kSunday + rng.bounded(60 * 24) * kHour / 24 - 40 * 24 * kHour));
         p.liveHistogram.resize(170);
         for (auto &v : p.liveHistogram)
             v = rng.bounded(9);
@@ -185,14 +184,15 @@ private slots:
         p.slotCadence[3] = SlotClass::tight;
         const PatternIndex index(p);
         for (qint64 s : {kSunday - 50 * 24 * kHour, kSunday - 10 * 24 * kHour, kSunday, kSunday + 100 * 24 * kHour,
-                               qint64(p.events[17].at.time_since_epoch().count())}) {
+                         qint64(p.events[17].at.time_since_epoch().count())}) {
             const Instant since{Duration(s)};
             QCOMPARE(index.recentLiveCount(since), recentLiveCount(p.events, since));
             QCOMPARE(index.recentScheduledCount(since), recentScheduledCount(p.events, since));
             QCOMPARE(index.recentLiveHistogramUtc(since), recentLiveHistogramUtc(p.events, since));
             QCOMPARE(index.recentScheduledHistogramUtc(since), recentScheduledHistogramUtc(p.events, since));
         }
-        for (Duration offset : {Duration(0), Duration(19800000), Duration(-12600000), Duration(20700000), Duration(19800000)}) {
+        for (Duration offset :
+             {Duration(0), Duration(19800000), Duration(-12600000), Duration(20700000), Duration(19800000)}) {
             QCOMPARE(index.localLiveHistogram(offset), toLocalHistogram(p.liveHistogram, offset));
             QCOMPARE(index.localSlots(offset), permuteSlotsToLocal(p.slotCadence, offset, SlotClass::unknown));
         }

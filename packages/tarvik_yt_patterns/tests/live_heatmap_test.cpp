@@ -24,7 +24,7 @@ QList<std::int64_t> countsWith(std::initializer_list<std::pair<int, std::int64_t
 
 int slotOf(int day, int hour) { return day * 24 + hour; }
 
-} // namespace
+}  // namespace
 
 class LiveHeatmapTest : public QObject {
     Q_OBJECT
@@ -33,7 +33,7 @@ private slots:
     {
         QTest::addColumn<qint64>("count");
         QTest::addColumn<qint64>("max");
-        QTest::addColumn<int>("step"); // -1: none
+        QTest::addColumn<int>("step");  // -1: none
         QTest::newRow("1/10") << 1LL << 10LL << 1;
         QTest::newRow("3/10") << 3LL << 10LL << 2;
         QTest::newRow("2/4") << 2LL << 4LL << 3;
@@ -127,7 +127,7 @@ private slots:
         QList<SlotClass> slotClasses(168, SlotClass::relaxed);
         slotClasses[slotOf(3, 3)] = SlotClass::asleep;
         h.setSlotClasses(slotClasses);
-        QCOMPARE(h.cell(0, 1).color, dark.ramp(1)); // overlay still off
+        QCOMPARE(h.cell(0, 1).color, dark.ramp(1));  // overlay still off
         h.setOverlay(true);
         QCOMPARE(h.cell(3, 3).color.rgba(), 0xFF5B6470u);
         QVERIFY(h.cell(3, 3).hatched);
@@ -155,12 +155,18 @@ private slots:
         QTest::newRow("never seen") << false << false << slotOf(1, 4) << "Mon 04:00 \u2014 never seen live";
         QTest::newRow("one") << false << false << slotOf(0, 7) << "Sun 07:00 \u2014 1 go-live";
         QTest::newRow("two, Saturday 23:00") << false << false << slotOf(6, 23) << "Sat 23:00 \u2014 2 go-lives";
-        QTest::newRow("overlay, tight, three") << true << true << slotOf(2, 19) << "Tue 19:00 \u2014 Tight \u00B7 ~1 min \u00B7 3 go-lives";
-        QTest::newRow("overlay, asleep, none") << true << true << slotOf(3, 3) << "Wed 03:00 \u2014 Asleep \u00B7 don\u2019t poll";
-        QTest::newRow("overlay, one") << true << true << slotOf(0, 7) << "Sun 07:00 \u2014 Relaxed \u00B7 ~30 min \u00B7 1 go-live";
-        QTest::newRow("overlay, no slotClasses") << true << false << slotOf(2, 19) << "Tue 19:00 \u2014 Learning\u2026 \u00B7 3 go-lives";
-        QTest::newRow("overlay, past the slotClasses") << true << true << slotOf(6, 23) << "Sat 23:00 \u2014 Learning\u2026 \u00B7 2 go-lives";
-        QTest::newRow("slotClasses without overlay") << false << true << slotOf(3, 3) << "Wed 03:00 \u2014 never seen live";
+        QTest::newRow("overlay, tight, three")
+            << true << true << slotOf(2, 19) << "Tue 19:00 \u2014 Tight \u00B7 ~1 min \u00B7 3 go-lives";
+        QTest::newRow("overlay, asleep, none")
+            << true << true << slotOf(3, 3) << "Wed 03:00 \u2014 Asleep \u00B7 don\u2019t poll";
+        QTest::newRow("overlay, one") << true << true << slotOf(0, 7)
+                                      << "Sun 07:00 \u2014 Relaxed \u00B7 ~30 min \u00B7 1 go-live";
+        QTest::newRow("overlay, no slotClasses")
+            << true << false << slotOf(2, 19) << "Tue 19:00 \u2014 Learning\u2026 \u00B7 3 go-lives";
+        QTest::newRow("overlay, past the slotClasses")
+            << true << true << slotOf(6, 23) << "Sat 23:00 \u2014 Learning\u2026 \u00B7 2 go-lives";
+        QTest::newRow("slotClasses without overlay")
+            << false << true << slotOf(3, 3) << "Wed 03:00 \u2014 never seen live";
     }
     void toolTips()
     {
@@ -170,7 +176,7 @@ private slots:
         QFETCH(QString, text);
         LiveHeatmap h;
         h.setCounts(countsWith({{slotOf(0, 7), 1}, {slotOf(6, 23), 2}, {slotOf(2, 19), 3}}));
-        QList<SlotClass> slotClasses(167, SlotClass::relaxed); // one short of a week
+        QList<SlotClass> slotClasses(167, SlotClass::relaxed);  // one short of a week
         slotClasses[slotOf(2, 19)] = SlotClass::tight;
         slotClasses[slotOf(3, 3)] = SlotClass::asleep;
         if (withSlots)
@@ -201,11 +207,11 @@ private slots:
             QCOMPARE(h.slotAt(r.center().x(), r.center().y()), slot);
             QCOMPARE(h.slotAt(r.left() + 0.01, r.top() + 0.01), slot);
             QCOMPARE(h.slotAt(r.right() - 0.01, r.bottom() - 0.01), slot);
-            QCOMPARE(h.slotAt(r.center().x(), r.bottom() + 0.5), -1); // the gap below
+            QCOMPARE(h.slotAt(r.center().x(), r.bottom() + 0.5), -1);  // the gap below
         }
         QCOMPARE(h.cellRect(0).topLeft(), QPointF(30, 14));
-        QCOMPARE(h.slotAt(10, 30), -1);   // day labels
-        QCOMPARE(h.slotAt(40, 5), -1);    // hour header
+        QCOMPARE(h.slotAt(10, 30), -1);  // day labels
+        QCOMPARE(h.slotAt(40, 5), -1);   // hour header
         QCOMPARE(h.slotAt(h.cellRect(167).right() + 1, h.cellRect(167).center().y()), -1);
         QCOMPARE(h.slotAt(40, h.cellRect(167).bottom() + 5), -1);
         QCOMPARE(h.implicitHeight(), 14 + 7 * (size + 2));
@@ -226,7 +232,8 @@ private slots:
                 width: 640; height: 240; visible: true
                 property alias view: view
                 LiveHeatmapView { id: view; x: 10; y: 40; width: 606 }
-            })", QUrl());
+            })",
+                          QUrl());
         std::unique_ptr<QObject> root(component.create());
         if (!root) {
             for (const auto &e : component.errors())
@@ -253,7 +260,7 @@ private slots:
         QVERIFY(!heat->toolTipVisible());
         QTRY_COMPARE(heat->toolTipText(), QStringLiteral("Fri 02:00 \u2014 never seen live"));
 
-        QTest::mouseMove(window, QPoint(2, 2)); // off the grid
+        QTest::mouseMove(window, QPoint(2, 2));  // off the grid
         QCOMPARE(heat->hoveredSlot(), -1);
         QVERIFY(!heat->toolTipVisible());
     }
@@ -279,7 +286,7 @@ private slots:
         QCOMPARE(pixel(slotOf(2, 19)), dark.ramp(5));
         QCOMPARE(pixel(slotOf(0, 7)), dark.ramp(1));
         QCOMPARE(pixel(slotOf(6, 0)), dark.emptyColor());
-        QCOMPARE(image.pixelColor(h.cellRect(0).right() + 1, h.cellRect(0).center().y()).alpha(), 0); // gap
+        QCOMPARE(image.pixelColor(h.cellRect(0).right() + 1, h.cellRect(0).center().y()).alpha(), 0);  // gap
 
         h.setSlotClasses(slotClasses);
         h.setOverlay(true);
@@ -296,7 +303,7 @@ private slots:
                 (image.pixelColor(x, y) == dark.slotColor(SlotClass::asleep) ? plain : striped)++;
         QVERIFY(plain > 0);
         QVERIFY(striped > 0);
-        for (int y = asleep.top(); y <= asleep.bottom(); ++y) // stripes are lighter, never darker
+        for (int y = asleep.top(); y <= asleep.bottom(); ++y)  // stripes are lighter, never darker
             QVERIFY(image.pixelColor(asleep.left(), y).lightness() >= dark.slotColor(SlotClass::asleep).lightness());
 
         // Cell painters ask for a repaint only when their look changes.

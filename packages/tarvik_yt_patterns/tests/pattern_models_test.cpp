@@ -30,7 +30,7 @@ QPair<QString, QString> readOutcome(const QByteArray &json)
     }
 }
 
-} // namespace
+}  // namespace
 
 class PatternModelsTest : public QObject {
     Q_OBJECT
@@ -86,9 +86,9 @@ private slots:
         QCOMPARE(p.scheduledObservations, 12);
         QVERIFY(p.medianDrift == 90000ms);
         QCOMPARE(p.driftSampleCount, 7);
-        QCOMPARE(p.slotCadence, (QList<SlotClass>{SlotClass::tight, SlotClass::unknown, SlotClass::unknown,
-                                                  SlotClass::asleep, SlotClass::defaultRate,
-                                                  SlotClass::relaxed, SlotClass::unknown}));
+        QCOMPARE(p.slotCadence,
+                 (QList<SlotClass>{SlotClass::tight, SlotClass::unknown, SlotClass::unknown, SlotClass::asleep,
+                                   SlotClass::defaultRate, SlotClass::relaxed, SlotClass::unknown}));
         QCOMPARE(p.liveStatus, QStringLiteral("upcoming"));
         QVERIFY(p.adminOverrideMs == 60000);
         QCOMPARE(p.effectiveBaseMs, 300000);
@@ -123,8 +123,9 @@ private slots:
         QTest::newRow("empty object") << QByteArray(R"({"driftSummary": {}})") << true << 0LL << 0LL;
         QTest::newRow("null median") << QByteArray(R"({"driftSummary": {"medianDriftMs": null, "sampleCount": 3}})")
                                      << true << 0LL << 3LL;
-        QTest::newRow("negative, truncated") << QByteArray(R"({"driftSummary": {"medianDriftMs": -1500.9, "sampleCount": 2.9}})")
-                                             << true << -1500LL << 2LL;
+        QTest::newRow("negative, truncated")
+            << QByteArray(R"({"driftSummary": {"medianDriftMs": -1500.9, "sampleCount": 2.9}})") << true << -1500LL
+            << 2LL;
     }
     void driftSummary()
     {
@@ -155,8 +156,8 @@ private slots:
     {
         QFETCH(QByteArray, number);
         QFETCH(qint64, expected);
-        const ChannelPattern p = ChannelPattern::fromJson(obj("{\"liveObservations\": " + number
-                                                              + ", \"liveHistogram\": [" + number + "]}"));
+        const ChannelPattern p = ChannelPattern::fromJson(
+            obj("{\"liveObservations\": " + number + ", \"liveHistogram\": [" + number + "]}"));
         QCOMPARE(p.liveObservations, expected);
         QCOMPARE(p.liveHistogram, QList<std::int64_t>{expected});
     }
@@ -192,23 +193,33 @@ private slots:
         QTest::newRow("numeric channelId") << QByteArray(R"({"channelId": 5})") << T << "\"channelId\"";
         QTest::newRow("title object") << QByteArray(R"({"title": {}})") << T << "\"title\"";
         QTest::newRow("histogram object") << QByteArray(R"({"liveHistogram": {}})") << T << "\"liveHistogram\"";
-        QTest::newRow("histogram null element") << QByteArray(R"({"liveHistogram": [1, null, 2]})") << T << "\"liveHistogram[1]\"";
-        QTest::newRow("histogram text element") << QByteArray(R"({"scheduledHistogram": ["1"]})") << T << "\"scheduledHistogram[0]\"";
-        QTest::newRow("dropped histogram") << QByteArray(R"({"uploadHistogram": [true]})") << T << "\"uploadHistogram[0]\"";
-        QTest::newRow("histogram huge element") << QByteArray(R"({"liveHistogram": [1e19]})") << R << "\"liveHistogram[0]\"";
+        QTest::newRow("histogram null element")
+            << QByteArray(R"({"liveHistogram": [1, null, 2]})") << T << "\"liveHistogram[1]\"";
+        QTest::newRow("histogram text element")
+            << QByteArray(R"({"scheduledHistogram": ["1"]})") << T << "\"scheduledHistogram[0]\"";
+        QTest::newRow("dropped histogram")
+            << QByteArray(R"({"uploadHistogram": [true]})") << T << "\"uploadHistogram[0]\"";
+        QTest::newRow("histogram huge element")
+            << QByteArray(R"({"liveHistogram": [1e19]})") << R << "\"liveHistogram[0]\"";
         QTest::newRow("count as text") << QByteArray(R"({"liveObservations": "4"})") << T << "\"liveObservations\"";
-        QTest::newRow("count huge") << QByteArray(R"({"liveObservations": 9223372036854775808})") << R << "\"liveObservations\"";
-        QTest::newRow("count -huge") << QByteArray(R"({"scheduledObservations": -1e19})") << R << "\"scheduledObservations\"";
+        QTest::newRow("count huge") << QByteArray(R"({"liveObservations": 9223372036854775808})") << R
+                                    << "\"liveObservations\"";
+        QTest::newRow("count -huge") << QByteArray(R"({"scheduledObservations": -1e19})") << R
+                                     << "\"scheduledObservations\"";
         QTest::newRow("dropped count") << QByteArray(R"({"uploadObservations": []})") << T << "\"uploadObservations\"";
         QTest::newRow("driftSummary array") << QByteArray(R"({"driftSummary": []})") << T << "\"driftSummary\"";
-        QTest::newRow("median text") << QByteArray(R"({"driftSummary": {"medianDriftMs": "1"}})") << T << "medianDriftMs";
-        QTest::newRow("sampleCount bool") << QByteArray(R"({"driftSummary": {"sampleCount": true}})") << T << "sampleCount";
+        QTest::newRow("median text") << QByteArray(R"({"driftSummary": {"medianDriftMs": "1"}})") << T
+                                     << "medianDriftMs";
+        QTest::newRow("sampleCount bool")
+            << QByteArray(R"({"driftSummary": {"sampleCount": true}})") << T << "sampleCount";
         QTest::newRow("cadence number") << QByteArray(R"({"slotCadence": ["tight", 1]})") << T << "\"slotCadence[1]\"";
         QTest::newRow("cadence text") << QByteArray(R"({"slotCadence": "tight"})") << T << "\"slotCadence\"";
         QTest::newRow("proposal object") << QByteArray(R"({"pollingProposal": [{}]})") << T << "\"pollingProposal[0]\"";
-        QTest::newRow("conflicts number") << QByteArray(R"({"proposalConflicts": ["overPoll", 3]})") << T << "\"proposalConflicts[1]\"";
+        QTest::newRow("conflicts number")
+            << QByteArray(R"({"proposalConflicts": ["overPoll", 3]})") << T << "\"proposalConflicts[1]\"";
         QTest::newRow("liveStatus bool") << QByteArray(R"({"liveStatus": false})") << T << "\"liveStatus\"";
-        QTest::newRow("scheduledStartTime number") << QByteArray(R"({"scheduledStartTime": 0})") << T << "\"scheduledStartTime\"";
+        QTest::newRow("scheduledStartTime number")
+            << QByteArray(R"({"scheduledStartTime": 0})") << T << "\"scheduledStartTime\"";
         QTest::newRow("override text") << QByteArray(R"({"adminOverrideMs": "60000"})") << T << "\"adminOverrideMs\"";
         QTest::newRow("base array") << QByteArray(R"({"effectiveBaseMs": [1]})") << T << "\"effectiveBaseMs\"";
         QTest::newRow("lastEdgeAt text") << QByteArray(R"({"lastEdgeAt": "2024"})") << T << "\"lastEdgeAt\"";
@@ -219,12 +230,15 @@ private slots:
         QTest::newRow("event kind number") << QByteArray(R"({"events": [{"kind": 1}]})") << T << "\"kind\"";
         QTest::newRow("event videoId number") << QByteArray(R"({"events": [{"videoId": 1}]})") << T << "\"videoId\"";
         QTest::newRow("event at text") << QByteArray(R"({"events": [{"at": "0"}]})") << T << "\"at\"";
-        QTest::newRow("event start number") << QByteArray(R"({"events": [{"actualStartTime": 1}]})") << T << "\"actualStartTime\"";
+        QTest::newRow("event start number")
+            << QByteArray(R"({"events": [{"actualStartTime": 1}]})") << T << "\"actualStartTime\"";
         QTest::newRow("event drift text") << QByteArray(R"({"events": [{"driftMs": "1"}]})") << T << "\"driftMs\"";
         QTest::newRow("event drift huge") << QByteArray(R"({"events": [{"driftMs": 1e30}]})") << R << "\"driftMs\"";
         // The first bad value in reading order wins, whatever the key order of the text.
-        QTest::newRow("reading order") << QByteArray(R"({"events": 5, "allowQuietHours": 1, "channelId": 3})") << T << "\"channelId\"";
-        QTest::newRow("reading order 2") << QByteArray(R"({"events": 5, "allowQuietHours": 1})") << T << "\"allowQuietHours\"";
+        QTest::newRow("reading order") << QByteArray(R"({"events": 5, "allowQuietHours": 1, "channelId": 3})") << T
+                                       << "\"channelId\"";
+        QTest::newRow("reading order 2") << QByteArray(R"({"events": 5, "allowQuietHours": 1})") << T
+                                         << "\"allowQuietHours\"";
     }
     void failures()
     {

@@ -10,7 +10,7 @@ using namespace tarvik_yt_patterns;
 
 namespace {
 
-constexpr qint64 kNow = 1710936000000; // 2024-03-20 12:00 UTC, a Wednesday
+constexpr qint64 kNow = 1710936000000;  // 2024-03-20 12:00 UTC, a Wednesday
 constexpr qint64 kMin = 60000, kHour = 60 * kMin, kDay = 24 * kHour;
 const Instant now{Duration(kNow)};
 
@@ -35,7 +35,8 @@ QByteArray liveEvents(int n, std::int64_t ago, const char *kind = "live")
 // "kind" or "kind:text" per section.
 QStringList outline(const ReportContent &c)
 {
-    static const char *names[] = {"heading", "note", "heatmap", "rampLegend", "overlayLegend", "placeholder", "timeline"};
+    static const char *names[] = {"heading",       "note",        "heatmap", "rampLegend",
+                                  "overlayLegend", "placeholder", "timeline"};
     QStringList out;
     for (const ReportSection &s : c.sections) {
         QString line = QString::fromLatin1(names[int(s.kind)]);
@@ -64,21 +65,29 @@ void setProcessZone(const QByteArray &tz)
 
 const QString liveAllTime = QStringLiteral("heading:When they go live \u2014 all time");
 const QString liveRecent = QStringLiteral("heading:When they go live \u2014 last 30 days");
-const QString fallback = QStringLiteral("note:Not enough recent data yet \u2014 showing all-time. (Recent activity is collected from now on.)");
+const QString fallback = QStringLiteral(
+    "note:Not enough recent data yet \u2014 showing all-time. (Recent activity is collected from now on.)");
 const QString localNote = QStringLiteral("note:Shown in your local time (current offset). Stored as UTC.");
 const QString announceHead = QStringLiteral("heading:When they announce (scheduled)");
-const QString announceNote = QStringLiteral("note:When upcoming streams are announced \u2014 often earlier than the actual go-live. Collected from now on.");
+const QString announceNote = QStringLiteral(
+    "note:When upcoming streams are announced \u2014 often earlier than the actual go-live. Collected from now on.");
 const QString pollingHead = QStringLiteral("heading:Recommended polling");
-const QString pollingNote = QStringLiteral("note:How often each hour would be checked. Tight around live windows, relaxed when quiet.");
-const QString asleepNote = QStringLiteral("note:The \u201Casleep\u201D band is a proposal \u2014 quiet-hours polling is off for this channel, so a live is never missed.");
+const QString pollingNote =
+    QStringLiteral("note:How often each hour would be checked. Tight around live windows, relaxed when quiet.");
+const QString asleepNote = QStringLiteral("note:The \u201Casleep\u201D band is a proposal \u2014 quiet-hours polling "
+                                          "is off for this channel, so a live is never missed.");
 const QString activity = QStringLiteral("heading:Recent activity");
 
-} // namespace
+}  // namespace
 
 class PatternReportContentTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { qunsetenv("TZ"); tzset(); }
+    void cleanup()
+    {
+        qunsetenv("TZ");
+        tzset();
+    }
 
     void ago_data()
     {
@@ -161,22 +170,29 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QStringList>("chips");
         QTest::newRow("empty") << QByteArray("{}")
-            << QStringList{"State=Not live", "Poll interval=0 min", "Last live=\u2014", "Go-lives=0", "Confidence=Learning"};
-        QTest::newRow("live, override, drift") << QByteArray(R"({"liveStatus":"live","effectiveBaseMs":3600000,"adminOverrideMs":5,
-                "lastEdgeAt":)" + QByteArray::number(kNow - 3 * kHour) + R"(,"liveObservations":3,
+                               << QStringList{"State=Not live", "Poll interval=0 min", "Last live=\u2014", "Go-lives=0",
+                                              "Confidence=Learning"};
+        QTest::newRow("live, override, drift")
+            << QByteArray(R"({"liveStatus":"live","effectiveBaseMs":3600000,"adminOverrideMs":5,
+                "lastEdgeAt":)"
+                          + QByteArray::number(kNow - 3 * kHour) + R"(,"liveObservations":3,
                 "driftSummary":{"medianDriftMs":-7800000,"sampleCount":12}})")
-            << QStringList{"State=Live now", "Poll interval=1 h (override)", "Last live=3h ago", "Go-lives=3",
-                           "Vs schedule=\u22122h 10m early (n=12)", "Confidence=Medium"};
-        QTest::newRow("zero drift, no samples") << QByteArray(R"({"liveStatus":"upcoming","effectiveBaseMs":4500000,
+            << QStringList{"State=Live now", "Poll interval=1 h (override)",          "Last live=3h ago",
+                           "Go-lives=3",     "Vs schedule=\u22122h 10m early (n=12)", "Confidence=Medium"};
+        QTest::newRow("zero drift, no samples")
+            << QByteArray(R"({"liveStatus":"upcoming","effectiveBaseMs":4500000,
                 "driftSummary":{},"liveObservations":5})")
-            << QStringList{"State=Not live", "Poll interval=1.3 h", "Last live=\u2014", "Go-lives=5",
-                           "Vs schedule=on time (n=0)", "Confidence=Medium"};
-        QTest::newRow("late drift, high") << QByteArray(R"({"liveStatus":"LIVE","liveObservations":6,
+            << QStringList{"State=Not live", "Poll interval=1.3 h",       "Last live=\u2014",
+                           "Go-lives=5",     "Vs schedule=on time (n=0)", "Confidence=Medium"};
+        QTest::newRow("late drift, high")
+            << QByteArray(R"({"liveStatus":"LIVE","liveObservations":6,
                 "driftSummary":{"medianDriftMs":3600000,"sampleCount":1}})")
-            << QStringList{"State=Not live", "Poll interval=0 min", "Last live=\u2014", "Go-lives=6",
-                           "Vs schedule=+1h 0m late (n=1)", "Confidence=High"};
-        QTest::newRow("two go-lives") << QByteArray(R"({"liveObservations":2, "lastEdgeAt":)" + QByteArray::number(kNow + 5 * kMin) + "}")
-            << QStringList{"State=Not live", "Poll interval=0 min", "Last live=-5m ago", "Go-lives=2", "Confidence=Learning"};
+            << QStringList{"State=Not live", "Poll interval=0 min",           "Last live=\u2014",
+                           "Go-lives=6",     "Vs schedule=+1h 0m late (n=1)", "Confidence=High"};
+        QTest::newRow("two go-lives") << QByteArray(R"({"liveObservations":2, "lastEdgeAt":)"
+                                                    + QByteArray::number(kNow + 5 * kMin) + "}")
+                                      << QStringList{"State=Not live", "Poll interval=0 min", "Last live=-5m ago",
+                                                     "Go-lives=2", "Confidence=Learning"};
     }
     void statusStrip()
     {
@@ -191,44 +207,61 @@ private slots:
     void sections_data()
     {
         QTest::addColumn<QByteArray>("json");
-        QTest::addColumn<int>("window"); // 0 all time, 1 last 30 days
+        QTest::addColumn<int>("window");  // 0 all time, 1 last 30 days
         QTest::addColumn<QStringList>("outline");
         QTest::addColumn<bool>("recentData");
 
         const QByteArray cadence = R"("slotCadence":["tight","asleep"],)";
-        QTest::newRow("30 days, 2 recent: fallback") << QByteArray(R"({"liveObservations":10,"scheduledObservations":4,)" + cadence
-                + R"("events":[)" + liveEvents(2, kDay) + "," + liveEvents(5, 40 * kDay) + "]}")
-            << 1 << QStringList{liveAllTime, fallback, "heatmap", "rampLegend", localNote, announceHead, announceNote, "heatmap",
-                                pollingHead, pollingNote, "heatmap:overlay", "overlayLegend", asleepNote, activity, "timeline"}
+        QTest::newRow("30 days, 2 recent: fallback")
+            << QByteArray(R"({"liveObservations":10,"scheduledObservations":4,)" + cadence + R"("events":[)"
+                          + liveEvents(2, kDay) + "," + liveEvents(5, 40 * kDay) + "]}")
+            << 1 << QStringList{liveAllTime,       fallback,        "heatmap",  "rampLegend", localNote,
+                                announceHead,      announceNote,    "heatmap",  pollingHead,  pollingNote,
+                                "heatmap:overlay", "overlayLegend", asleepNote, activity,     "timeline"}
             << false;
-        QTest::newRow("30 days, 3 recent") << QByteArray(R"({"liveObservations":10,"scheduledObservations":4,"allowQuietHours":true,)"
-                + cadence + R"("events":[)" + liveEvents(3, kDay) + "]}")
-            << 1 << QStringList{liveRecent, "heatmap", "rampLegend", localNote, pollingHead, pollingNote, "heatmap:overlay",
-                                "overlayLegend", activity, "timeline"}
+        QTest::newRow("30 days, 3 recent")
+            << QByteArray(R"({"liveObservations":10,"scheduledObservations":4,"allowQuietHours":true,)" + cadence
+                          + R"("events":[)" + liveEvents(3, kDay) + "]}")
+            << 1 << QStringList{liveRecent,  "heatmap",         "rampLegend",    localNote, pollingHead,
+                                pollingNote, "heatmap:overlay", "overlayLegend", activity,  "timeline"}
             << true;
-        QTest::newRow("30 days, 3 recent, 3 announced") << QByteArray(R"({"liveObservations":1,"events":[)" + liveEvents(3, kDay) + ","
-                + liveEvents(3, 2 * kDay, "scheduled") + "]}")
-            << 1 << QStringList{liveRecent, "heatmap", "rampLegend", localNote, announceHead, announceNote, "heatmap", activity, "timeline"}
+        QTest::newRow("30 days, 3 recent, 3 announced")
+            << QByteArray(R"({"liveObservations":1,"events":[)" + liveEvents(3, kDay) + ","
+                          + liveEvents(3, 2 * kDay, "scheduled") + "]}")
+            << 1 << QStringList{liveRecent,   "heatmap", "rampLegend", localNote, announceHead,
+                                announceNote, "heatmap", activity,     "timeline"}
             << true;
-        QTest::newRow("30 days boundary: one event exactly 30 days ago") << QByteArray(R"({"liveObservations":0,"events":[)"
-                + liveEvents(2, kDay) + ",{\"at\":" + QByteArray::number(kNow - 30 * kDay) + "}]}")
+        QTest::newRow("30 days boundary: one event exactly 30 days ago")
+            << QByteArray(R"({"liveObservations":0,"events":[)" + liveEvents(2, kDay)
+                          + ",{\"at\":" + QByteArray::number(kNow - 30 * kDay) + "}]}")
             << 1 << QStringList{liveRecent, "heatmap", "rampLegend", localNote, activity, "timeline"} << true;
-        QTest::newRow("30 days boundary: one event 1 ms earlier") << QByteArray(R"({"liveObservations":0,"events":[)"
-                + liveEvents(2, kDay) + ",{\"at\":" + QByteArray::number(kNow - 30 * kDay - 1) + "}]}")
-            << 1 << QStringList{"placeholder:No live streams seen yet. The weekly pattern appears once a few have been observed.",
-                                activity, "timeline"} << false;
-        QTest::newRow("all time, 2: placeholder") << QByteArray(R"({"liveObservations":2,"scheduledObservations":9})")
-            << 0 << QStringList{"placeholder:2 lives seen so far \u2014 the pattern sharpens after a few more."} << false;
-        QTest::newRow("all time, 1") << QByteArray(R"({"liveObservations":1})")
-            << 0 << QStringList{"placeholder:1 live seen so far \u2014 the pattern sharpens after a few more."} << false;
-        QTest::newRow("all time, 0, events") << QByteArray(R"({"events":[{"kind":"upload"}]})")
-            << 0 << QStringList{"placeholder:No live streams seen yet. The weekly pattern appears once a few have been observed.",
-                                activity, "timeline"} << false;
-        QTest::newRow("5 go-lives, 2 announcements, no cadence") << QByteArray(R"({"liveObservations":5,"scheduledObservations":2})")
-            << 0 << QStringList{liveAllTime, "heatmap", "rampLegend", localNote} << false;
-        QTest::newRow("quiet hours allowed") << QByteArray(R"({"liveObservations":3,"allowQuietHours":true,)" + cadence + R"("events":null})")
-            << 0 << QStringList{liveAllTime, "heatmap", "rampLegend", localNote, pollingHead, pollingNote, "heatmap:overlay",
-                                "overlayLegend"} << false;
+        QTest::newRow("30 days boundary: one event 1 ms earlier")
+            << QByteArray(R"({"liveObservations":0,"events":[)" + liveEvents(2, kDay)
+                          + ",{\"at\":" + QByteArray::number(kNow - 30 * kDay - 1) + "}]}")
+            << 1
+            << QStringList{"placeholder:No live streams seen yet. The weekly pattern appears once a few have been "
+                           "observed.",
+                           activity, "timeline"}
+            << false;
+        QTest::newRow("all time, 2: placeholder")
+            << QByteArray(R"({"liveObservations":2,"scheduledObservations":9})") << 0
+            << QStringList{"placeholder:2 lives seen so far \u2014 the pattern sharpens after a few more."} << false;
+        QTest::newRow("all time, 1")
+            << QByteArray(R"({"liveObservations":1})") << 0
+            << QStringList{"placeholder:1 live seen so far \u2014 the pattern sharpens after a few more."} << false;
+        QTest::newRow("all time, 0, events") << QByteArray(R"({"events":[{"kind":"upload"}]})") << 0
+                                             << QStringList{"placeholder:No live streams seen yet. The weekly pattern "
+                                                            "appears once a few have been observed.",
+                                                            activity, "timeline"}
+                                             << false;
+        QTest::newRow("5 go-lives, 2 announcements, no cadence")
+            << QByteArray(R"({"liveObservations":5,"scheduledObservations":2})") << 0
+            << QStringList{liveAllTime, "heatmap", "rampLegend", localNote} << false;
+        QTest::newRow("quiet hours allowed")
+            << QByteArray(R"({"liveObservations":3,"allowQuietHours":true,)" + cadence + R"("events":null})") << 0
+            << QStringList{liveAllTime, "heatmap",   "rampLegend",      localNote,
+                           pollingHead, pollingNote, "heatmap:overlay", "overlayLegend"}
+            << false;
     }
     void sections()
     {
@@ -249,15 +282,15 @@ private slots:
         // announcement recently at Wed 08:00 UTC.
         QByteArray json = R"({"liveObservations":10,"scheduledObservations":3,"liveHistogram":[4],
             "scheduledHistogram":[0,2],"slotCadence":["tight","relaxed"],"events":[)"
-            + liveEvents(3, 2 * kHour) + "," + liveEvents(1, 4 * kHour, "scheduled") + "]}";
+                          + liveEvents(3, 2 * kHour) + "," + liveEvents(1, 4 * kHour, "scheduled") + "]}";
         const ChannelPattern p = pattern(json);
-        const auto zone = QTimeZone(QByteArrayLiteral("Asia/Kolkata")); // UTC+5:30 -> +5 slotClasses
+        const auto zone = QTimeZone(QByteArrayLiteral("Asia/Kolkata"));  // UTC+5:30 -> +5 slotClasses
         const PatternClock clock = PatternClock::fixed(now, zone);
 
         const ReportContent all = build(p, PatternWindow::allTime, clock);
         QCOMPARE(all.sections[1].kind, ReportSection::Kind::heatmap);
         QCOMPARE(all.sections[1].counts[5], 4);
-        QCOMPARE(all.sections[6].counts[6], 2); // announcements, all time
+        QCOMPARE(all.sections[6].counts[6], 2);  // announcements, all time
         const ReportSection &overlay = all.sections[9];
         QVERIFY(overlay.overlay);
         QCOMPARE(overlay.slotClasses->size(), kWeekSlots);
@@ -269,9 +302,10 @@ private slots:
         const ReportContent recent = build(p, PatternWindow::recent30, clock);
         QVERIFY(recent.recentData);
         QCOMPARE(recent.goLiveCount, 3);
-        const int wed10Local = 3 * 24 + 10 + 5; // Wed 10:00 UTC; events at 9:58..10:00
+        const int wed10Local = 3 * 24 + 10 + 5;  // Wed 10:00 UTC; events at 9:58..10:00
         QCOMPARE(recent.sections[1].counts[wed10Local - 1] + recent.sections[1].counts[wed10Local], 3);
-        QCOMPARE(std::accumulate(recent.sections[1].counts.begin(), recent.sections[1].counts.end(), std::int64_t(0)), 3);
+        QCOMPARE(std::accumulate(recent.sections[1].counts.begin(), recent.sections[1].counts.end(), std::int64_t(0)),
+                 3);
         // Chips are the pattern's own fields.
         QCOMPARE(recent.chips[3].value, QStringLiteral("10"));
         QCOMPARE(recent.chips.last().value, QStringLiteral("High"));
@@ -338,24 +372,28 @@ private slots:
         QCOMPARE(tarvik_yt_patterns::clockTime(iso, PatternClock::fixed(now, QTimeZone(zone))), text);
         setProcessZone(zone);
         QCOMPARE(tarvik_yt_patterns::clockTime(iso, PatternClock::fixed(now)), text);
-        QCOMPARE(tarvik_yt_patterns::clockTime(std::optional<QString>(), PatternClock::fixed(now)), QStringLiteral("\u2014"));
+        QCOMPARE(tarvik_yt_patterns::clockTime(std::optional<QString>(), PatternClock::fixed(now)),
+                 QStringLiteral("\u2014"));
     }
 
     void driftLine()
     {
         const PatternClock paris = PatternClock::fixed(now, QTimeZone(QByteArrayLiteral("Europe/Paris")));
         PatternEvent e;
-        e.at = Instant(Duration(kNow)); // 13:00 in Paris
+        e.at = Instant(Duration(kNow));  // 13:00 in Paris
         e.drift = 7min;
         e.scheduledStartTime = QStringLiteral("2024-03-20T17:00:00Z");
         e.actualStartTime = QStringLiteral("2024-03-20T17:07:00Z");
-        QCOMPARE(tarvik_yt_patterns::driftLine(e, paris), std::optional<QString>(QStringLiteral("scheduled 18:00 \u2192 live 18:07 (+7m late)")));
+        QCOMPARE(tarvik_yt_patterns::driftLine(e, paris),
+                 std::optional<QString>(QStringLiteral("scheduled 18:00 \u2192 live 18:07 (+7m late)")));
         e.actualStartTime.reset();
-        QCOMPARE(tarvik_yt_patterns::driftLine(e, paris), std::optional<QString>(QStringLiteral("scheduled 18:00 \u2192 live 13:00 (+7m late)")));
+        QCOMPARE(tarvik_yt_patterns::driftLine(e, paris),
+                 std::optional<QString>(QStringLiteral("scheduled 18:00 \u2192 live 13:00 (+7m late)")));
         e.scheduledStartTime.reset();
         e.actualStartTime = QStringLiteral("later");
         e.drift = -12min;
-        QCOMPARE(tarvik_yt_patterns::driftLine(e, paris), std::optional<QString>(QStringLiteral("scheduled \u2014 \u2192 live \u2014 (\u221212m early)")));
+        QCOMPARE(tarvik_yt_patterns::driftLine(e, paris),
+                 std::optional<QString>(QStringLiteral("scheduled \u2014 \u2192 live \u2014 (\u221212m early)")));
         e.drift.reset();
         e.scheduledStartTime = QStringLiteral("2024-03-20T17:00:00Z");
         e.actualStartTime = QStringLiteral("2024-03-20T17:07:00Z");
@@ -366,8 +404,9 @@ private slots:
     {
         QByteArrayList events;
         events << R"({"kind":"live","at":)" + QByteArray::number(kNow - 5 * kMin) + "}";
-        events << R"({"kind":"scheduled","title":"Big show","at":)" + QByteArray::number(kNow - 3 * kHour)
-                      + R"(,"driftMs":420000,"scheduledStartTime":"2024-03-20T08:00:00Z","actualStartTime":"2024-03-20T08:07:00Z"})";
+        events
+            << R"({"kind":"scheduled","title":"Big show","at":)" + QByteArray::number(kNow - 3 * kHour)
+                   + R"(,"driftMs":420000,"scheduledStartTime":"2024-03-20T08:00:00Z","actualStartTime":"2024-03-20T08:07:00Z"})";
         events << R"({"kind":"upload","at":)" + QByteArray::number(kNow - 2 * kDay) + "}";
         events << R"({"kind":"premiere"})";
         for (int i = 0; i < 21; ++i)
@@ -388,7 +427,8 @@ private slots:
             QCOMPARE(rows[1].iconGlyph, QChar(0xE8B5));
             QVERIFY(!rows[1].iconOutlined);
             QCOMPARE(rows[1].iconColor, QColor::fromRgba(0xFFD97706));
-            QCOMPARE(rows[1].driftLine, std::optional<QString>(QStringLiteral("scheduled 08:00 \u2192 live 08:07 (+7m late)")));
+            QCOMPARE(rows[1].driftLine,
+                     std::optional<QString>(QStringLiteral("scheduled 08:00 \u2192 live 08:07 (+7m late)")));
             QCOMPARE(rows[1].ago, QStringLiteral("3h ago"));
             QCOMPARE(rows[2].text, QStringLiteral("Upload"));
             QCOMPARE(rows[2].iconName, QStringLiteral("upload"));
@@ -396,10 +436,10 @@ private slots:
             QVERIFY(rows[2].iconOutlined);
             QCOMPARE(rows[2].iconColor, QColor::fromRgba(dark ? 0xFF3B82F6 : 0xFF2563EB));
             QCOMPARE(rows[2].ago, QStringLiteral("2d ago"));
-            QCOMPARE(rows[3].text, QStringLiteral("Live stream")); // unknown kind
+            QCOMPARE(rows[3].text, QStringLiteral("Live stream"));  // unknown kind
             QCOMPARE(rows[3].iconName, QStringLiteral("sensors"));
             QCOMPARE(rows[3].iconColor, rows[0].iconColor);
-            QCOMPARE(rows[3].ago, QStringLiteral("19802d ago")); // the epoch
+            QCOMPARE(rows[3].ago, QStringLiteral("19802d ago"));  // the epoch
             QCOMPARE(rows[19].text, QStringLiteral("t15"));
         }
         QCOMPARE(tarvik_yt_patterns::eventLabel(QStringLiteral("scheduled")), QStringLiteral("Scheduled stream"));

@@ -52,11 +52,13 @@ private slots:
         QSignalSpy rebuilt(&report, &PatternReport::contentChanged);
         report.setDark(true);
         QCOMPARE(rebuilt.size(), 1);
-        QCOMPARE(report.sections().last().toMap().value("rows").toList().first().toMap().value("iconColor").value<QColor>(),
-                 QColor::fromRgba(0xFF3B82F6));
+        QCOMPARE(
+            report.sections().last().toMap().value("rows").toList().first().toMap().value("iconColor").value<QColor>(),
+            QColor::fromRgba(0xFF3B82F6));
         QCOMPARE(report.rampColors().first().value<QColor>(), QColor::fromRgba(0xFF123A5E));
         QCOMPARE(report.overlayKeys().size(), 4);
-        QCOMPARE(report.overlayKeys().last().toMap().value("label").toString(), QStringLiteral("Asleep \u00B7 don\u2019t poll"));
+        QCOMPARE(report.overlayKeys().last().toMap().value("label").toString(),
+                 QStringLiteral("Asleep \u00B7 don\u2019t poll"));
         report.setDark(true);
         QCOMPARE(rebuilt.size(), 1);
 
@@ -66,7 +68,7 @@ private slots:
         QVERIFY(picked.isEmpty());
         report.pickWindow(1);
         QCOMPARE(picked, QList<PatternWindow>{PatternWindow::recent30});
-        QCOMPARE(report.windowIndex(), 0); // the owner decides
+        QCOMPARE(report.windowIndex(), 0);  // the owner decides
     }
 };
 

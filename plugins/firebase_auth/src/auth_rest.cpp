@@ -32,7 +32,7 @@ AuthError errorFromReply(int status, const QByteArray &body)
         code = QStringLiteral("internal-error");
     return AuthError(code, message);
 }
-} // namespace
+}  // namespace
 
 AuthRest::AuthRest(QUrl identityToolkit, QUrl secureToken, QString apiKey, QObject *parent)
     : QObject(parent), m_identityToolkit(std::move(identityToolkit)), m_secureToken(std::move(secureToken)),
@@ -94,7 +94,8 @@ QCoro::Task<QJsonObject> AuthRest::lookup(QString idToken)
 {
     const QJsonObject body{{QStringLiteral("idToken"), idToken}};
     const QUrl url = endpoint(m_identityToolkit, QStringLiteral("/v1/accounts:lookup"));
-    const QJsonObject reply = co_await post(url, "application/json", QJsonDocument(body).toJson(QJsonDocument::Compact));
+    const QJsonObject reply =
+        co_await post(url, "application/json", QJsonDocument(body).toJson(QJsonDocument::Compact));
     const QJsonArray users = reply.value(QLatin1String("users")).toArray();
     if (users.isEmpty() || !users.first().isObject())
         throw AuthError(QStringLiteral("user-not-found"), QStringLiteral("no user record for the token"));
@@ -104,9 +105,9 @@ QCoro::Task<QJsonObject> AuthRest::lookup(QString idToken)
 QCoro::Task<QJsonObject> AuthRest::refresh(QString refreshToken)
 {
     const QByteArray body = formField(QStringLiteral("grant_type"), QStringLiteral("refresh_token")) + '&'
-        + formField(QStringLiteral("refresh_token"), refreshToken);
+                            + formField(QStringLiteral("refresh_token"), refreshToken);
     const QUrl url = endpoint(m_secureToken, QStringLiteral("/v1/token"));
     co_return co_await post(url, "application/x-www-form-urlencoded", body);
 }
 
-} // namespace firebase_auth
+}  // namespace firebase_auth

@@ -43,4 +43,4 @@ private:
     QNetworkAccessManager m_network;
 };
 
-} // namespace firebase_auth
+}  // namespace firebase_auth

@@ -124,15 +124,14 @@ class FirebaseAuthPlugin : public QObject {
     Q_OBJECT
 public:
     explicit FirebaseAuthPlugin(engine::PluginRegistrar *registrar)
-        : QObject(registrar->messenger()),
-          m_messenger(registrar->messenger()),
-          m_channel(registrar->messenger(), kChannel, engine::ChannelSide::plugin),
-          m_store(kStoreService, this)
+        : QObject(registrar->messenger()), m_messenger(registrar->messenger()),
+          m_channel(registrar->messenger(), kChannel, engine::ChannelSide::plugin), m_store(kStoreService, this)
     {
-        m_channel.setMethodCallHandler([this](const QString &method, const QVariant &arguments, engine::MethodResult result) {
-            auto task = dispatch(method, arguments, result);
-            Q_UNUSED(task);
-        });
+        m_channel.setMethodCallHandler(
+            [this](const QString &method, const QVariant &arguments, engine::MethodResult result) {
+                auto task = dispatch(method, arguments, result);
+                Q_UNUSED(task);
+            });
     }
 
 signals:
@@ -179,7 +178,8 @@ private:
             throw AuthError(QStringLiteral("configuration-error"), endpoints.error);
 
         m_loading = true;
-        m_rest = std::make_unique<AuthRest>(endpoints.identityToolkit, endpoints.secureToken, app->options.apiKey, this);
+        m_rest =
+            std::make_unique<AuthRest>(endpoints.identityToolkit, endpoints.secureToken, app->options.apiKey, this);
         m_storeKey = storeKeyOf(app->name, app->options.projectId);
         const std::optional<QByteArray> secret = co_await m_store.read(m_storeKey);
         if (secret) {
@@ -215,7 +215,8 @@ private:
         }
         co_await renewIdToken();
         if (!m_session)
-            throw AuthError(QStringLiteral("no-current-user"), QStringLiteral("signed out while the token was renewed"));
+            throw AuthError(QStringLiteral("no-current-user"),
+                            QStringLiteral("signed out while the token was renewed"));
         co_return QVariant(m_session->idToken);
     }
 
@@ -231,7 +232,8 @@ private:
             if (generation == m_generation && m_session) {
                 const QString idToken = reply.value(QLatin1String("id_token")).toString();
                 if (idToken.isEmpty())
-                    throw AuthError(QStringLiteral("internal-error"), QStringLiteral("the token reply has no ID token"));
+                    throw AuthError(QStringLiteral("internal-error"),
+                                    QStringLiteral("the token reply has no ID token"));
                 m_session->idToken = idToken;
                 m_session->idTokenExpiresAtMs =
                     QDateTime::currentMSecsSinceEpoch() + secondsOf(reply.value(QLatin1String("expires_in"))) * 1000;
@@ -261,7 +263,8 @@ private:
         const QString idToken = args.value(QStringLiteral("idToken")).toString();
         const QString accessToken = args.value(QStringLiteral("accessToken")).toString();
         if (providerId != QLatin1String("google.com"))
-            throw AuthError(QStringLiteral("invalid-credential"), QStringLiteral("unsupported provider: ") + providerId);
+            throw AuthError(QStringLiteral("invalid-credential"),
+                            QStringLiteral("unsupported provider: ") + providerId);
         if (idToken.isEmpty() && accessToken.isEmpty()) {
             throw AuthError(QStringLiteral("invalid-credential"),
                             QStringLiteral("the credential has neither an ID token nor an access token"));
@@ -288,7 +291,8 @@ private:
             session.user.email = record.value(QLatin1String("email")).toString(session.user.email);
             session.user.photoUrl = record.value(QLatin1String("photoUrl")).toString(session.user.photoUrl);
         } catch (const AuthError &error) {
-            logLine(QStringLiteral("account lookup failed (") + error.code + QStringLiteral("); using the provider's profile"));
+            logLine(QStringLiteral("account lookup failed (") + error.code
+                    + QStringLiteral("); using the provider's profile"));
         }
 
         ++m_generation;
@@ -340,16 +344,17 @@ private:
     std::optional<Session> m_session;
 };
 
-} // namespace
+}  // namespace
 
-} // namespace firebase_auth
+}  // namespace firebase_auth
 
 void startFirebaseAuthSessionRead()
 {
     const firebase_auth::AuthEndpoints &settings = firebase_auth::authEndpoints();
     if (!settings.projectId.isEmpty())
-        firebase_auth::SessionStore::prefetch(firebase_auth::kStoreService,
-                                              firebase_auth::storeKeyOf(firebase_auth::kDefaultAppName, settings.projectId));
+        firebase_auth::SessionStore::prefetch(
+            firebase_auth::kStoreService,
+            firebase_auth::storeKeyOf(firebase_auth::kDefaultAppName, settings.projectId));
 }
 
 void registerFirebaseAuthPlugin(engine::PluginRegistrar *registrar)

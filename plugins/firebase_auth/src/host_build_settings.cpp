@@ -39,16 +39,17 @@ AuthEndpoints readEndpoints()
     out.projectId = settings.value(QLatin1String("firebase")).toObject().value(QLatin1String("projectId")).toString();
     out.identityToolkit = QUrl(settings.value(QLatin1String("identityToolkitUrl")).toString());
     out.secureToken = QUrl(settings.value(QLatin1String("secureTokenUrl")).toString());
-    for (const auto &[key, url] : {std::pair{"identityToolkitUrl", out.identityToolkit}, std::pair{"secureTokenUrl", out.secureToken}}) {
+    for (const auto &[key, url] :
+         {std::pair{"identityToolkitUrl", out.identityToolkit}, std::pair{"secureTokenUrl", out.secureToken}}) {
         if (!isAllowedEndpoint(url)) {
             out.error = QStringLiteral("the build setting ") + QLatin1String(key)
-                + QStringLiteral(" is not an https (or loopback http) address");
+                        + QStringLiteral(" is not an https (or loopback http) address");
             break;
         }
     }
     return out;
 }
-} // namespace
+}  // namespace
 
 const AuthEndpoints &authEndpoints()
 {
@@ -56,4 +57,4 @@ const AuthEndpoints &authEndpoints()
     return endpoints;
 }
 
-} // namespace firebase_auth
+}  // namespace firebase_auth

@@ -19,4 +19,4 @@ const AuthEndpoints &authEndpoints();
 // https, or plain http to a loopback host only.
 bool isAllowedEndpoint(const QUrl &url);
 
-} // namespace firebase_auth
+}  // namespace firebase_auth

@@ -59,24 +59,30 @@ public:
     void run(std::function<QKeychain::Job *()> make, Relay *relay)
     {
         QPointer<Relay> target(relay);
-        QMetaObject::invokeMethod(m_context, [make = std::move(make), target] {
-            QKeychain::Job *job = make();
-            job->setAutoDelete(false);
-            job->setInsecureFallback(false);  // never write the secret in clear text
-            QObject::connect(job, &QKeychain::Job::finished, job, [job, target] {
-                SessionStore::Outcome outcome{int(job->error()), job->errorString(), {}};
-                if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job))
-                    outcome.data = read->binaryData();
-                job->deleteLater();
-                if (target) {
-                    QMetaObject::invokeMethod(target, [target, outcome] {
-                        if (target)
-                            target->finish(outcome);
-                    }, Qt::QueuedConnection);
-                }
-            });
-            job->start();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context,
+            [make = std::move(make), target] {
+                QKeychain::Job *job = make();
+                job->setAutoDelete(false);
+                job->setInsecureFallback(false);  // never write the secret in clear text
+                QObject::connect(job, &QKeychain::Job::finished, job, [job, target] {
+                    SessionStore::Outcome outcome{int(job->error()), job->errorString(), {}};
+                    if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job))
+                        outcome.data = read->binaryData();
+                    job->deleteLater();
+                    if (target) {
+                        QMetaObject::invokeMethod(
+                            target,
+                            [target, outcome] {
+                                if (target)
+                                    target->finish(outcome);
+                            },
+                            Qt::QueuedConnection);
+                    }
+                });
+                job->start();
+            },
+            Qt::QueuedConnection);
     }
 
 private:
@@ -90,7 +96,8 @@ private:
 
     void stop()
     {
-        QMetaObject::invokeMethod(m_context, [context = m_context] { delete context; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context, [context = m_context] { delete context; }, Qt::QueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -128,7 +135,7 @@ std::function<QKeychain::Job *()> jobOf(const QString &service, const QString &k
     };
 }
 
-} // namespace
+}  // namespace
 
 SessionStore::SessionStore(QString service, QObject *parent) : QObject(parent), m_service(std::move(service)) {}
 
@@ -182,7 +189,9 @@ QCoro::Task<bool> SessionStore::write(QString key, QByteArray secret)
 {
     // A read prefetched and never taken would no longer be true.
     prefetched().erase(entryName(m_service, key));
-    const std::function<void(QKeychain::WritePasswordJob *)> setData = [secret](auto *job) { job->setBinaryData(secret); };
+    const std::function<void(QKeychain::WritePasswordJob *)> setData = [secret](auto *job) {
+        job->setBinaryData(secret);
+    };
     std::function<QKeychain::Job *()> job = jobOf<QKeychain::WritePasswordJob>(m_service, key, setData);
     const Outcome outcome = co_await runJob(std::move(job));
     if (outcome.error == QKeychain::NoError)
@@ -202,6 +211,6 @@ QCoro::Task<bool> SessionStore::remove(QString key)
     co_return false;
 }
 
-} // namespace firebase_auth
+}  // namespace firebase_auth
 
 #include "session_store.moc"

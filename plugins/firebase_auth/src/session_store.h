@@ -45,4 +45,4 @@ private:
     bool m_reported = false;
 };
 
-} // namespace firebase_auth
+}  // namespace firebase_auth

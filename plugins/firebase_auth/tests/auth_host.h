@@ -34,7 +34,8 @@ public:
     bool start()
     {
         m_peer = std::make_unique<DevstackPeer>(QStringLiteral("start-auth-emulator"),
-                                                QStringList{QStringLiteral("--port"), QString::number(DevstackPeer::freePort()),
+                                                QStringList{QStringLiteral("--port"),
+                                                            QString::number(DevstackPeer::freePort()),
                                                             QStringLiteral("--project"), kProject});
         if (!m_peer->start()) {
             m_error = m_peer->error();
@@ -57,8 +58,8 @@ public:
     bool deleteAllAccounts()
     {
         QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(url().toString() + QStringLiteral("/emulator/v1/projects/") + kProject
-                                     + QStringLiteral("/accounts")));
+        QNetworkRequest request(
+            QUrl(url().toString() + QStringLiteral("/emulator/v1/projects/") + kProject + QStringLiteral("/accounts")));
         request.setRawHeader("Authorization", "Bearer owner");
         QNetworkReply *reply = network.deleteResource(request);
         if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000))
@@ -103,12 +104,17 @@ struct Host {
 inline QString googleIdToken(const QString &subject, const QString &email, const QString &name)
 {
     const auto part = [](const QJsonObject &json) {
-        return QJsonDocument(json).toJson(QJsonDocument::Compact).toBase64(QByteArray::Base64UrlEncoding
-                                                                           | QByteArray::OmitTrailingEquals);
+        return QJsonDocument(json)
+            .toJson(QJsonDocument::Compact)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     };
     const QJsonObject header{{"alg", "none"}, {"typ", "JWT"}};
-    const QJsonObject payload{{"iss", "https://accounts.google.com"}, {"aud", "test-client"}, {"sub", subject},
-                              {"email", email}, {"email_verified", true}, {"name", name},
+    const QJsonObject payload{{"iss", "https://accounts.google.com"},
+                              {"aud", "test-client"},
+                              {"sub", subject},
+                              {"email", email},
+                              {"email_verified", true},
+                              {"name", name},
                               {"picture", "https://example.com/" + subject + ".png"}};
     return QString::fromLatin1(part(header) + '.' + part(payload) + '.');
 }
@@ -120,4 +126,4 @@ inline QJsonObject claims(const QString &jwt)
     return QJsonDocument::fromJson(QByteArray::fromBase64(payload, QByteArray::Base64UrlEncoding)).object();
 }
 
-} // namespace auth_host
+}  // namespace auth_host

@@ -12,7 +12,7 @@ using namespace auth_host;
 using namespace Qt::StringLiterals;
 
 namespace {
-} // namespace
+}  // namespace
 
 class FirebaseAuthNoStoreTest : public QObject {
     Q_OBJECT

@@ -40,7 +40,7 @@ bool inAnyPlainFile(const QByteArray &needle)
     }
     return false;
 }
-} // namespace
+}  // namespace
 
 class FirebaseAuthPluginTest : public QObject {
     Q_OBJECT

@@ -49,4 +49,4 @@ bool FirebaseAppRegistry::add(const FirebaseApp &app)
     return true;
 }
 
-} // namespace firebase_core
+}  // namespace firebase_core

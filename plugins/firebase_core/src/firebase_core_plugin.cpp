@@ -11,10 +11,7 @@ namespace firebase_core {
 
 namespace {
 
-bool isText(const QVariant &value)
-{
-    return value.metaType().id() == QMetaType::QString;
-}
+bool isText(const QVariant &value) { return value.metaType().id() == QMetaType::QString; }
 
 // Reads the options map; returns the problem in words, or an empty text when they are usable.
 QString readOptions(const QVariant &value, FirebaseOptions *options)
@@ -55,8 +52,7 @@ QString readOptions(const QVariant &value, FirebaseOptions *options)
 class FirebaseCorePlugin : public QObject {
 public:
     explicit FirebaseCorePlugin(engine::PluginRegistrar *registrar)
-        : QObject(registrar->messenger()),
-          m_registry(FirebaseAppRegistry::forMessenger(registrar->messenger())),
+        : QObject(registrar->messenger()), m_registry(FirebaseAppRegistry::forMessenger(registrar->messenger())),
           m_channel(registrar->messenger(), QStringLiteral("vantorel/firebase_core"), engine::ChannelSide::plugin)
     {
         m_channel.setMethodCallHandler(
@@ -94,7 +90,8 @@ private:
         const QVariant name = args.value(QStringLiteral("name"));
         if (!name.isNull()) {
             if (!isText(name) || name.toString().isEmpty()) {
-                result.error(QStringLiteral("bad-arguments"), QStringLiteral("The app's \"name\" must be non-empty text."));
+                result.error(QStringLiteral("bad-arguments"),
+                             QStringLiteral("The app's \"name\" must be non-empty text."));
                 return;
             }
             app.name = name.toString();
@@ -116,9 +113,9 @@ private:
     engine::MethodChannel m_channel;
 };
 
-} // namespace
+}  // namespace
 
-} // namespace firebase_core
+}  // namespace firebase_core
 
 void registerFirebaseCorePlugin(engine::PluginRegistrar *registrar)
 {

@@ -17,7 +17,7 @@ QVariantMap goodOptions()
             {"projectId", "demo-project"}, {"authDomain", "demo.example"}, {"storageBucket", "demo.bucket"}};
 }
 
-} // namespace
+}  // namespace
 
 class FirebaseCorePluginTest : public QObject {
     Q_OBJECT
@@ -124,19 +124,32 @@ void FirebaseCorePluginTest::badOptions_data()
         o.insert(key, value);
         return QVariant(QVariantMap{{"options", o}});
     };
-    QTest::newRow("no arguments") << QVariant() << "bad-arguments" << "options";
-    QTest::newRow("arguments not a map") << QVariant(QVariantList{}) << "bad-arguments" << "options";
-    QTest::newRow("no options") << QVariant(QVariantMap{{"name", "x"}}) << "bad-options" << "\"options\"";
-    QTest::newRow("options not a map") << QVariant(QVariantMap{{"options", "k"}}) << "bad-options" << "\"options\"";
-    QTest::newRow("apiKey missing") << without("apiKey") << "bad-options" << "\"apiKey\" is missing";
-    QTest::newRow("appId missing") << without("appId") << "bad-options" << "\"appId\" is missing";
-    QTest::newRow("projectId missing") << without("projectId") << "bad-options" << "\"projectId\" is missing";
-    QTest::newRow("apiKey null") << with("apiKey", QVariant()) << "bad-options" << "\"apiKey\" is missing";
-    QTest::newRow("apiKey empty") << with("apiKey", "") << "bad-options" << "\"apiKey\" is empty";
-    QTest::newRow("projectId empty") << with("projectId", "") << "bad-options" << "\"projectId\" is empty";
-    QTest::newRow("apiKey a number") << with("apiKey", 42) << "bad-options" << "\"apiKey\" must be text";
-    QTest::newRow("appId a list") << with("appId", QVariantList{"a"}) << "bad-options" << "\"appId\" must be text";
-    QTest::newRow("authDomain a number") << with("authDomain", 1) << "bad-options" << "\"authDomain\" must be text";
+    QTest::newRow("no arguments") << QVariant() << "bad-arguments"
+                                  << "options";
+    QTest::newRow("arguments not a map") << QVariant(QVariantList{}) << "bad-arguments"
+                                         << "options";
+    QTest::newRow("no options") << QVariant(QVariantMap{{"name", "x"}}) << "bad-options"
+                                << "\"options\"";
+    QTest::newRow("options not a map") << QVariant(QVariantMap{{"options", "k"}}) << "bad-options"
+                                       << "\"options\"";
+    QTest::newRow("apiKey missing") << without("apiKey") << "bad-options"
+                                    << "\"apiKey\" is missing";
+    QTest::newRow("appId missing") << without("appId") << "bad-options"
+                                   << "\"appId\" is missing";
+    QTest::newRow("projectId missing") << without("projectId") << "bad-options"
+                                       << "\"projectId\" is missing";
+    QTest::newRow("apiKey null") << with("apiKey", QVariant()) << "bad-options"
+                                 << "\"apiKey\" is missing";
+    QTest::newRow("apiKey empty") << with("apiKey", "") << "bad-options"
+                                  << "\"apiKey\" is empty";
+    QTest::newRow("projectId empty") << with("projectId", "") << "bad-options"
+                                     << "\"projectId\" is empty";
+    QTest::newRow("apiKey a number") << with("apiKey", 42) << "bad-options"
+                                     << "\"apiKey\" must be text";
+    QTest::newRow("appId a list") << with("appId", QVariantList{"a"}) << "bad-options"
+                                  << "\"appId\" must be text";
+    QTest::newRow("authDomain a number") << with("authDomain", 1) << "bad-options"
+                                         << "\"authDomain\" must be text";
     QTest::newRow("name empty") << QVariant(QVariantMap{{"name", ""}, {"options", goodOptions()}}) << "bad-arguments"
                                 << "\"name\"";
     QTest::newRow("name a number") << QVariant(QVariantMap{{"name", 3}, {"options", goodOptions()}}) << "bad-arguments"

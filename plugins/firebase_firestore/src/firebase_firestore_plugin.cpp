@@ -25,7 +25,7 @@ private:
     engine::MethodChannel m_channel;
 };
 
-} // namespace
+}  // namespace
 
 void registerFirebaseFirestorePlugin(engine::PluginRegistrar *registrar)
 {

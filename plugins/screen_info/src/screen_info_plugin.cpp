@@ -16,8 +16,9 @@ public:
     {
         // Registered for completeness; the application does not use it.
         m_channel.setMethodCallHandler([](const QString &method, const QVariant &, engine::MethodResult result) {
-            result.error(QStringLiteral("not-implemented"),
-                         QStringLiteral("Screen information is not available in this build (method \"%1\").").arg(method));
+            result.error(
+                QStringLiteral("not-implemented"),
+                QStringLiteral("Screen information is not available in this build (method \"%1\").").arg(method));
         });
     }
 
@@ -25,7 +26,7 @@ private:
     engine::MethodChannel m_channel;
 };
 
-} // namespace
+}  // namespace
 
 void registerScreenInfoPlugin(engine::PluginRegistrar *registrar)
 {

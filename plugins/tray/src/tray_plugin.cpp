@@ -20,10 +20,7 @@ namespace {
 
 const QString kBadArguments = QStringLiteral("bad-arguments");
 
-bool isType(const QVariant &value, QMetaType::Type type)
-{
-    return value.metaType().id() == type;
-}
+bool isType(const QVariant &value, QMetaType::Type type) { return value.metaType().id() == type; }
 
 bool isInteger(const QVariant &value)
 {
@@ -71,9 +68,8 @@ public:
         : QObject(registrar->messenger()),
           m_channel(registrar->messenger(), QStringLiteral("vantorel/tray"), engine::ChannelSide::plugin)
     {
-        m_channel.setMethodCallHandler([this](const QString &method, const QVariant &arguments, engine::MethodResult result) {
-            handle(method, arguments, result);
-        });
+        m_channel.setMethodCallHandler([this](const QString &method, const QVariant &arguments,
+                                              engine::MethodResult result) { handle(method, arguments, result); });
     }
 
     ~TrayPlugin() override { destroyIcon(); }
@@ -103,7 +99,8 @@ private:
     void initSystemTray(const QVariant &arguments, const engine::MethodResult &result)
     {
         if (!isType(arguments, QMetaType::QVariantMap))
-            return result.error(kBadArguments, QStringLiteral("initSystemTray takes a map with title, toolTip and iconPath."));
+            return result.error(kBadArguments,
+                                QStringLiteral("initSystemTray takes a map with title, toolTip and iconPath."));
         const QVariantMap args = arguments.toMap();
         QString title, toolTip, iconPath;
         if (!textMember(args, QStringLiteral("title"), &title) || !textMember(args, QStringLiteral("toolTip"), &toolTip)
@@ -111,8 +108,9 @@ private:
             return result.error(kBadArguments, QStringLiteral("title, toolTip and iconPath must be text."));
         QImageReader reader(iconPath);
         if (iconPath.isEmpty() || !reader.canRead())
-            return result.error(QStringLiteral("bad-icon"),
-                                QStringLiteral("Cannot read the icon file \"%1\": %2").arg(iconPath, reader.errorString()));
+            return result.error(
+                QStringLiteral("bad-icon"),
+                QStringLiteral("Cannot read the icon file \"%1\": %2").arg(iconPath, reader.errorString()));
         if (!m_icon) {
             m_icon = new QSystemTrayIcon(this);
             connect(m_icon, &QSystemTrayIcon::activated, this, &TrayPlugin::onActivated);
@@ -129,8 +127,10 @@ private:
     void setContextMenu(const QVariant &arguments, const engine::MethodResult &result)
     {
         if (!m_icon)
-            return result.error(QStringLiteral("no-icon"), QStringLiteral("setContextMenu needs the icon: call initSystemTray first."));
-        const QVariant items = isType(arguments, QMetaType::QVariantMap) ? arguments.toMap().value(QStringLiteral("items")) : QVariant();
+            return result.error(QStringLiteral("no-icon"),
+                                QStringLiteral("setContextMenu needs the icon: call initSystemTray first."));
+        const QVariant items =
+            isType(arguments, QMetaType::QVariantMap) ? arguments.toMap().value(QStringLiteral("items")) : QVariant();
         if (!isType(items, QMetaType::QVariantList))
             return result.error(kBadArguments, QStringLiteral("setContextMenu takes a map with \"items\", a list."));
         auto menu = std::make_unique<QMenu>();
@@ -165,7 +165,8 @@ private:
             return QStringLiteral("unknown kind \"%1\"").arg(kind);
         if (!textMember(map, QStringLiteral("label"), &label))
             return QStringLiteral("\"label\" must be text");
-        if (!boolMember(map, QStringLiteral("checked"), false, &checked) || !boolMember(map, QStringLiteral("enabled"), true, &enabled))
+        if (!boolMember(map, QStringLiteral("checked"), false, &checked)
+            || !boolMember(map, QStringLiteral("enabled"), true, &enabled))
             return QStringLiteral("\"checked\" and \"enabled\" must be true or false");
         const QVariant key = map.value(QStringLiteral("key"));
         if (!key.isNull() && !isInteger(key) && !isType(key, QMetaType::QString))
@@ -194,11 +195,20 @@ private:
     {
         QString event;
         switch (reason) {
-        case QSystemTrayIcon::Trigger: event = QStringLiteral("click"); break;
-        case QSystemTrayIcon::DoubleClick: event = QStringLiteral("double-click"); break;
-        case QSystemTrayIcon::Context: event = QStringLiteral("right-click"); break;
-        case QSystemTrayIcon::MiddleClick: event = QStringLiteral("middle-click"); break;
-        default: return;
+        case QSystemTrayIcon::Trigger:
+            event = QStringLiteral("click");
+            break;
+        case QSystemTrayIcon::DoubleClick:
+            event = QStringLiteral("double-click");
+            break;
+        case QSystemTrayIcon::Context:
+            event = QStringLiteral("right-click");
+            break;
+        case QSystemTrayIcon::MiddleClick:
+            event = QStringLiteral("middle-click");
+            break;
+        default:
+            return;
         }
         m_channel.invokeMethod(QStringLiteral("onTrayIconEvent"), QVariantMap{{QStringLiteral("event"), event}});
     }
@@ -226,7 +236,7 @@ private:
     QPointer<QMenu> m_menu;
 };
 
-} // namespace
+}  // namespace
 
 void registerTrayPlugin(engine::PluginRegistrar *registrar)
 {

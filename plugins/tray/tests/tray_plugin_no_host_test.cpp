@@ -11,11 +11,14 @@ private slots:
         TrayAppSide app;
         QCOMPARE(app.call(QStringLiteral("isAvailable")).value, QVariant(false));
         // The icon can still be made (it shows once a notification area turns up).
-        const QVariantMap args{{"title", "Vantorel"}, {"toolTip", "Vantorel — live alerts"}, {"iconPath", TRAY_TEST_ICON}};
+        const QVariantMap args{
+            {"title", "Vantorel"}, {"toolTip", "Vantorel — live alerts"}, {"iconPath", TRAY_TEST_ICON}};
         const engine::MethodReply reply = app.call(QStringLiteral("initSystemTray"), args);
         QVERIFY2(reply.ok, qPrintable(reply.errorMessage));
         QCOMPARE(app.call(QStringLiteral("isAvailable")).value, QVariant(false));
-        QVERIFY(app.call(QStringLiteral("setContextMenu"), QVariantMap{{"items", QVariantList{QVariantMap{{"kind", "separator"}}}}}).ok);
+        QVERIFY(app.call(QStringLiteral("setContextMenu"),
+                         QVariantMap{{"items", QVariantList{QVariantMap{{"kind", "separator"}}}}})
+                    .ok);
         QVERIFY(app.call(QStringLiteral("destroy")).ok);
     }
 

@@ -15,7 +15,8 @@ PrivateBus *g_bus = nullptr;
 const QString kIcon = QStringLiteral(TRAY_TEST_ICON);
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 
-QVariantMap item(const char *kind, const QString &label = {}, const QVariant &key = {}, std::optional<bool> checked = {})
+QVariantMap item(const char *kind, const QString &label = {}, const QVariant &key = {},
+                 std::optional<bool> checked = {})
 {
     QVariantMap m{{QStringLiteral("kind"), QString::fromLatin1(kind)}};
     if (!label.isNull())
@@ -29,7 +30,8 @@ QVariantMap item(const char *kind, const QString &label = {}, const QVariant &ke
 
 QVariantList fiveItems(bool startOnBoot, bool minimise)
 {
-    return {item("label", QStringLiteral("Open Vantorel"), 0), item("checkbox", QStringLiteral("Start with Windows"), 1, startOnBoot),
+    return {item("label", QStringLiteral("Open Vantorel"), 0),
+            item("checkbox", QStringLiteral("Start with Windows"), 1, startOnBoot),
             item("checkbox", QStringLiteral("Minimise to tray on close"), 2, minimise), item("separator"),
             item("label", QStringLiteral("Quit"), 4)};
 }
@@ -40,7 +42,7 @@ QVariantMap trayArgs(const QString &iconPath = kIcon)
             {QStringLiteral("toolTip"), QStringLiteral("Vantorel — live alerts")},
             {QStringLiteral("iconPath"), iconPath}};
 }
-} // namespace
+}  // namespace
 
 class TrayPluginTest : public QObject {
     Q_OBJECT
@@ -77,7 +79,8 @@ private slots:
 
         // A rebuilt menu replaces the old one.
         QVERIFY(m_app->call(QStringLiteral("setContextMenu"), QVariantMap{{"items", fiveItems(false, false)}}).ok);
-        expected = QStringList{"Open Vantorel", "[ ] Start with Windows", "[ ] Minimise to tray on close", "---", "Quit"};
+        expected =
+            QStringList{"Open Vantorel", "[ ] Start with Windows", "[ ] Minimise to tray on close", "---", "Quit"};
         QTRY_COMPARE(menuLabels(service), expected);
     }
 
@@ -96,9 +99,12 @@ private slots:
     {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("event");
-        QTest::newRow("activate") << "Activate" << "click";
-        QTest::newRow("context menu") << "ContextMenu" << "right-click";
-        QTest::newRow("secondary activate") << "SecondaryActivate" << "middle-click";
+        QTest::newRow("activate") << "Activate"
+                                  << "click";
+        QTest::newRow("context menu") << "ContextMenu"
+                                      << "right-click";
+        QTest::newRow("secondary activate") << "SecondaryActivate"
+                                            << "middle-click";
     }
 
     void iconEventsReachTheApplication()
@@ -107,7 +113,8 @@ private slots:
         QFETCH(QString, event);
         QVERIFY(m_app->call(QStringLiteral("initSystemTray"), trayArgs()).ok);
         QTRY_COMPARE(registeredItems().size(), 1);
-        QDBusMessage m = QDBusMessage::createMethodCall(itemService(), QStringLiteral("/StatusNotifierItem"), kItemInterface, method);
+        QDBusMessage m = QDBusMessage::createMethodCall(itemService(), QStringLiteral("/StatusNotifierItem"),
+                                                        kItemInterface, method);
         m << 10 << 10;
         callAndWait(m_probe, m);
         const QVariantMap expected{{"event", event}};
@@ -123,7 +130,7 @@ private slots:
         auto *icon = m_app->messenger.findChild<QSystemTrayIcon *>();
         QVERIFY(icon);
         emit icon->activated(QSystemTrayIcon::DoubleClick);
-        emit icon->activated(QSystemTrayIcon::Unknown); // not passed on
+        emit icon->activated(QSystemTrayIcon::Unknown);  // not passed on
         QTRY_COMPARE(m_app->received.size(), 1);
         QCOMPARE(m_app->received[0].second, QVariant(QVariantMap{{"event", "double-click"}}));
     }
@@ -137,8 +144,8 @@ private slots:
         std::optional<MenuNode> menu;
         QTRY_VERIFY((menu = readMenu(m_probe, service, menuPath(service))) && menu->children.size() == 5);
 
-        QDBusMessage m = QDBusMessage::createMethodCall(service, menuPath(service), QStringLiteral("com.canonical.dbusmenu"),
-                                                        QStringLiteral("Event"));
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            service, menuPath(service), QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"));
         m << menu->children[2].id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
         callAndWait(m_probe, m);
         QTRY_COMPARE(m_app->received.size(), 1);
@@ -156,8 +163,9 @@ private slots:
         QStringList labels;
         for (QAction *action : menu->actions())
             labels << (action->isSeparator() ? QStringLiteral("---") : action->text());
-        QCOMPARE(labels, (QStringList{"Open Vantorel", "Start with Windows", "Minimise to tray on close", "---", "Quit"}));
-        QVERIFY(m_app->call(QStringLiteral("popUpContextMenu")).ok); // already showing: stays one menu
+        QCOMPARE(labels,
+                 (QStringList{"Open Vantorel", "Start with Windows", "Minimise to tray on close", "---", "Quit"}));
+        QVERIFY(m_app->call(QStringLiteral("popUpContextMenu")).ok);  // already showing: stays one menu
         QTest::qWait(100);
         const QByteArray shot = qgetenv("VANTOREL_TRAY_MENU_SCREENSHOT");
         if (!shot.isEmpty())
@@ -173,7 +181,7 @@ private slots:
         QVERIFY(m_app->call(QStringLiteral("destroy")).ok);
         QTRY_VERIFY(!m_probe.interface()->isServiceRegistered(service).value());
         QTRY_VERIFY(!itemExists());
-        QVERIFY(m_app->call(QStringLiteral("destroy")).ok); // nothing left: fine
+        QVERIFY(m_app->call(QStringLiteral("destroy")).ok);  // nothing left: fine
     }
 
     void badCallsAreErrors_data()
@@ -190,7 +198,8 @@ private slots:
         QTest::newRow("empty icon path") << "initSystemTray" << QVariant(trayArgs(QString(""))) << "bad-icon";
         QTest::newRow("title a number") << "initSystemTray" << QVariant(numberTitle) << "bad-arguments";
         QTest::newRow("arguments a list") << "initSystemTray" << QVariant(QVariantList{}) << "bad-arguments";
-        QTest::newRow("menu before icon") << "setContextMenu" << QVariant(QVariantMap{{"items", fiveItems(false, false)}}) << "no-icon";
+        QTest::newRow("menu before icon")
+            << "setContextMenu" << QVariant(QVariantMap{{"items", fiveItems(false, false)}}) << "no-icon";
         QTest::newRow("unknown method") << "setTitle" << QVariant() << "not-implemented";
     }
 
@@ -212,11 +221,15 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("items missing") << QVariant() << "\"items\"";
         QTest::newRow("item not a map") << QVariant(QVariantList{"Quit"}) << "Menu item 0: not a map";
-        QTest::newRow("unknown kind") << QVariant(QVariantList{item("label", "a"), item("radio", "b")}) << "Menu item 1: unknown kind";
-        QTest::newRow("label a number") << QVariant(QVariantList{QVariantMap{{"kind", "label"}, {"label", 5}}}) << "\"label\"";
-        QTest::newRow("checked a text") << QVariant(QVariantList{QVariantMap{{"kind", "checkbox"}, {"label", "a"}, {"checked", "yes"}}})
+        QTest::newRow("unknown kind") << QVariant(QVariantList{item("label", "a"), item("radio", "b")})
+                                      << "Menu item 1: unknown kind";
+        QTest::newRow("label a number") << QVariant(QVariantList{QVariantMap{{"kind", "label"}, {"label", 5}}})
+                                        << "\"label\"";
+        QTest::newRow("checked a text") << QVariant(
+            QVariantList{QVariantMap{{"kind", "checkbox"}, {"label", "a"}, {"checked", "yes"}}})
                                         << "\"checked\"";
-        QTest::newRow("key a list") << QVariant(QVariantList{QVariantMap{{"kind", "label"}, {"label", "a"}, {"key", QVariantList{}}}})
+        QTest::newRow("key a list") << QVariant(
+            QVariantList{QVariantMap{{"kind", "label"}, {"label", "a"}, {"key", QVariantList{}}}})
                                     << "\"key\"";
     }
 
@@ -240,8 +253,9 @@ private slots:
 private:
     QStringList registeredItems()
     {
-        return getProperty(m_probe, QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
-                           QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("RegisteredStatusNotifierItems"))
+        return getProperty(m_probe, QStringLiteral("org.kde.StatusNotifierWatcher"),
+                           QStringLiteral("/StatusNotifierWatcher"), QStringLiteral("org.kde.StatusNotifierWatcher"),
+                           QStringLiteral("RegisteredStatusNotifierItems"))
             .toStringList();
     }
     // Qt registers each icon under the unique name of a bus connection of its own.
@@ -249,7 +263,8 @@ private:
     bool itemExists() { return !registeredItems().isEmpty(); }
     QVariant property(const QString &service, const char *name)
     {
-        return getProperty(m_probe, service, QStringLiteral("/StatusNotifierItem"), kItemInterface, QString::fromLatin1(name));
+        return getProperty(m_probe, service, QStringLiteral("/StatusNotifierItem"), kItemInterface,
+                           QString::fromLatin1(name));
     }
     QString menuPath(const QString &service) { return property(service, "Menu").value<QDBusObjectPath>().path(); }
     QStringList menuLabels(const QString &service)
@@ -284,9 +299,14 @@ int main(int argc, char *argv[])
     QProcess watcher;
     watcher.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     watcher.start(QStringLiteral(SNI_WATCHER_STANDIN), {});
-    const bool up = QTest::qWaitFor([] {
-        return QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
-    }, 5000);
+    const bool up = QTest::qWaitFor(
+        [] {
+            return QDBusConnection::sessionBus()
+                .interface()
+                ->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"))
+                .value();
+        },
+        5000);
     int status = 1;
     if (!up) {
         fprintf(stderr, "the stand-in StatusNotifierWatcher did not start\n");

@@ -49,7 +49,8 @@ inline QDBusMessage callAndWait(const QDBusConnection &connection, const QDBusMe
 {
     QDBusPendingCall pending = connection.asyncCall(message, 5000);
     (void)QTest::qWaitFor([&] { return pending.isFinished(); }, 6000);
-    return pending.isFinished() ? pending.reply() : QDBusMessage::createError(QStringLiteral("test.Timeout"), QStringLiteral("no reply"));
+    return pending.isFinished() ? pending.reply()
+                                : QDBusMessage::createError(QStringLiteral("test.Timeout"), QStringLiteral("no reply"));
 }
 
 inline QVariant getProperty(const QDBusConnection &connection, const QString &service, const QString &path,
@@ -65,7 +66,8 @@ inline QVariant getProperty(const QDBusConnection &connection, const QString &se
 }
 
 // The whole menu of the item at `service`, or nothing when it cannot be read.
-inline std::optional<MenuNode> readMenu(const QDBusConnection &connection, const QString &service, const QString &menuPath)
+inline std::optional<MenuNode> readMenu(const QDBusConnection &connection, const QString &service,
+                                        const QString &menuPath)
 {
     QDBusMessage m = QDBusMessage::createMethodCall(service, menuPath, QStringLiteral("com.canonical.dbusmenu"),
                                                     QStringLiteral("GetLayout"));

@@ -30,7 +30,8 @@ struct ErrorHolder {
 
 QString shown(const QUrl &url)
 {
-    return url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    return url.isLocalFile() ? url.toLocalFile()
+                             : url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
 }
 
 // The default program for the address's scheme, or for a local file's content type.
@@ -45,8 +46,9 @@ AppInfoPtr defaultHandler(const QUrl &url, QString *reason)
         app.reset(g_app_info_get_default_for_uri_scheme(url.scheme().toLower().toUtf8().constData()));
     }
     if (!app && reason) {
-        *reason = failure.error ? failure.text()
-                                : QStringLiteral("no program is registered for %1 addresses").arg(url.scheme().toLower());
+        *reason = failure.error
+                      ? failure.text()
+                      : QStringLiteral("no program is registered for %1 addresses").arg(url.scheme().toLower());
     }
     return app;
 }
@@ -62,17 +64,11 @@ QString endText(int status)
     return QStringLiteral("it ended");
 }
 
-void collectPid(GDesktopAppInfo *, GPid pid, gpointer data)
-{
-    static_cast<QList<pid_t> *>(data)->append(pid);
-}
+void collectPid(GDesktopAppInfo *, GPid pid, gpointer data) { static_cast<QList<pid_t> *>(data)->append(pid); }
 
-} // namespace
+}  // namespace
 
-bool DesktopOpener::hasHandler(const QUrl &url, QString *reason)
-{
-    return bool(defaultHandler(url, reason));
-}
+bool DesktopOpener::hasHandler(const QUrl &url, QString *reason) { return bool(defaultHandler(url, reason)); }
 
 void DesktopOpener::open(const QUrl &url, Finished finished)
 {
@@ -83,8 +79,8 @@ void DesktopOpener::open(const QUrl &url, Finished finished)
         finished({false, QStringLiteral("no-handler"), QStringLiteral("No program opens %1: %2").arg(what, reason)});
         return;
     }
-    const QString program = QString::fromUtf8(g_app_info_get_id(app.get()) ? g_app_info_get_id(app.get())
-                                                                            : g_app_info_get_name(app.get()));
+    const QString program =
+        QString::fromUtf8(g_app_info_get_id(app.get()) ? g_app_info_get_id(app.get()) : g_app_info_get_name(app.get()));
     QByteArray uri = url.toString(QUrl::FullyEncoded).toUtf8();
     if (url.isLocalFile()) {
         const FilePtr file(g_file_new_for_path(QFile::encodeName(url.toLocalFile()).constData()));

@@ -32,7 +32,8 @@ bool isPrivateCacheFile(const QString &path)
     if (::lstat(QFile::encodeName(parent).constData(), &folder) != 0 || !S_ISDIR(folder.st_mode)
         || folder.st_uid != ::getuid() || (folder.st_mode & 0077) != 0)
         return false;
-    const QString cache = QFileInfo(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)).canonicalFilePath();
+    const QString cache =
+        QFileInfo(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)).canonicalFilePath();
     const QString canonicalParent = QFileInfo(parent).canonicalFilePath();
     return !cache.isEmpty() && canonicalParent.startsWith(cache + QLatin1Char('/'));
 }
@@ -45,24 +46,27 @@ public:
           m_channel(registrar->messenger(), QStringLiteral("vantorel/url_opener"), engine::ChannelSide::plugin),
           m_opener(this)
     {
-        m_channel.setMethodCallHandler([this](const QString &method, const QVariant &arguments, engine::MethodResult result) {
-            if (method == QLatin1String("openUrl"))
-                return openUrl(arguments, result);
-            if (method == QLatin1String("canOpenUrl"))
-                return canOpenUrl(arguments, result);
-            result.notImplemented();
-        });
+        m_channel.setMethodCallHandler(
+            [this](const QString &method, const QVariant &arguments, engine::MethodResult result) {
+                if (method == QLatin1String("openUrl"))
+                    return openUrl(arguments, result);
+                if (method == QLatin1String("canOpenUrl"))
+                    return canOpenUrl(arguments, result);
+                result.notImplemented();
+            });
     }
 
 private:
     // The address the call names, or none after answering with the error.
-    static std::optional<QUrl> readUrl(const QString &method, const QVariant &arguments, const engine::MethodResult &result)
+    static std::optional<QUrl> readUrl(const QString &method, const QVariant &arguments,
+                                       const engine::MethodResult &result)
     {
         const QVariant value = arguments.metaType().id() == QMetaType::QVariantMap
                                    ? arguments.toMap().value(QStringLiteral("url"))
                                    : QVariant();
         if (value.metaType().id() != QMetaType::QString) {
-            result.error(QStringLiteral("bad-arguments"), method + QStringLiteral(" takes a map with \"url\", a text."));
+            result.error(QStringLiteral("bad-arguments"),
+                         method + QStringLiteral(" takes a map with \"url\", a text."));
             return std::nullopt;
         }
         const QString text = value.toString();
@@ -72,13 +76,15 @@ private:
         const bool mail = scheme == QLatin1String("mailto");
         const bool file = scheme == QLatin1String("file");
         const bool fits = url.isValid()
-            && ((web && !url.host().isEmpty()) || (mail && !url.path().isEmpty())
-                || (file && url.host().isEmpty() && !url.hasQuery() && !url.hasFragment() && isPrivateCacheFile(url.toLocalFile())));
+                          && ((web && !url.host().isEmpty()) || (mail && !url.path().isEmpty())
+                              || (file && url.host().isEmpty() && !url.hasQuery() && !url.hasFragment()
+                                  && isPrivateCacheFile(url.toLocalFile())));
         if (!fits) {
-            result.error(QStringLiteral("invalid-url"),
-                         QStringLiteral("Only http, https and mailto addresses and files of the private temporary folder "
-                                        "are opened, not \"%1\".")
-                             .arg(text));
+            result.error(
+                QStringLiteral("invalid-url"),
+                QStringLiteral("Only http, https and mailto addresses and files of the private temporary folder "
+                               "are opened, not \"%1\".")
+                    .arg(text));
             return std::nullopt;
         }
         return url;
@@ -107,7 +113,7 @@ private:
     DesktopOpener m_opener;
 };
 
-} // namespace
+}  // namespace
 
 void registerUrlOpenerPlugin(engine::PluginRegistrar *registrar)
 {

@@ -33,9 +33,9 @@ private slots:
         QTest::addColumn<int>("handlers");
         QTest::addColumn<QString>("target");  // "" = the installer file
         QTest::addColumn<QString>("code");    // "" = opened
-        for (const char *target : {"https://www.youtube.com/watch?v=abc-_1", "http://127.0.0.1:8080/watch?video=a%20b",
-                                   "HTTPS://example.test/", "mailto:support@example.test?subject=Vantorel%20%E2%80%94%20Support",
-                                   ""}) {
+        for (const char *target :
+             {"https://www.youtube.com/watch?v=abc-_1", "http://127.0.0.1:8080/watch?video=a%20b",
+              "HTTPS://example.test/", "mailto:support@example.test?subject=Vantorel%20%E2%80%94%20Support", ""}) {
             const QString name = *target ? QString::fromLatin1(target).left(24) : QStringLiteral("installer");
             QTest::newRow(qPrintable("no program: " + name)) << int(Handlers::none) << target << "no-handler";
             QTest::newRow(qPrintable("failing program: " + name)) << int(Handlers::failing) << target << "cannot-open";
@@ -49,9 +49,11 @@ private slots:
         QFETCH(QString, code);
         TestDesktop &desktop = TestDesktop::instance();
         desktop.install(Handlers(handlers));
-        const QString address = target.isEmpty() ? QUrl::fromLocalFile(m_installer).toString(QUrl::FullyEncoded) : target;
+        const QString address =
+            target.isEmpty() ? QUrl::fromLocalFile(m_installer).toString(QUrl::FullyEncoded) : target;
         // What the program is given: the address as it is, the file as its path.
-        const QString given = target.isEmpty() ? m_installer : QUrl(target, QUrl::StrictMode).toString(QUrl::FullyEncoded);
+        const QString given =
+            target.isEmpty() ? m_installer : QUrl(target, QUrl::StrictMode).toString(QUrl::FullyEncoded);
 
         const engine::MethodReply reply = call("openUrl", QVariantMap{{"url", address}});
         if (code.isEmpty()) {
@@ -63,8 +65,9 @@ private slots:
             QCOMPARE(reply.errorCode, code);
             // The message names the target (an address without its query).
             const QString named = target.isEmpty()
-                ? m_installer
-                : QUrl(target, QUrl::StrictMode).toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+                                      ? m_installer
+                                      : QUrl(target, QUrl::StrictMode)
+                                            .toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
             QVERIFY2(reply.errorMessage.contains(named), qPrintable(reply.errorMessage));
             QVERIFY(desktop.opened().isEmpty());
             QCOMPARE(desktop.refused(), handlers == int(Handlers::failing) ? QStringList{given} : QStringList());
@@ -100,7 +103,8 @@ private slots:
         // A file under the cache folder, but in a folder others may enter.
         const QString open = QDir::cleanPath(QDir(temp).filePath("../shared"));
         QDir().mkpath(open);
-        QFile::setPermissions(open, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+        QFile::setPermissions(open, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                        | QFile::ExeOther);
         QFile shared(QDir(open).filePath("setup.exe"));
         shared.open(QIODevice::WriteOnly);
         // A private folder outside the cache folder.
@@ -108,7 +112,9 @@ private slots:
         elsewhere.setAutoRemove(false);
         QFile outside(elsewhere.filePath("setup.exe"));
         outside.open(QIODevice::WriteOnly);
-        const auto url = [](const QString &path) { return QVariant(QVariantMap{{"url", QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)}}); };
+        const auto url = [](const QString &path) {
+            return QVariant(QVariantMap{{"url", QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)}});
+        };
 
         QTest::newRow("system file") << url("/etc/passwd") << "invalid-url";
         QTest::newRow("folder") << url(temp) << "invalid-url";
@@ -116,7 +122,8 @@ private slots:
         QTest::newRow("link to elsewhere") << url(QDir(temp).filePath("link.exe")) << "invalid-url";
         QTest::newRow("folder others enter") << url(shared.fileName()) << "invalid-url";
         QTest::newRow("private folder elsewhere") << url(outside.fileName()) << "invalid-url";
-        QTest::newRow("file with host") << QVariant(QVariantMap{{"url", "file://example.test/etc/passwd"}}) << "invalid-url";
+        QTest::newRow("file with host") << QVariant(QVariantMap{{"url", "file://example.test/etc/passwd"}})
+                                        << "invalid-url";
         QTest::newRow("javascript") << QVariant(QVariantMap{{"url", "javascript:alert(1)"}}) << "invalid-url";
         QTest::newRow("ftp") << QVariant(QVariantMap{{"url", "ftp://example.test/x"}}) << "invalid-url";
         QTest::newRow("relative") << QVariant(QVariantMap{{"url", "/watch?v=1"}}) << "invalid-url";
@@ -152,7 +159,8 @@ private slots:
 private:
     static engine::MethodReply call(const char *method, const QVariant &arguments)
     {
-        engine::MethodChannel channel(TestDesktop::instance().messenger(), "vantorel/url_opener", engine::ChannelSide::app);
+        engine::MethodChannel channel(TestDesktop::instance().messenger(), "vantorel/url_opener",
+                                      engine::ChannelSide::app);
         std::optional<engine::MethodReply> reply;
         channel.invokeMethod(QString::fromLatin1(method), arguments, [&](const engine::MethodReply &r) { reply = r; });
         if (!QTest::qWaitFor([&] { return reply.has_value(); }, 10000))

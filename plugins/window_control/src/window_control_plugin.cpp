@@ -14,15 +14,13 @@ namespace {
 class WindowControlPlugin : public QObject {
 public:
     explicit WindowControlPlugin(engine::PluginRegistrar *registrar)
-        : QObject(registrar->messenger()),
-          m_window(registrar->view()),
+        : QObject(registrar->messenger()), m_window(registrar->view()),
           m_channel(registrar->messenger(), QStringLiteral("vantorel/window_control"), engine::ChannelSide::plugin)
     {
         if (m_window)
             m_window->installEventFilter(this);
-        m_channel.setMethodCallHandler([this](const QString &method, const QVariant &arguments, engine::MethodResult result) {
-            handle(method, arguments, result);
-        });
+        m_channel.setMethodCallHandler([this](const QString &method, const QVariant &arguments,
+                                              engine::MethodResult result) { handle(method, arguments, result); });
     }
 
     ~WindowControlPlugin() override
@@ -45,15 +43,17 @@ protected:
 private:
     void handle(const QString &method, const QVariant &arguments, const engine::MethodResult &result)
     {
-        static const QStringList known{QStringLiteral("initialize"), QStringLiteral("setPreventClose"), QStringLiteral("show"),
-                                       QStringLiteral("hide"), QStringLiteral("close")};
+        static const QStringList known{QStringLiteral("initialize"), QStringLiteral("setPreventClose"),
+                                       QStringLiteral("show"), QStringLiteral("hide"), QStringLiteral("close")};
         if (!known.contains(method))
             return result.notImplemented();
         if (!m_window)
-            return result.error(QStringLiteral("no-window"), QStringLiteral("There is no top-level window to control."));
+            return result.error(QStringLiteral("no-window"),
+                                QStringLiteral("There is no top-level window to control."));
         if (method == QLatin1String("setPreventClose")) {
             if (arguments.metaType().id() != QMetaType::Bool)
-                return result.error(QStringLiteral("bad-arguments"), QStringLiteral("setPreventClose takes true or false."));
+                return result.error(QStringLiteral("bad-arguments"),
+                                    QStringLiteral("setPreventClose takes true or false."));
             m_preventClose = arguments.toBool();
         } else if (method == QLatin1String("show")) {
             if (m_window->windowStates() & Qt::WindowMinimized)
@@ -78,7 +78,7 @@ private:
     bool m_closing = false;
 };
 
-} // namespace
+}  // namespace
 
 void registerWindowControlPlugin(engine::PluginRegistrar *registrar)
 {

@@ -16,7 +16,8 @@
 namespace {
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
     const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(reply);
     return a;
@@ -38,7 +39,7 @@ void sendDeleteWindow(WId window)
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
 }
-} // namespace
+}  // namespace
 
 class WindowControlPluginTest : public QObject {
     Q_OBJECT
@@ -52,7 +53,8 @@ private slots:
         m_messenger = std::make_unique<engine::Messenger>();
         m_registrar = std::make_unique<engine::PluginRegistrar>("window_control", m_messenger.get(), m_view.get());
         registerWindowControlPlugin(m_registrar.get());
-        m_app = std::make_unique<engine::MethodChannel>(m_messenger.get(), "vantorel/window_control", engine::ChannelSide::app);
+        m_app = std::make_unique<engine::MethodChannel>(m_messenger.get(), "vantorel/window_control",
+                                                        engine::ChannelSide::app);
         m_closeRequests = 0;
         m_app->setMethodCallHandler([this](const QString &method, const QVariant &, engine::MethodResult result) {
             if (method == QLatin1String("onWindowClose"))
@@ -76,7 +78,7 @@ private slots:
         QTRY_COMPARE(m_closeRequests, 1);
         QVERIFY(m_view->isVisible());
         QVERIFY(m_view->handle());
-        m_view->close(); // also from inside the process
+        m_view->close();  // also from inside the process
         QTRY_COMPARE(m_closeRequests, 2);
         QVERIFY(m_view->isVisible());
     }
@@ -86,7 +88,7 @@ private slots:
         QVERIFY(call("setPreventClose", true).ok);
         QVERIFY(call("setPreventClose", false).ok);
         sendDeleteWindow(m_view->winId());
-        QTRY_VERIFY(!m_view->handle()); // closed: the native window is gone
+        QTRY_VERIFY(!m_view->handle());  // closed: the native window is gone
         QVERIFY(!m_view->isVisible());
         QTest::qWait(50);
         QCOMPARE(m_closeRequests, 0);
@@ -106,7 +108,7 @@ private slots:
     {
         QVERIFY(call("hide").ok);
         QVERIFY(!m_view->isVisible());
-        QVERIFY(m_view->handle()); // hidden, not closed
+        QVERIFY(m_view->handle());  // hidden, not closed
         QVERIFY(call("show").ok);
         QVERIFY(m_view->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -158,9 +160,11 @@ private slots:
     }
 
 private:
-    engine::MethodReply call(const QString &method, const QVariant &arguments = {}, engine::Messenger *messenger = nullptr)
+    engine::MethodReply call(const QString &method, const QVariant &arguments = {},
+                             engine::Messenger *messenger = nullptr)
     {
-        engine::MethodChannel channel(messenger ? messenger : m_messenger.get(), "vantorel/window_control", engine::ChannelSide::app);
+        engine::MethodChannel channel(messenger ? messenger : m_messenger.get(), "vantorel/window_control",
+                                      engine::ChannelSide::app);
         std::optional<engine::MethodReply> reply;
         channel.invokeMethod(method, arguments, [&](const engine::MethodReply &r) { reply = r; });
         if (!QTest::qWaitFor([&] { return reply.has_value(); }, 2000))

@@ -25,7 +25,7 @@ bool writeFile(const QString &path, const QByteArray &content)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
-} // namespace
+}  // namespace
 
 class LaunchAtLoginTest : public QObject {
     Q_OBJECT
@@ -44,7 +44,7 @@ private slots:
         LaunchAtLogin launch;
         launch.setup(QStringLiteral("Vantorel"), QStringLiteral("/opt/Vantorel/vantorel"), QStringLiteral("vantorel"));
         QVERIFY(!awaitTask(launch.isEnabled()));
-        awaitTask(launch.disable()); // nothing to remove: not an error
+        awaitTask(launch.disable());  // nothing to remove: not an error
 
         awaitTask(launch.enable());
         QVERIFY(awaitTask(launch.isEnabled()));
@@ -56,7 +56,7 @@ private slots:
                                     "X-GNOME-Autostart-enabled=true\n";
         QCOMPARE(readFile(m_entryPath), expected);
 
-        awaitTask(launch.enable()); // twice: still the one entry
+        awaitTask(launch.enable());  // twice: still the one entry
         QCOMPARE(QDir(m_config + QStringLiteral("/autostart")).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("vantorel.desktop")});
         QCOMPARE(readFile(m_entryPath), expected);
@@ -82,15 +82,24 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("exec");
-        QTest::newRow("plain") << "/usr/bin/vantorel" << "\"/usr/bin/vantorel\"";
-        QTest::newRow("spaces") << "/home/a b/My Apps/vantorel" << "\"/home/a b/My Apps/vantorel\"";
-        QTest::newRow("double quote") << "/x/say \"hi\"/v" << "\"/x/say \\\\\"hi\\\\\"/v\"";
-        QTest::newRow("single quote") << "/x/it's/v" << "\"/x/it's/v\"";
-        QTest::newRow("dollar and backtick") << "/x/$HOME/`id`/v" << "\"/x/\\\\$HOME/\\\\`id\\\\`/v\"";
-        QTest::newRow("backslash") << "/x/a\\b/v" << "\"/x/a\\\\\\\\b/v\"";
-        QTest::newRow("percent") << "/x/100%/v" << "\"/x/100%%/v\"";
-        QTest::newRow("newline and tab") << "/x/a\nb\tc/v" << "\"/x/a\\nb\\tc/v\"";
-        QTest::newRow("non-ASCII") << "/x/Ünïcødé/v" << "\"/x/Ünïcødé/v\"";
+        QTest::newRow("plain") << "/usr/bin/vantorel"
+                               << "\"/usr/bin/vantorel\"";
+        QTest::newRow("spaces") << "/home/a b/My Apps/vantorel"
+                                << "\"/home/a b/My Apps/vantorel\"";
+        QTest::newRow("double quote") << "/x/say \"hi\"/v"
+                                      << "\"/x/say \\\\\"hi\\\\\"/v\"";
+        QTest::newRow("single quote") << "/x/it's/v"
+                                      << "\"/x/it's/v\"";
+        QTest::newRow("dollar and backtick") << "/x/$HOME/`id`/v"
+                                             << "\"/x/\\\\$HOME/\\\\`id\\\\`/v\"";
+        QTest::newRow("backslash") << "/x/a\\b/v"
+                                   << "\"/x/a\\\\\\\\b/v\"";
+        QTest::newRow("percent") << "/x/100%/v"
+                                 << "\"/x/100%%/v\"";
+        QTest::newRow("newline and tab") << "/x/a\nb\tc/v"
+                                         << "\"/x/a\\nb\\tc/v\"";
+        QTest::newRow("non-ASCII") << "/x/Ünïcødé/v"
+                                   << "\"/x/Ünïcødé/v\"";
     }
 
     void execValueQuotesAndEscapes()
@@ -129,13 +138,34 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("package");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no name") << "" << "/a/v" << "vantorel" << "name";
-        QTest::newRow("relative path") << "Vantorel" << "bin/v" << "vantorel" << "full path";
-        QTest::newRow("no path") << "Vantorel" << "" << "vantorel" << "full path";
-        QTest::newRow("package with slash") << "Vantorel" << "/a/v" << "../evil" << "package name";
-        QTest::newRow("package dot-dot") << "Vantorel" << "/a/v" << ".." << "package name";
-        QTest::newRow("empty package") << "Vantorel" << "/a/v" << "" << "package name";
-        QTest::newRow("package with space") << "Vantorel" << "/a/v" << "a b" << "package name";
+        QTest::newRow("no name") << ""
+                                 << "/a/v"
+                                 << "vantorel"
+                                 << "name";
+        QTest::newRow("relative path") << "Vantorel"
+                                       << "bin/v"
+                                       << "vantorel"
+                                       << "full path";
+        QTest::newRow("no path") << "Vantorel"
+                                 << ""
+                                 << "vantorel"
+                                 << "full path";
+        QTest::newRow("package with slash") << "Vantorel"
+                                            << "/a/v"
+                                            << "../evil"
+                                            << "package name";
+        QTest::newRow("package dot-dot") << "Vantorel"
+                                         << "/a/v"
+                                         << ".."
+                                         << "package name";
+        QTest::newRow("empty package") << "Vantorel"
+                                       << "/a/v"
+                                       << ""
+                                       << "package name";
+        QTest::newRow("package with space") << "Vantorel"
+                                            << "/a/v"
+                                            << "a b"
+                                            << "package name";
     }
 
     void setupRejectsBadInput()

@@ -24,11 +24,16 @@ private slots:
     {
         QTest::addColumn<QString>("location");
         QTest::addColumn<QString>("path");
-        QTest::newRow("plain") << "/a" << "/a";
-        QTest::newRow("query") << "/a?x=1" << "/a";
-        QTest::newRow("fragment") << "/a#top" << "/a";
-        QTest::newRow("both") << "/a#t?x" << "/a";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain") << "/a"
+                               << "/a";
+        QTest::newRow("query") << "/a?x=1"
+                               << "/a";
+        QTest::newRow("fragment") << "/a#top"
+                                  << "/a";
+        QTest::newRow("both") << "/a#t?x"
+                              << "/a";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void pathOf()
     {
@@ -111,7 +116,10 @@ private slots:
     void pageWithoutPathSkipsRedirectAndCarriesProperties()
     {
         int calls = 0;
-        Router r(routes(), "/a", [&](const RouterState &) -> std::optional<QString> { ++calls; return std::nullopt; });
+        Router r(routes(), "/a", [&](const RouterState &) -> std::optional<QString> {
+            ++calls;
+            return std::nullopt;
+        });
         r.start();
         calls = 0;
         r.pushPage(QUrl("qrc:/Plain.qml"), {{"channel", "c1"}});

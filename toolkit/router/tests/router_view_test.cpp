@@ -34,7 +34,8 @@ private slots:
     void followsRouter()
     {
         bool closed = false;
-        Router router({{"/a", QUrl::fromLocalFile(pageDir + "/A.qml")}, {"/b", QUrl::fromLocalFile(pageDir + "/B.qml")},
+        Router router({{"/a", QUrl::fromLocalFile(pageDir + "/A.qml")},
+                       {"/b", QUrl::fromLocalFile(pageDir + "/B.qml")},
                        {"/missing", QUrl("qrc:/nowhere/Missing.qml")}},
                       "/a", [&](const RouterState &s) -> std::optional<QString> {
                           if (closed && s.matchedLocation != "/missing")
@@ -45,7 +46,8 @@ private slots:
         engine.addImportPath("qrc:/qt/qml");
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Vantorel.Router\nRouterView { width: 300; height: 200 }", QUrl());
-        QScopedPointer<QObject> object(component.createWithInitialProperties({{"router", QVariant::fromValue(&router)}}));
+        QScopedPointer<QObject> object(
+            component.createWithInitialProperties({{"router", QVariant::fromValue(&router)}}));
         QVERIFY2(object, qPrintable(component.errorString()));
         auto *view = qobject_cast<QQuickItem *>(object.data());
         QVERIFY(router.started());

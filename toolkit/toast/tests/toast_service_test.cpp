@@ -34,10 +34,11 @@ ToastContent sample(const QString &title = QStringLiteral("Channel is LIVE"))
 // Waits until everything `bus` sent so far has passed the daemon.
 void flush(QDBusConnection &bus)
 {
-    bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+    bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                            QStringLiteral("/org/freedesktop/DBus"),
                                             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
 }
-} // namespace
+}  // namespace
 
 class ToastServiceTest : public QObject {
     Q_OBJECT
@@ -62,7 +63,9 @@ private slots:
         activations.clear();
         QVERIFY(toasts->initialize(QStringLiteral("Vantorel"), QStringLiteral("Tarvik.Vantorel"),
                                    QStringLiteral("12345678-9abc-def0-1234-56789abcdef0"), QString(),
-                                   [this](const std::optional<QString> &p, const std::optional<QString> &a) { activations << Activation{p, a}; }));
+                                   [this](const std::optional<QString> &p, const std::optional<QString> &a) {
+                                       activations << Activation{p, a};
+                                   }));
     }
     void cleanup()
     {
@@ -82,7 +85,8 @@ private slots:
         QCOMPARE(n.summary, QStringLiteral("Channel is LIVE"));
         QCOMPARE(n.body, QStringLiteral("Live since 14:03 · &lt;b&gt;&amp;&lt;/b&gt;"));  // the server reads markup
         QCOMPARE(n.actions, (QStringList{"default", "", "watch", "Watch", "dismiss", "Dismiss"}));
-        QCOMPARE(n.hints.value("image-path").toString(), QUrl::fromLocalFile("/tmp/some dir/thumb.jpg").toString(QUrl::FullyEncoded));
+        QCOMPARE(n.hints.value("image-path").toString(),
+                 QUrl::fromLocalFile("/tmp/some dir/thumb.jpg").toString(QUrl::FullyEncoded));
         QVERIFY(n.hints.value("image-path").toString().startsWith("file:///"));
         QVERIFY(!n.hints.contains("suppress-sound"));
         QCOMPARE(n.expireTimeout, 0);
@@ -134,9 +138,12 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("toast clicked") << "default" << "{\"launch\":1}";
-        QTest::newRow("watch") << "watch" << "{\"w\":1}";
-        QTest::newRow("dismiss") << "dismiss" << "{\"d\":1}";
+        QTest::newRow("toast clicked") << "default"
+                                       << "{\"launch\":1}";
+        QTest::newRow("watch") << "watch"
+                               << "{\"w\":1}";
+        QTest::newRow("dismiss") << "dismiss"
+                                 << "{\"d\":1}";
     }
     void activationsOfOurToasts()
     {

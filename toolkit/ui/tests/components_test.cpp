@@ -30,7 +30,8 @@ class ComponentsTest : public QObject {
     {
         root.reset();
         QQmlComponent c(engine);
-        c.setData("import QtQuick\nimport QtQuick.Controls\nimport Vantorel.Ui\nItem { width: 600; height: 400\n" + body + "\n}",
+        c.setData("import QtQuick\nimport QtQuick.Controls\nimport Vantorel.Ui\nItem { width: 600; height: 400\n" + body
+                      + "\n}",
                   QUrl("file:///components_test.qml"));
         QObject *obj = c.create();
         if (!obj) {
@@ -60,7 +61,8 @@ class ComponentsTest : public QObject {
         // As when a screen reader starts after the window is built.
         QAccessible::setActive(false);
         QAccessible::setActive(true);
-        std::function<QAccessibleInterface *(QAccessibleInterface *)> find = [&](QAccessibleInterface *from) -> QAccessibleInterface * {
+        std::function<QAccessibleInterface *(QAccessibleInterface *)> find =
+            [&](QAccessibleInterface *from) -> QAccessibleInterface * {
             if (from->text(QAccessible::Name) == name && from->role() != QAccessible::StaticText)
                 return from;
             for (int i = 0; i < from->childCount(); ++i) {
@@ -86,7 +88,8 @@ class ComponentsTest : public QObject {
         {"OutlinedButton", "OutlinedButton { objectName: 'c'; text: 'Cancel' }", "Cancel", SIGNAL(clicked()), false},
         {"TextButton", "TextButton { objectName: 'c'; text: 'Details' }", "Details", SIGNAL(clicked()), false},
         {"TonalButton", "TonalButton { objectName: 'c'; text: 'Open' }", "Open", SIGNAL(clicked()), false},
-        {"IconButton", "IconButton { objectName: 'c'; iconName: 'refresh'; toolTip: 'Refresh' }", "Refresh", SIGNAL(clicked()), false},
+        {"IconButton", "IconButton { objectName: 'c'; iconName: 'refresh'; toolTip: 'Refresh' }", "Refresh",
+         SIGNAL(clicked()), false},
         {"ExtendedFab", "ExtendedFab { objectName: 'c'; text: 'Choose channels'; iconName: 'tune' }", "Choose channels",
          SIGNAL(clicked()), false},
         {"AppBar back", "AppBar { objectName: 'c'; width: 400; title: 'Settings'; showBack: true }", "Back",
@@ -97,8 +100,8 @@ class ComponentsTest : public QObject {
          SIGNAL(toggled(bool)), true},
         {"CheckboxTile", "CheckboxTile { objectName: 'c'; width: 300; title: 'Also alert me' }", "Also alert me",
          SIGNAL(toggled(bool)), true},
-        {"SegmentedButton", "SegmentedButton { objectName: 'c'; segments: ['All time', 'Last 30 days'] }", "Last 30 days",
-         SIGNAL(selected(int)), true},
+        {"SegmentedButton", "SegmentedButton { objectName: 'c'; segments: ['All time', 'Last 30 days'] }",
+         "Last 30 days", SIGNAL(selected(int)), true},
     };
 
 private slots:
@@ -124,10 +127,16 @@ private slots:
     {
         const QByteArray markup = "text: \"<a href='https://example.invalid/'>Channel</a> <b>Mossy Peak</b>\"";
         QVERIFY(load("Column {\n"
-                     " PlainText { objectName: 'plainText'; " + markup + " }\n"
-                     " PlainLabel { objectName: 'plainLabel'; " + markup + " }\n"
-                     " Text { objectName: 'autoText'; " + markup + " }\n"
-                     "}"));
+                     " PlainText { objectName: 'plainText'; "
+                     + markup
+                     + " }\n"
+                       " PlainLabel { objectName: 'plainLabel'; "
+                     + markup
+                     + " }\n"
+                       " Text { objectName: 'autoText'; "
+                     + markup
+                     + " }\n"
+                       "}"));
         const auto linkAtStart = [](QQuickItem *text) {
             QString link;
             QMetaObject::invokeMethod(text, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, 4),
@@ -145,7 +154,8 @@ private slots:
 
     void switchTileAsksForOtherValue()
     {
-        QVERIFY(load("SwitchTile { objectName: 't'; width: 400; title: 'Alert sound'; subtitle: 'Alerts play a sound'; checked: true }"));
+        QVERIFY(load("SwitchTile { objectName: 't'; width: 400; title: 'Alert sound'; subtitle: 'Alerts play a sound'; "
+                     "checked: true }"));
         QQuickItem *tile = item("t");
         QSignalSpy toggled(tile, SIGNAL(toggled(bool)));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre(tile));
@@ -160,22 +170,27 @@ private slots:
 
     void tilesAndButtonsHaveAccessibleNames()
     {
-        QVERIFY(load("Column {\n"
-                     " IconButton { objectName: 'ib'; iconName: 'refresh'; toolTip: 'Refresh' }\n"
-                     " FilledButton { objectName: 'fb'; text: 'Retry'; iconName: 'refresh' }\n"
-                     " RadioTile { objectName: 'rt'; width: 300; title: 'Dark'; selected: true }\n"
-                     " CheckboxTile { objectName: 'ct'; width: 300; title: 'Also alert me for new videos'; checked: true\n"
-                     "   Accessible.description: 'Mossy Peak Games: new videos' }\n"
-                     " ExtendedFab { objectName: 'fab'; text: 'Choose channels'; iconName: 'tune' }\n"
-                     "}"));
-        const std::pair<const char *, const char *> names[] = {
-            {"ib", "Refresh"}, {"fb", "Retry"}, {"rt", "Dark"}, {"ct", "Also alert me for new videos"}, {"fab", "Choose channels"}};
+        QVERIFY(
+            load("Column {\n"
+                 " IconButton { objectName: 'ib'; iconName: 'refresh'; toolTip: 'Refresh' }\n"
+                 " FilledButton { objectName: 'fb'; text: 'Retry'; iconName: 'refresh' }\n"
+                 " RadioTile { objectName: 'rt'; width: 300; title: 'Dark'; selected: true }\n"
+                 " CheckboxTile { objectName: 'ct'; width: 300; title: 'Also alert me for new videos'; checked: true\n"
+                 "   Accessible.description: 'Mossy Peak Games: new videos' }\n"
+                 " ExtendedFab { objectName: 'fab'; text: 'Choose channels'; iconName: 'tune' }\n"
+                 "}"));
+        const std::pair<const char *, const char *> names[] = {{"ib", "Refresh"},
+                                                               {"fb", "Retry"},
+                                                               {"rt", "Dark"},
+                                                               {"ct", "Also alert me for new videos"},
+                                                               {"fab", "Choose channels"}};
         for (const auto &[object, name] : names) {
             QVERIFY2(accessible(QString::fromUtf8(name)), name);
             QCOMPARE(item(object)->property("focusPolicy").toInt(), int(Qt::StrongFocus));
         }
         // A description the owner gives a row reaches assistive tools.
-        QCOMPARE(accessible("Also alert me for new videos")->text(QAccessible::Description), QString("Mossy Peak Games: new videos"));
+        QCOMPARE(accessible("Also alert me for new videos")->text(QAccessible::Description),
+                 QString("Mossy Peak Games: new videos"));
     }
 
     // An assistive tool's Press (and Toggle on checks and radios) does what a mouse click does,
@@ -209,7 +224,8 @@ private slots:
         QFETCH(bool, checkable);
         QFETCH(QString, action);
         QFETCH(bool, enabled);
-        QVERIFY(load("Item { width: 600; height: 400; enabled: " + QByteArray(enabled ? "true" : "false") + "\n" + qml + " }"));
+        QVERIFY(load("Item { width: 600; height: 400; enabled: " + QByteArray(enabled ? "true" : "false") + "\n" + qml
+                     + " }"));
         QQuickItem *emitter = item("c");
         QVERIFY(emitter);
         QAccessibleInterface *iface = accessible(name);
@@ -217,7 +233,8 @@ private slots:
         QCOMPARE(bool(iface->state().checkable), checkable);
         const bool checkedBefore = iface->state().checked;
         if (enabled)
-            QVERIFY2(iface->actionInterface()->actionNames().contains(action), qPrintable(iface->actionInterface()->actionNames().join(',')));
+            QVERIFY2(iface->actionInterface()->actionNames().contains(action),
+                     qPrintable(iface->actionInterface()->actionNames().join(',')));
 
         QSignalSpy spy(emitter, signal.constData());
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, window->mapFromGlobal(iface->rect().center()));
@@ -240,17 +257,20 @@ private slots:
         QTest::addColumn<QByteArray>("property");
         QTest::addColumn<QVariant>("on");
         QTest::addColumn<QVariant>("off");
-        QTest::newRow("RadioTile") << QByteArray("RadioTile { objectName: 'c'; title: 'Dark'; selected: true }") << "Dark"
-                                   << int(QAccessible::RadioButton) << QByteArray("selected") << QVariant(true) << QVariant(false);
+        QTest::newRow("RadioTile") << QByteArray("RadioTile { objectName: 'c'; title: 'Dark'; selected: true }")
+                                   << "Dark" << int(QAccessible::RadioButton) << QByteArray("selected")
+                                   << QVariant(true) << QVariant(false);
         QTest::newRow("SwitchTile") << QByteArray("SwitchTile { objectName: 'c'; title: 'Alert sound'; checked: true }")
-                                    << "Alert sound" << int(QAccessible::CheckBox) << QByteArray("checked") << QVariant(true)
-                                    << QVariant(false);
-        QTest::newRow("CheckboxTile") << QByteArray("CheckboxTile { objectName: 'c'; title: 'Also alert me'; checked: true }")
-                                      << "Also alert me" << int(QAccessible::CheckBox) << QByteArray("checked") << QVariant(true)
-                                      << QVariant(false);
-        QTest::newRow("SegmentedButton") << QByteArray("SegmentedButton { objectName: 'c'; segments: ['A', 'B']; currentIndex: 1 }")
-                                         << "B" << int(QAccessible::RadioButton) << QByteArray("currentIndex") << QVariant(1)
-                                         << QVariant(0);
+                                    << "Alert sound" << int(QAccessible::CheckBox) << QByteArray("checked")
+                                    << QVariant(true) << QVariant(false);
+        QTest::newRow("CheckboxTile") << QByteArray(
+            "CheckboxTile { objectName: 'c'; title: 'Also alert me'; checked: true }")
+                                      << "Also alert me" << int(QAccessible::CheckBox) << QByteArray("checked")
+                                      << QVariant(true) << QVariant(false);
+        QTest::newRow("SegmentedButton") << QByteArray(
+            "SegmentedButton { objectName: 'c'; segments: ['A', 'B']; currentIndex: 1 }")
+                                         << "B" << int(QAccessible::RadioButton) << QByteArray("currentIndex")
+                                         << QVariant(1) << QVariant(0);
     }
     void checkStateIsExposed()
     {
@@ -275,7 +295,8 @@ private slots:
 
     void busyButtonShowsProgressAndIgnoresClicks()
     {
-        QVERIFY(load("FilledButton { objectName: 'b'; text: 'Signing in…'; iconName: 'login'; busy: true; enabled: false }"));
+        QVERIFY(load(
+            "FilledButton { objectName: 'b'; text: 'Signing in…'; iconName: 'login'; busy: true; enabled: false }"));
         QQuickItem *b = item("b");
         QQuickItem *progress = b->findChild<QQuickItem *>("buttonProgress");
         QVERIFY(progress && progress->isVisible());
@@ -286,7 +307,8 @@ private slots:
 
     void textFieldErrorAndEnter()
     {
-        QVERIFY(load("OutlinedTextField { objectName: 'f'; width: 300; label: 'Channel'; errorText: 'Bad'; prefixIconName: 'alternate_email' }"));
+        QVERIFY(load("OutlinedTextField { objectName: 'f'; width: 300; label: 'Channel'; errorText: 'Bad'; "
+                     "prefixIconName: 'alternate_email' }"));
         QQuickItem *f = item("f");
         QQuickItem *error = f->findChild<QQuickItem *>("errorText");
         QVERIFY(error && error->isVisible());
@@ -354,8 +376,10 @@ private slots:
         QVERIFY(load("Column {\n"
                      " Avatar { objectName: 'none' }\n"
                      " Avatar { objectName: 'plainHttp'; source: 'http://127.0.0.1:1/a.png' }\n"
-                     " Avatar { objectName: 'local'; source: '" + QUrl::fromLocalFile(file).toEncoded() + "' }\n"
-                     "}"));
+                     " Avatar { objectName: 'local'; source: '"
+                     + QUrl::fromLocalFile(file).toEncoded()
+                     + "' }\n"
+                       "}"));
         QVERIFY(!item("none")->property("loaded").toBool());
         QVERIFY(!item("plainHttp")->property("loaded").toBool());
         QTRY_VERIFY(item("local")->property("loaded").toBool());

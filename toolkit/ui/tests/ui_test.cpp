@@ -61,12 +61,41 @@ private slots:
     void iconsUsedByTheScreensExist()
     {
         QVERIFY(!MaterialIcons::family().isEmpty());
-        for (const char *name : {"arrow_back", "refresh", "history", "subscriptions", "settings", "tune", "add",
-                                 "notifications_active", "login", "logout", "person", "insights", "alternate_email",
-                                 "send", "error", "error_outline", "playlist_add", "sensors", "schedule",
-                                 "ondemand_video", "notifications", "play_circle_outline", "play_arrow", "check",
-                                 "mail", "help_outline", "volume_up", "volume_off", "toggle_on", "bolt",
-                                 "desktop_windows", "power_settings_new", "dock", "apps", "live_tv"}) {
+        for (const char *name : {"arrow_back",
+                                 "refresh",
+                                 "history",
+                                 "subscriptions",
+                                 "settings",
+                                 "tune",
+                                 "add",
+                                 "notifications_active",
+                                 "login",
+                                 "logout",
+                                 "person",
+                                 "insights",
+                                 "alternate_email",
+                                 "send",
+                                 "error",
+                                 "error_outline",
+                                 "playlist_add",
+                                 "sensors",
+                                 "schedule",
+                                 "ondemand_video",
+                                 "notifications",
+                                 "play_circle_outline",
+                                 "play_arrow",
+                                 "check",
+                                 "mail",
+                                 "help_outline",
+                                 "volume_up",
+                                 "volume_off",
+                                 "toggle_on",
+                                 "bolt",
+                                 "desktop_windows",
+                                 "power_settings_new",
+                                 "dock",
+                                 "apps",
+                                 "live_tv"}) {
             QVERIFY2(MaterialIcons::has(QString::fromLatin1(name)), name);
             QCOMPARE(MaterialIcons::glyph(QString::fromLatin1(name)).size() >= 1, true);
         }
@@ -82,7 +111,7 @@ private slots:
         QFont font(outlined);
         font.setPixelSize(24);
         const QFontMetrics metrics(font);
-        QCOMPARE(QFontInfo(font).family(), outlined); // loaded, not a substitute
+        QCOMPARE(QFontInfo(font).family(), outlined);  // loaded, not a substitute
         for (const char *name : {"upload", "schedule", "sensors"}) {
             const QString glyph = MaterialIcons::glyph(QString::fromLatin1(name));
             QVERIFY2(metrics.inFontUcs4(glyph.toUcs4().value(0)), name);

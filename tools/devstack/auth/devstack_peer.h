@@ -35,7 +35,7 @@ public:
         m_process->start();
         if (!m_process->waitForStarted(10000)) {
             m_error = QStringLiteral("could not start ") + m_process->program() + QStringLiteral(": ")
-                + m_process->errorString();
+                      + m_process->errorString();
             return false;
         }
         QDeadlineTimer deadline(timeoutMs);

@@ -25,14 +25,22 @@ constexpr int kMaxLogEntries = 5000;
 QString methodName(QHttpServerRequest::Method method)
 {
     switch (method) {
-    case QHttpServerRequest::Method::Get: return u"GET"_s;
-    case QHttpServerRequest::Method::Post: return u"POST"_s;
-    case QHttpServerRequest::Method::Put: return u"PUT"_s;
-    case QHttpServerRequest::Method::Delete: return u"DELETE"_s;
-    case QHttpServerRequest::Method::Patch: return u"PATCH"_s;
-    case QHttpServerRequest::Method::Head: return u"HEAD"_s;
-    case QHttpServerRequest::Method::Options: return u"OPTIONS"_s;
-    default: return u"OTHER"_s;
+    case QHttpServerRequest::Method::Get:
+        return u"GET"_s;
+    case QHttpServerRequest::Method::Post:
+        return u"POST"_s;
+    case QHttpServerRequest::Method::Put:
+        return u"PUT"_s;
+    case QHttpServerRequest::Method::Delete:
+        return u"DELETE"_s;
+    case QHttpServerRequest::Method::Patch:
+        return u"PATCH"_s;
+    case QHttpServerRequest::Method::Head:
+        return u"HEAD"_s;
+    case QHttpServerRequest::Method::Options:
+        return u"OPTIONS"_s;
+    default:
+        return u"OTHER"_s;
     }
 }
 
@@ -80,24 +88,39 @@ QJsonValue loggedBody(const QByteArray &body)
 QByteArray standardReason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 409: return "Conflict";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return status < 400 ? "OK" : "Error";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    default:
+        return status < 400 ? "OK" : "Error";
     }
 }
-} // namespace
+}  // namespace
 
 DevBackend::DevBackend(QObject *parent) : DevBackend(Options(), parent) {}
 
@@ -117,10 +140,7 @@ DevBackend::DevBackend(Options options, QObject *parent) : QAbstractHttpServer(p
 
 DevBackend::~DevBackend() = default;
 
-qint64 DevBackend::now() const
-{
-    return m_options.clockMs ? m_options.clockMs() : QDateTime::currentMSecsSinceEpoch();
-}
+qint64 DevBackend::now() const { return m_options.clockMs ? m_options.clockMs() : QDateTime::currentMSecsSinceEpoch(); }
 
 quint16 DevBackend::start(quint16 port)
 {
@@ -178,7 +198,8 @@ DevBackend::Reply DevBackend::error(int status, const QString &message)
 
 QByteArray DevBackend::head(const Reply &reply, qint64 contentLength)
 {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason.value_or(standardReason(reply.status)) + "\r\n";
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
+                     + reply.reason.value_or(standardReason(reply.status)) + "\r\n";
     if (!reply.contentType.isEmpty())
         out += "Content-Type: " + reply.contentType + "\r\n";
     for (const auto &[name, value] : reply.headers)
@@ -264,7 +285,8 @@ void DevBackend::respondWithFault(QPointer<QTcpSocket> socket, const QJsonObject
             reply.body = "{\"pad\":\"" + QByteArray(size - 10, 'x') + "\"}";
         } else {
             QJsonObject o;
-            o.insert(u"message"_s, spec.contains(u"message"_s) ? spec.value(u"message"_s) : QJsonValue(u"Injected fault"_s));
+            o.insert(u"message"_s,
+                     spec.contains(u"message"_s) ? spec.value(u"message"_s) : QJsonValue(u"Injected fault"_s));
             reply.body = jsonText(o);
         }
         reply.contentType = spec.value(u"contentType"_s).toString(u"application/json"_s).toUtf8();
@@ -473,13 +495,14 @@ DevBackend::Reply DevBackend::route(const QString &method, const QStringList &se
         QJsonArray channels;
         for (const SampleChannel &c : m_catalogue)
             channels.append(channelJson(c, state));
-        return json(200, QJsonObject{{u"channels"_s, channels}, {u"watchedVideoIds"_s, QJsonArray::fromStringList(state.watched)}});
+        return json(200, QJsonObject{{u"channels"_s, channels},
+                                     {u"watchedVideoIds"_s, QJsonArray::fromStringList(state.watched)}});
     }
     if (root == "channels"_L1 && n >= 3) {
         SampleChannel *c = channel(seg[1]);
         const QString action = seg.mid(2).join(u'/');
         const bool known = action == "pattern"_L1 || action == "enable"_L1 || action == "disable"_L1
-            || action == "new-video/enable"_L1 || action == "new-video/disable"_L1;
+                           || action == "new-video/enable"_L1 || action == "new-video/disable"_L1;
         if (!known)
             return error(404, u"Not found"_s);
         if (action == "pattern"_L1) {
@@ -517,8 +540,10 @@ DevBackend::Reply DevBackend::route(const QString &method, const QStringList &se
         QJsonValue resolved;
         QString status = u"pending"_s;
         for (const SampleChannel &c : m_catalogue) {
-            if (wanted.compare(c.channelId, Qt::CaseInsensitive) == 0 || wanted.compare(c.handle, Qt::CaseInsensitive) == 0
-                || (u"@"_s + wanted).compare(c.handle, Qt::CaseInsensitive) == 0 || wanted.compare(c.name, Qt::CaseInsensitive) == 0) {
+            if (wanted.compare(c.channelId, Qt::CaseInsensitive) == 0
+                || wanted.compare(c.handle, Qt::CaseInsensitive) == 0
+                || (u"@"_s + wanted).compare(c.handle, Qt::CaseInsensitive) == 0
+                || wanted.compare(c.name, Qt::CaseInsensitive) == 0) {
                 resolved = QJsonObject{{u"channelId"_s, c.channelId}, {u"name"_s, c.name}, {u"handle"_s, c.handle}};
                 status = u"exists"_s;
                 break;
@@ -533,7 +558,8 @@ DevBackend::Reply DevBackend::route(const QString &method, const QStringList &se
         const auto o = objectBody(body, contentType);
         if (!o)
             return badBody;
-        const QJsonValue token = o->value(u"token"_s), platform = o->value(u"platform"_s), isTest = o->value(u"isTest"_s);
+        const QJsonValue token = o->value(u"token"_s), platform = o->value(u"platform"_s),
+                         isTest = o->value(u"isTest"_s);
         if (!token.isString() || token.toString().isEmpty() || !platform.isString() || !isTest.isBool())
             return error(400, u"A device needs 'token' (text), 'platform' (text) and 'isTest' (boolean)"_s);
         QString tokenId;
@@ -579,17 +605,20 @@ QJsonObject DevBackend::emitAlert(const QJsonObject &spec)
     event.insert(u"createdAt"_s, m_lastAlertMs);
     event.insert(u"channelName"_s, c ? QJsonValue(c->name) : QJsonValue());
     event.insert(u"channelThumbnailUrl"_s, c ? QJsonValue(c->thumbnailUrl) : QJsonValue());
-    QJsonValue videoId = c && !c->liveVideoId.isEmpty() && kind != "newVideo"_L1 ? QJsonValue(c->liveVideoId)
-                                                                                 : QJsonValue(u"devAlert%1"_s.arg(m_nextAlertId));
-    QJsonValue title = c && !c->liveTitle.isEmpty() && kind != "newVideo"_L1 ? QJsonValue(c->liveTitle)
-                                                                            : QJsonValue(u"A new video"_s);
+    QJsonValue videoId = c && !c->liveVideoId.isEmpty() && kind != "newVideo"_L1
+                             ? QJsonValue(c->liveVideoId)
+                             : QJsonValue(u"devAlert%1"_s.arg(m_nextAlertId));
+    QJsonValue title =
+        c && !c->liveTitle.isEmpty() && kind != "newVideo"_L1 ? QJsonValue(c->liveTitle) : QJsonValue(u"A new video"_s);
     event.insert(u"videoId"_s, videoId);
     event.insert(u"title"_s, title);
     event.insert(u"scheduledStartTime"_s, kind == "upcoming"_L1 && c && !c->scheduledStartTime.isEmpty()
-                                              ? QJsonValue(c->scheduledStartTime) : QJsonValue());
+                                              ? QJsonValue(c->scheduledStartTime)
+                                              : QJsonValue());
     event.insert(u"actualStartTime"_s, kind == "live"_L1 ? QJsonValue(isoUtc(m_lastAlertMs)) : QJsonValue());
     event.insert(u"test"_s, false);
-    for (const char *key : {"channelName", "channelThumbnailUrl", "videoId", "title", "scheduledStartTime", "actualStartTime", "test"})
+    for (const char *key :
+         {"channelName", "channelThumbnailUrl", "videoId", "title", "scheduledStartTime", "actualStartTime", "test"})
         if (spec.contains(QLatin1String(key)))
             event.insert(QLatin1String(key), spec.value(QLatin1String(key)));
 
@@ -616,7 +645,8 @@ QJsonObject DevBackend::setLive(const QJsonObject &spec)
     c->liveStatus = spec.value(u"liveStatus"_s).toString(u"live"_s);
     c->liveVideoId = spec.value(u"liveVideoId"_s).toString(c->liveStatus == "none"_L1 ? QString() : c->liveVideoId);
     c->liveTitle = spec.value(u"liveTitle"_s).toString(c->liveStatus == "none"_L1 ? QString() : c->liveTitle);
-    c->scheduledStartTime = spec.value(u"scheduledStartTime"_s).toString(c->liveStatus == "upcoming"_L1 ? c->scheduledStartTime : QString());
+    c->scheduledStartTime = spec.value(u"scheduledStartTime"_s)
+                                .toString(c->liveStatus == "upcoming"_L1 ? c->scheduledStartTime : QString());
     if (c->liveStatus != "none"_L1 && c->liveVideoId.isEmpty())
         c->liveVideoId = u"devLive%1"_s.arg(now());
     QJsonObject result{{u"channel"_s, channelJson(*c, UserState())}};
@@ -639,7 +669,8 @@ bool DevBackend::setPattern(const QString &channelId, const QJsonObject &pattern
     return true;
 }
 
-DevBackend::Reply DevBackend::control(const QString &method, const QString &path, const QUrlQuery &query, const QByteArray &body)
+DevBackend::Reply DevBackend::control(const QString &method, const QString &path, const QUrlQuery &query,
+                                      const QByteArray &body)
 {
     const QString what = path.mid(QStringLiteral("/_control/").size());
     QJsonParseError parseError{};
@@ -706,7 +737,8 @@ DevBackend::Reply DevBackend::control(const QString &method, const QString &path
         const QString uid = query.queryItemValue(u"uid"_s);
         if (uid.isEmpty())
             return error(400, u"'uid' is required"_s);
-        return json(200, QJsonObject{{u"token"_s, QString::fromLatin1(makeEmulatorToken(uid, m_options.projectId, now() / 1000))}});
+        return json(200, QJsonObject{{u"token"_s,
+                                      QString::fromLatin1(makeEmulatorToken(uid, m_options.projectId, now() / 1000))}});
     }
     if (what == "state"_L1 && method == "GET"_L1) {
         const QString uid = query.queryItemValue(u"uid"_s);
@@ -719,9 +751,14 @@ DevBackend::Reply DevBackend::control(const QString &method, const QString &path
         for (auto it = s.newVideoEnabled.cbegin(); it != s.newVideoEnabled.cend(); ++it)
             newVideo.insert(it.key(), it.value());
         for (auto it = s.devices.cbegin(); it != s.devices.cend(); ++it)
-            devices.insert(it.key(), QJsonObject{{u"token"_s, it->token}, {u"platform"_s, it->platform}, {u"isTest"_s, it->isTest}});
-        return json(200, QJsonObject{{u"enabled"_s, enabled}, {u"newVideoEnabled"_s, newVideo}, {u"devices"_s, devices},
-                                     {u"watched"_s, QJsonArray::fromStringList(s.watched)}, {u"requests"_s, s.requests},
+            devices.insert(
+                it.key(),
+                QJsonObject{{u"token"_s, it->token}, {u"platform"_s, it->platform}, {u"isTest"_s, it->isTest}});
+        return json(200, QJsonObject{{u"enabled"_s, enabled},
+                                     {u"newVideoEnabled"_s, newVideo},
+                                     {u"devices"_s, devices},
+                                     {u"watched"_s, QJsonArray::fromStringList(s.watched)},
+                                     {u"requests"_s, s.requests},
                                      {u"alertCount"_s, s.alerts.size()}});
     }
     return error(404, u"Unknown control call"_s);

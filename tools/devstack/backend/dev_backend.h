@@ -78,8 +78,8 @@ private:
         QList<QPair<QByteArray, QByteArray>> headers;
     };
     struct Fault {
-        QString method;  // "" = any
-        QString path;    // "*" = any
+        QString method;     // "" = any
+        QString path;       // "*" = any
         int remaining = 1;  // <= 0: until cleared
         QJsonObject spec;
     };
@@ -101,8 +101,8 @@ private:
     UserState &user(const QString &uid);
     SampleChannel *channel(const QString &id);
 
-    Reply route(const QString &method, const QStringList &segments, const QUrlQuery &query,
-                const QByteArray &body, const QByteArray &contentType, const QString &uid);
+    Reply route(const QString &method, const QStringList &segments, const QUrlQuery &query, const QByteArray &body,
+                const QByteArray &contentType, const QString &uid);
     Reply control(const QString &method, const QString &path, const QUrlQuery &query, const QByteArray &body);
     QJsonObject channelJson(const SampleChannel &c, const UserState &state) const;
     void deliver(const QString &uid, QJsonObject event);

@@ -20,13 +20,21 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("vantorel_devbackend"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Local stand-in back end on 127.0.0.1 (REST API, control API under /_control/)."));
+    parser.setApplicationDescription(
+        QStringLiteral("Local stand-in back end on 127.0.0.1 (REST API, control API under /_control/)."));
     parser.addHelpOption();
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free one)."), QStringLiteral("port"), QStringLiteral("0"));
-    const QCommandLineOption printPort(QStringLiteral("print-port"), QStringLiteral("Print the port on standard output once listening."));
-    const QCommandLineOption projectId(QStringLiteral("project-id"), QStringLiteral("Firebase project id the ID tokens must name."), QStringLiteral("id"), QStringLiteral("demo-vantorel"));
-    const QCommandLineOption alertEvery(QStringLiteral("alert-every"), QStringLiteral("Emit a live alert every N seconds (0: never)."), QStringLiteral("seconds"), QStringLiteral("0"));
-    const QCommandLineOption watchPid(QStringLiteral("watch-pid"), QStringLiteral("Exit when this process has ended."), QStringLiteral("pid"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free one)."),
+                                  QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption printPort(QStringLiteral("print-port"),
+                                       QStringLiteral("Print the port on standard output once listening."));
+    const QCommandLineOption projectId(QStringLiteral("project-id"),
+                                       QStringLiteral("Firebase project id the ID tokens must name."),
+                                       QStringLiteral("id"), QStringLiteral("demo-vantorel"));
+    const QCommandLineOption alertEvery(QStringLiteral("alert-every"),
+                                        QStringLiteral("Emit a live alert every N seconds (0: never)."),
+                                        QStringLiteral("seconds"), QStringLiteral("0"));
+    const QCommandLineOption watchPid(QStringLiteral("watch-pid"), QStringLiteral("Exit when this process has ended."),
+                                      QStringLiteral("pid"));
     parser.addOptions({port, printPort, projectId, alertEvery, watchPid});
     parser.process(app);
 

@@ -32,14 +32,11 @@ quint32 seedOf(const QString &id)
 {
     const QByteArray digest = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256);
     return quint32(quint8(digest[0])) << 24 | quint32(quint8(digest[1])) << 16 | quint32(quint8(digest[2])) << 8
-        | quint32(quint8(digest[3]));
+           | quint32(quint8(digest[3]));
 }
-} // namespace
+}  // namespace
 
-QString isoUtc(qint64 ms)
-{
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODate);
-}
+QString isoUtc(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODate); }
 
 QList<SampleChannel> sampleCatalogue(qint64 nowMs)
 {
@@ -101,7 +98,10 @@ QJsonObject samplePattern(const SampleChannel &channel, qint64 nowMs)
         scheduledTotal += s;
         uploadTotal += u;
         const int near = std::min({std::abs(hour - mainHour), 24 - std::abs(hour - mainHour)});
-        const QString cls = near == 0 ? u"tight"_s : near <= 2 ? u"default"_s : (hour >= 2 && hour <= 6) ? u"asleep"_s : u"relaxed"_s;
+        const QString cls = near == 0                  ? u"tight"_s
+                            : near <= 2                ? u"default"_s
+                            : (hour >= 2 && hour <= 6) ? u"asleep"_s
+                                                       : u"relaxed"_s;
         cadence.append(cls);
         proposal.append(cls);
         conflicts.append(near == 3 ? u"underPoll"_s : u"ok"_s);
@@ -142,7 +142,8 @@ QJsonObject samplePattern(const SampleChannel &channel, qint64 nowMs)
     pattern.insert(u"pollingProposal"_s, proposal);
     pattern.insert(u"proposalConflicts"_s, conflicts);
     pattern.insert(u"liveStatus"_s, channel.liveStatus);
-    pattern.insert(u"scheduledStartTime"_s, channel.scheduledStartTime.isEmpty() ? QJsonValue() : QJsonValue(channel.scheduledStartTime));
+    pattern.insert(u"scheduledStartTime"_s,
+                   channel.scheduledStartTime.isEmpty() ? QJsonValue() : QJsonValue(channel.scheduledStartTime));
     pattern.insert(u"adminOverrideMs"_s, QJsonValue());
     pattern.insert(u"effectiveBaseMs"_s, 300000);
     pattern.insert(u"lastEdgeAt"_s, nowMs - qint64(rng.bounded(72)) * kHour);

@@ -13,7 +13,7 @@ struct SampleChannel {
     QString liveStatus = QStringLiteral("none");  // "none", "upcoming" or "live"
     QString liveVideoId;                          // "" for none
     QString liveTitle;
-    QString scheduledStartTime;                   // ISO-8601 or ""
+    QString scheduledStartTime;  // ISO-8601 or ""
     QList<QJsonObject> recentVideos;
 };
 

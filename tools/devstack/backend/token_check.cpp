@@ -9,7 +9,8 @@ using namespace Qt::StringLiterals;
 namespace {
 std::optional<QJsonObject> decodePart(const QByteArray &part)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(part, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(part, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     QJsonParseError error{};
@@ -20,7 +21,7 @@ std::optional<QJsonObject> decodePart(const QByteArray &part)
 }
 
 TokenCheck rejected(const QString &reason) { return TokenCheck{std::nullopt, reason}; }
-} // namespace
+}  // namespace
 
 TokenCheck TokenCheck::verify(const QByteArray &authorizationHeader, const QString &projectId, qint64 nowSeconds)
 {
@@ -68,7 +69,9 @@ QByteArray makeEmulatorToken(const QString &uid, const QString &projectId, qint6
         {u"exp"_s, nowSeconds + lifetimeSeconds},
     };
     const auto enc = [](const QJsonObject &o) {
-        return QJsonDocument(o).toJson(QJsonDocument::Compact).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+        return QJsonDocument(o)
+            .toJson(QJsonDocument::Compact)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     };
     return enc(header) + '.' + enc(payload) + '.';
 }

@@ -16,4 +16,5 @@ struct TokenCheck {
 };
 
 // An unsigned token of the same shape, for tests and tools.
-QByteArray makeEmulatorToken(const QString &uid, const QString &projectId, qint64 nowSeconds, qint64 lifetimeSeconds = 3600);
+QByteArray makeEmulatorToken(const QString &uid, const QString &projectId, qint64 nowSeconds,
+                             qint64 lifetimeSeconds = 3600);

@@ -70,7 +70,8 @@ int publish(const QCommandLineParser &args)
         return fail(QStringLiteral("cannot read the installer"));
     const QByteArray bytes = installer.readAll();
 
-    const QString folder = QStringLiteral("releases/") + app + (args.isSet(QStringLiteral("test")) ? QStringLiteral("/test") : QString());
+    const QString folder =
+        QStringLiteral("releases/") + app + (args.isSet(QStringLiteral("test")) ? QStringLiteral("/test") : QString());
     const QString installerObject = folder + QLatin1Char('/') + app + QStringLiteral("-setup.exe");
     if (!writeFile(QDir(root).filePath(installerObject), bytes))
         return fail(QStringLiteral("cannot write the installer object"));
@@ -78,14 +79,16 @@ int publish(const QCommandLineParser &args)
     StorageServer addressing(args.value(QStringLiteral("bucket")));
     const QString base = args.value(QStringLiteral("base"));
     const QByteArray sha = installer_signature::fileSha256Hex(QDir(root).filePath(installerObject));
-    const QByteArray signature = installer_signature::signEd25519(priv, installer_signature::statement(app, version, build, sha));
+    const QByteArray signature =
+        installer_signature::signEd25519(priv, installer_signature::statement(app, version, build, sha));
 
     QJsonObject manifest;
     manifest.insert(QStringLiteral("version"), version);
     manifest.insert(QStringLiteral("windowsBuildNumber"), double(build));
     manifest.insert(QStringLiteral("windowsInstallerUrl"),
-                    base + QStringLiteral("/v0/b/") + QString::fromLatin1(QUrl::toPercentEncoding(addressing.bucket())) + QStringLiteral("/o/")
-                        + QString::fromLatin1(QUrl::toPercentEncoding(installerObject, "!*'()")) + QStringLiteral("?alt=media"));
+                    base + QStringLiteral("/v0/b/") + QString::fromLatin1(QUrl::toPercentEncoding(addressing.bucket()))
+                        + QStringLiteral("/o/") + QString::fromLatin1(QUrl::toPercentEncoding(installerObject, "!*'()"))
+                        + QStringLiteral("?alt=media"));
     manifest.insert(QStringLiteral("windowsInstallerSignature"), QString::fromLatin1(signature.toBase64()));
     if (args.isSet(QStringLiteral("min")))
         manifest.insert(QStringLiteral("minWindowsBuild"), args.value(QStringLiteral("min")).toDouble());
@@ -93,7 +96,7 @@ int publish(const QCommandLineParser &args)
         return fail(QStringLiteral("cannot write the manifest"));
     return 0;
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -102,9 +105,12 @@ int main(int argc, char **argv)
     args.addPositionalArgument(QStringLiteral("command"), QStringLiteral("serve, keygen or publish"));
     args.addOptions({
         {QStringLiteral("root"), QStringLiteral("Folder of the bucket's objects."), QStringLiteral("dir")},
-        {QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0 = any)."), QStringLiteral("port"), QStringLiteral("0")},
-        {QStringLiteral("bucket"), QStringLiteral("Bucket name."), QStringLiteral("name"), QStringLiteral("vantorel.appspot.com")},
-        {QStringLiteral("ready-file"), QStringLiteral("Written with the base address once listening."), QStringLiteral("file")},
+        {QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0 = any)."), QStringLiteral("port"),
+         QStringLiteral("0")},
+        {QStringLiteral("bucket"), QStringLiteral("Bucket name."), QStringLiteral("name"),
+         QStringLiteral("vantorel.appspot.com")},
+        {QStringLiteral("ready-file"), QStringLiteral("Written with the base address once listening."),
+         QStringLiteral("file")},
         {QStringLiteral("out"), QStringLiteral("Folder for the key files."), QStringLiteral("dir")},
         {QStringLiteral("base"), QStringLiteral("Base address of this server."), QStringLiteral("url")},
         {QStringLiteral("key"), QStringLiteral("Private key file."), QStringLiteral("file")},
@@ -134,7 +140,8 @@ int main(int argc, char **argv)
     server.setRoot(args.value(QStringLiteral("root")));
     if (!server.listen(quint16(args.value(QStringLiteral("port")).toUInt())))
         return fail(QStringLiteral("cannot listen on 127.0.0.1:") + args.value(QStringLiteral("port")));
-    if (args.isSet(QStringLiteral("ready-file")) && !writeFile(args.value(QStringLiteral("ready-file")), server.baseUrl().toUtf8() + '\n'))
+    if (args.isSet(QStringLiteral("ready-file"))
+        && !writeFile(args.value(QStringLiteral("ready-file")), server.baseUrl().toUtf8() + '\n'))
         return fail(QStringLiteral("cannot write the ready file"));
     QTextStream(stdout) << "storage: " << server.baseUrl() << " bucket " << server.bucket() << '\n';
     return app.exec();

@@ -16,19 +16,29 @@ constexpr qsizetype kMaxHead = 16 * 1024;
 QByteArray reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 307:
+        return "Temporary Redirect";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
-} // namespace
+}  // namespace
 
 StorageServer::StorageServer(QString bucket, QObject *parent) : QObject(parent), m_bucket(std::move(bucket))
 {
@@ -37,10 +47,7 @@ StorageServer::StorageServer(QString bucket, QObject *parent) : QObject(parent),
 
 StorageServer::~StorageServer() = default;
 
-bool StorageServer::listen(quint16 port)
-{
-    return m_server.listen(QHostAddress::LocalHost, port);
-}
+bool StorageServer::listen(quint16 port) { return m_server.listen(QHostAddress::LocalHost, port); }
 
 void StorageServer::putObject(const QString &objectPath, const QByteArray &body, const Behaviour &behaviour)
 {
@@ -62,15 +69,13 @@ void StorageServer::removeObject(const QString &objectPath)
     m_behaviours.remove(objectPath);
 }
 
-QString StorageServer::baseUrl() const
-{
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
-}
+QString StorageServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
 
 QUrl StorageServer::objectUrl(const QString &objectPath) const
 {
     const QByteArray encoded = QUrl::toPercentEncoding(objectPath, "!*'()");
-    return QUrl::fromEncoded(baseUrl().toLatin1() + "/v0/b/" + QUrl::toPercentEncoding(m_bucket) + "/o/" + encoded + "?alt=media");
+    return QUrl::fromEncoded(baseUrl().toLatin1() + "/v0/b/" + QUrl::toPercentEncoding(m_bucket) + "/o/" + encoded
+                             + "?alt=media");
 }
 
 std::optional<QString> StorageServer::objectPathOf(const QByteArray &target, const QString &bucket, QString *error)
@@ -121,7 +126,8 @@ std::optional<QByteArray> StorageServer::readFromRoot(const QString &objectPath)
     const QString rootPath = QFileInfo(m_root).canonicalFilePath();
     const QFileInfo info(QDir(m_root).filePath(objectPath));
     const QString canonical = info.canonicalFilePath();
-    if (rootPath.isEmpty() || canonical.isEmpty() || !canonical.startsWith(rootPath + QLatin1Char('/')) || !info.isFile())
+    if (rootPath.isEmpty() || canonical.isEmpty() || !canonical.startsWith(rootPath + QLatin1Char('/'))
+        || !info.isFile())
         return std::nullopt;
     QFile file(canonical);
     if (!file.open(QIODevice::ReadOnly))
@@ -217,9 +223,10 @@ void writeStep(QPointer<QTcpSocket> socket, std::shared_ptr<Transfer> t)
     }
     socket->disconnectFromHost();
 }
-} // namespace
+}  // namespace
 
-void StorageServer::reply(QTcpSocket *socket, int status, const QByteArray &body, const Behaviour &behaviour, const QByteArray &type)
+void StorageServer::reply(QTcpSocket *socket, int status, const QByteArray &body, const Behaviour &behaviour,
+                          const QByteArray &type)
 {
     QPointer<QTcpSocket> guard(socket);
     auto write = [guard, status, body, behaviour, type] {

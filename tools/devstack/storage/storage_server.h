@@ -14,13 +14,13 @@ class QTcpSocket;
 // How one object is served.
 struct StorageBehaviour {
     int status = 200;
-    int delayMs = 0;               // before the reply is written
-    bool omitLength = false;       // no Content-Length; the end is the closed connection
-    qint64 breakAfter = -1;        // close after this many body bytes (length announced in full)
-    qint64 stallAfter = -1;        // go silent after this many body bytes, keeping the connection
-    QByteArray contentEncoding;    // announced only
-    QByteArray location;           // for redirects
-    int chunkBytes = 16 * 1024;    // body written in pieces of this size
+    int delayMs = 0;             // before the reply is written
+    bool omitLength = false;     // no Content-Length; the end is the closed connection
+    qint64 breakAfter = -1;      // close after this many body bytes (length announced in full)
+    qint64 stallAfter = -1;      // go silent after this many body bytes, keeping the connection
+    QByteArray contentEncoding;  // announced only
+    QByteArray location;         // for redirects
+    int chunkBytes = 16 * 1024;  // body written in pieces of this size
 };
 
 // A stand-in for the cloud storage download endpoint, on 127.0.0.1 only:
@@ -57,7 +57,8 @@ public:
 private:
     void onConnection();
     void handle(QTcpSocket *socket, const QByteArray &head);
-    void reply(QTcpSocket *socket, int status, const QByteArray &body, const Behaviour &behaviour, const QByteArray &type);
+    void reply(QTcpSocket *socket, int status, const QByteArray &body, const Behaviour &behaviour,
+               const QByteArray &type);
     std::optional<QByteArray> readFromRoot(const QString &objectPath) const;
 
     QTcpServer m_server;

@@ -16,12 +16,12 @@ std::string &calls()
     return recorded;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
-__declspec(dllexport) HRESULT WINAPI DwmSetWindowAttribute(HWND window, DWORD attribute, LPCVOID value,
-                                                          DWORD value_size)
+__declspec(dllexport) HRESULT WINAPI
+    DwmSetWindowAttribute(HWND window, DWORD attribute, LPCVOID value, DWORD value_size)
 {
     char line[128];
     long long shown = -1;
@@ -56,4 +56,4 @@ __declspec(dllexport) size_t FakeDwmRecordedCalls(char *buffer, size_t size)
     return taken.size();
 }
 
-} // extern "C"
+}  // extern "C"

@@ -103,11 +103,10 @@ std::string Utf8(const std::wstring &text)
 {
     if (text.empty())
         return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
+    const int size =
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
-                          nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
 }
 
@@ -178,11 +177,10 @@ void RecordTopLevelWindow(HWND view)
     const bool icon = ::GetClassLongPtrW(root, GCLP_HICON) != 0;
     char handle[32];
     std::snprintf(handle, sizeof handle, "%llx", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(root)));
-    Record(std::string("top_level hwnd=") + handle + " visible=" + (::IsWindowVisible(root) ? "1" : "0")
-           + " showcmd=" + std::to_string(placement.showCmd) + " title=" + Utf8(title) + " window="
-           + Rect(window_rect) + " client=" + Rect(client_rect) + " view=" + Rect(view_rect)
-           + " children=" + std::to_string(children) + " class_icon=" + (icon ? "1" : "0")
-           + " style_visible=" + ((::GetWindowLongW(root, GWL_STYLE) & WS_VISIBLE) ? "1" : "0"));
+    Record(std::string("top_level hwnd=") + handle + " visible=" + (::IsWindowVisible(root) ? "1" : "0") + " showcmd="
+           + std::to_string(placement.showCmd) + " title=" + Utf8(title) + " window=" + Rect(window_rect) + " client="
+           + Rect(client_rect) + " view=" + Rect(view_rect) + " children=" + std::to_string(children) + " class_icon="
+           + (icon ? "1" : "0") + " style_visible=" + ((::GetWindowLongW(root, GWL_STYLE) & WS_VISIBLE) ? "1" : "0"));
 }
 
 void DrawFrame(VtrlViewController *controller)
@@ -283,7 +281,7 @@ LRESULT CALLBACK RefuseWindowHook(int code, WPARAM wparam, LPARAM lparam)
     return ::CallNextHookEx(nullptr, code, wparam, lparam);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -318,8 +316,8 @@ VtrlViewControllerRef VtrlViewControllerCreate(int width, int height, const Vtrl
             s.parking = ::CreateWindowExW(0, kParkingClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                           ::GetModuleHandleW(nullptr), nullptr);
         }
-        HWND view = ::CreateWindowExW(0, kViewClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, width, height,
-                                      s.parking, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        HWND view = ::CreateWindowExW(0, kViewClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, width, height, s.parking,
+                                      nullptr, ::GetModuleHandleW(nullptr), nullptr);
         if (view) {
             controller->view = std::make_unique<VtrlView>();
             controller->view->window = view;
@@ -369,8 +367,8 @@ void VtrlViewControllerForceRedraw(VtrlViewControllerRef controller)
         ::PostMessageW(controller->view->window, kDrawFrameMessage, 0, 0);
 }
 
-int VtrlViewControllerHandleTopLevelWindowMessage(VtrlViewControllerRef controller, HWND, UINT message, WPARAM,
-                                                  LPARAM, LRESULT *result)
+int VtrlViewControllerHandleTopLevelWindowMessage(VtrlViewControllerRef controller, HWND, UINT message, WPARAM, LPARAM,
+                                                  LRESULT *result)
 {
     if (!controller)
         return 0;
@@ -384,10 +382,7 @@ int VtrlViewControllerHandleTopLevelWindowMessage(VtrlViewControllerRef controll
     return 1;
 }
 
-HWND VtrlViewGetNativeWindow(VtrlViewRef view)
-{
-    return view ? view->window : nullptr;
-}
+HWND VtrlViewGetNativeWindow(VtrlViewRef view) { return view ? view->window : nullptr; }
 
 void VtrlEngineSetNextFrameCallback(VtrlEngineRef engine, VtrlNextFrameCallback callback, void *user_data)
 {
@@ -426,10 +421,7 @@ UINT VtrlGetDpiForMonitor(HMONITOR monitor)
     return s.settings.dpi;
 }
 
-void VtrlResyncOutputStreams(void)
-{
-    Record("resync_output_streams");
-}
+void VtrlResyncOutputStreams(void) { Record("resync_output_streams"); }
 
 void VtrlTestEngineReset(void)
 {
@@ -443,30 +435,15 @@ void VtrlTestEngineReset(void)
     s.forwarded.clear();
 }
 
-void VtrlTestEngineSetDpi(UINT dpi)
-{
-    state().settings.dpi = dpi;
-}
+void VtrlTestEngineSetDpi(UINT dpi) { state().settings.dpi = dpi; }
 
-void VtrlTestEngineSetFailure(int failure)
-{
-    state().settings.failure = failure;
-}
+void VtrlTestEngineSetFailure(int failure) { state().settings.failure = failure; }
 
-void VtrlTestEngineSetManualFrames(int manual)
-{
-    state().settings.manual_frames = manual != 0;
-}
+void VtrlTestEngineSetManualFrames(int manual) { state().settings.manual_frames = manual != 0; }
 
-void VtrlTestEngineSetFrameAtCreation(int enabled)
-{
-    state().settings.frame_at_creation = enabled != 0;
-}
+void VtrlTestEngineSetFrameAtCreation(int enabled) { state().settings.frame_at_creation = enabled != 0; }
 
-void VtrlTestEngineConsumeMessage(UINT message, LRESULT result)
-{
-    state().settings.consumed[message] = result;
-}
+void VtrlTestEngineConsumeMessage(UINT message, LRESULT result) { state().settings.consumed[message] = result; }
 
 void VtrlTestEngineDrawFrame(void)
 {
@@ -501,14 +478,11 @@ HWND VtrlTestEngineViewWindow(void)
     return s.controllers.back()->view->window;
 }
 
-int VtrlTestEngineLiveControllers(void)
-{
-    return static_cast<int>(state().controllers.size());
-}
+int VtrlTestEngineLiveControllers(void) { return static_cast<int>(state().controllers.size()); }
 
 void VtrlTestEngineRecordPluginRegistration(const char *label, VtrlPluginRegistrarRef registrar)
 {
     Record(std::string("plugin ") + (label ? label : "?") + " registrar=" + (registrar ? registrar->name : "none"));
 }
 
-} // extern "C"
+}  // extern "C"

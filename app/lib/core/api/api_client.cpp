@@ -73,7 +73,8 @@ QString encodeQuery(const QVariantMap &query)
 {
     QStringList parts;
     for (auto it = query.cbegin(); it != query.cend(); ++it)
-        parts << QString::fromLatin1(QUrl::toPercentEncoding(it.key()) + '=' + QUrl::toPercentEncoding(it.value().toString()));
+        parts << QString::fromLatin1(QUrl::toPercentEncoding(it.key()) + '='
+                                     + QUrl::toPercentEncoding(it.value().toString()));
     return parts.join(u'&');
 }
 
@@ -82,24 +83,19 @@ QUrl originOf(const QUrl &url)
     return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
 }
 
-} // namespace
+}  // namespace
 
-ApiClient::ApiClient(QObject *parent)
-    : ApiClient(Options{BuildSettings::instance().secureUrl(u"apiBaseUrl"_s)}, parent)
+ApiClient::ApiClient(QObject *parent) : ApiClient(Options{BuildSettings::instance().secureUrl(u"apiBaseUrl"_s)}, parent)
 {
 }
 
 ApiClient::ApiClient(Options options, QObject *parent)
-    : QObject(parent),
-      m_base(originOf(options.baseUrl)),
-      m_connectTimeout(options.connectTimeout),
-      m_receiveTimeout(options.receiveTimeout),
-      m_requestTimeout(options.requestTimeout),
+    : QObject(parent), m_base(originOf(options.baseUrl)), m_connectTimeout(options.connectTimeout),
+      m_receiveTimeout(options.receiveTimeout), m_requestTimeout(options.requestTimeout),
       m_identity(options.identity ? options.identity : &Identity::instance())
 {
     if (!BuildSettings::isAllowedOrigin(m_base))
-        throw StateError(u"the back-end address must be https (plain http only for loopback): "_s
-                         + m_base.toString());
+        throw StateError(u"the back-end address must be https (plain http only for loopback): "_s + m_base.toString());
 }
 
 QJsonValue ApiClient::decodeBody(const HttpResponse &response)
@@ -115,15 +111,17 @@ QJsonValue ApiClient::decodeBody(const HttpResponse &response)
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(response.body, &error);
         if (error.error != QJsonParseError::NoError)
-            throw HttpError(HttpError::Kind::badResponse, u"Reply declared as JSON is not well-formed: "_s + error.errorString());
+            throw HttpError(HttpError::Kind::badResponse,
+                            u"Reply declared as JSON is not well-formed: "_s + error.errorString());
         return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
     }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson("[" + response.body + "]", &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
-        throw HttpError(HttpError::Kind::badResponse,
-                        u"Reply declared as JSON is not well-formed: "_s
-                            + (error.error != QJsonParseError::NoError ? error.errorString() : u"more than one value"_s));
+        throw HttpError(
+            HttpError::Kind::badResponse,
+            u"Reply declared as JSON is not well-formed: "_s
+                + (error.error != QJsonParseError::NoError ? error.errorString() : u"more than one value"_s));
     return doc.array().first();
 }
 
@@ -132,18 +130,18 @@ ApiException ApiClient::errorFor(const HttpResponse &response, const QJsonValue 
     return ErrorInterceptor::onError(response, body);
 }
 
-QCoro::Task<> ApiClient::authorize(HttpRequest &request)
-{
-    co_await AuthInterceptor::onRequest(request, *m_identity);
-}
+QCoro::Task<> ApiClient::authorize(HttpRequest &request) { co_await AuthInterceptor::onRequest(request, *m_identity); }
 
-QCoro::Task<QJsonValue> ApiClient::send(QByteArray method, QString path, QVariantMap query, std::optional<QJsonObject> body)
+QCoro::Task<QJsonValue> ApiClient::send(QByteArray method, QString path, QVariantMap query,
+                                        std::optional<QJsonObject> body)
 {
-    const HttpResponse response = co_await exchange(std::move(method), std::move(path), std::move(query), std::move(body));
+    const HttpResponse response =
+        co_await exchange(std::move(method), std::move(path), std::move(query), std::move(body));
     co_return decodeBody(response);
 }
 
-QCoro::Task<HttpResponse> ApiClient::exchange(QByteArray method, QString path, QVariantMap query, std::optional<QJsonObject> body)
+QCoro::Task<HttpResponse> ApiClient::exchange(QByteArray method, QString path, QVariantMap query,
+                                              std::optional<QJsonObject> body)
 {
     HttpRequest request;
     request.method = method;

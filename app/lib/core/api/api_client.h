@@ -32,7 +32,9 @@ struct ReplyMemo {
 class AuthTokenError : public HttpError {
 public:
     AuthTokenError(QString message, std::exception_ptr cause)
-        : HttpError(Kind::cancelled, std::move(message)), m_cause(std::move(cause)) {}
+        : HttpError(Kind::cancelled, std::move(message)), m_cause(std::move(cause))
+    {
+    }
     std::exception_ptr cause() const { return m_cause; }
 
 private:
@@ -47,14 +49,14 @@ class ApiClient : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        QUrl baseUrl;                                      // an origin; any path is dropped
+        QUrl baseUrl;  // an origin; any path is dropped
         std::chrono::milliseconds connectTimeout{10'000};
         std::chrono::milliseconds receiveTimeout{15'000};
         // The whole request: the connect limit plus the receive limit, the longest a reply may
         // take to begin. A reply still dripping in after that fails, so a poll ends inside its
         // 30 s period and the next tick asks again.
         std::chrono::milliseconds requestTimeout{25'000};
-        Identity *identity = nullptr;                      // nullptr: Identity::instance()
+        Identity *identity = nullptr;  // nullptr: Identity::instance()
     };
 
     // Base address from the build setting "apiBaseUrl" (https; http only for loopback).
@@ -68,7 +70,8 @@ public:
     auto get(QString path, Parse parse, QVariantMap queryParameters = {})
         -> QCoro::Task<std::invoke_result_t<Parse &, const QJsonValue &>>
     {
-        const QJsonValue body = co_await send(QByteArrayLiteral("GET"), std::move(path), std::move(queryParameters), std::nullopt);
+        const QJsonValue body =
+            co_await send(QByteArrayLiteral("GET"), std::move(path), std::move(queryParameters), std::nullopt);
         co_return parse(body);
     }
 
@@ -77,7 +80,8 @@ public:
     template <typename T, typename Parse>
     QCoro::Task<T> get(QString path, Parse parse, ReplyMemo<T> &memo)
     {
-        const HttpResponse response = co_await exchange(QByteArrayLiteral("GET"), std::move(path), QVariantMap(), std::nullopt);
+        const HttpResponse response =
+            co_await exchange(QByteArrayLiteral("GET"), std::move(path), QVariantMap(), std::nullopt);
         const bool json = response.isJson();
         if (memo.value && memo.json == json && memo.body == response.body)
             co_return T(*memo.value);
@@ -93,7 +97,8 @@ public:
     auto post(QString path, QJsonObject data, Parse parse)
         -> QCoro::Task<std::invoke_result_t<Parse &, const QJsonValue &>>
     {
-        const QJsonValue body = co_await send(QByteArrayLiteral("POST"), std::move(path), QVariantMap(), std::move(data));
+        const QJsonValue body =
+            co_await send(QByteArrayLiteral("POST"), std::move(path), QVariantMap(), std::move(data));
         co_return parse(body);
     }
 
@@ -109,7 +114,8 @@ public:
 private:
     QCoro::Task<QJsonValue> send(QByteArray method, QString path, QVariantMap query, std::optional<QJsonObject> body);
     // The request with its token; a reply outside 200-299 is thrown as send() throws it.
-    QCoro::Task<HttpResponse> exchange(QByteArray method, QString path, QVariantMap query, std::optional<QJsonObject> body);
+    QCoro::Task<HttpResponse> exchange(QByteArray method, QString path, QVariantMap query,
+                                       std::optional<QJsonObject> body);
     QCoro::Task<> authorize(HttpRequest &request);
 
     QUrl m_base;

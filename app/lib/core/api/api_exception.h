@@ -8,8 +8,7 @@
 // Text form: "ApiException(" + status + "): " + message.
 class ApiException : public Exception {
 public:
-    ApiException(std::int64_t statusCode, QString message)
-        : Exception(std::move(message)), m_statusCode(statusCode) {}
+    ApiException(std::int64_t statusCode, QString message) : Exception(std::move(message)), m_statusCode(statusCode) {}
 
     std::int64_t statusCode() const { return m_statusCode; }
     QString toString() const override;

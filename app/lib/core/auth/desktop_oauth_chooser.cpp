@@ -38,7 +38,7 @@ QByteArray formField(const QString &key, const QString &value)
     return QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
 }
 
-} // namespace
+}  // namespace
 
 QString DesktopOAuthChooser::redirectUri() const { return u"http://localhost:"_s + QString::number(port); }
 
@@ -126,8 +126,8 @@ QCoro::Task<std::optional<DesktopTokens>> DesktopOAuthChooser::exchangeCode(QStr
     request.url = url;
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Accept", "application/json"}};
     request.body = formField(u"client_id"_s, clientId) + '&' + formField(u"client_secret"_s, clientSecret) + '&'
-        + formField(u"code"_s, code) + '&' + formField(u"grant_type"_s, u"authorization_code"_s) + '&'
-        + formField(u"redirect_uri"_s, redirectUri()) + '&' + formField(u"code_verifier"_s, codeVerifier);
+                   + formField(u"code"_s, code) + '&' + formField(u"grant_type"_s, u"authorization_code"_s) + '&'
+                   + formField(u"redirect_uri"_s, redirectUri()) + '&' + formField(u"code_verifier"_s, codeVerifier);
 
     HttpClient client;
     const HttpResponse response = co_await client.send(std::move(request));
@@ -171,4 +171,3 @@ DesktopTokens DesktopOAuthChooser::tokensFromResponse(const QJsonObject &json)
     text(u"refresh_token"_s);  // checked, then dropped
     return tokens;
 }
-

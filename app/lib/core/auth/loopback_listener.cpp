@@ -22,16 +22,16 @@ QByteArray page(const QString &heading)
 {
     return u"<!doctype html><meta charset=\"utf-8\"><body style=\"font-family:system-ui;padding:40px;text-align:center\"><h2>"_s
                .toUtf8()
-        + heading.toUtf8() + "</h2><p>Return to Vantorel.</p></body>";
+           + heading.toUtf8() + "</h2><p>Return to Vantorel.</p></body>";
 }
 
 QByteArray httpAnswer(const QByteArray &status, const QByteArray &body)
 {
     return "HTTP/1.1 " + status + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
-        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+           + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
-} // namespace
+}  // namespace
 
 struct LoopbackListener::Connection {
     QTcpSocket *socket = nullptr;
@@ -117,11 +117,13 @@ bool LoopbackListener::makeRoom()
     const quint64 search = ++m_searches;
     const auto hasRoom = [this] { return int(m_connections.size()) < m_limits.maxConnections; };
     const auto oldest = [this](auto &&pick) -> Connection * {
-        const auto it = std::find_if(m_connections.begin(), m_connections.end(), [&](const auto &c) { return pick(*c); });
+        const auto it =
+            std::find_if(m_connections.begin(), m_connections.end(), [&](const auto &c) { return pick(*c); });
         return it == m_connections.end() ? nullptr : it->get();
     };
     for (;;) {
-        Connection *victim = oldest([&](const Connection &c) { return !c.answered && !c.received && c.probedIn != search; });
+        Connection *victim =
+            oldest([&](const Connection &c) { return !c.answered && !c.received && c.probedIn != search; });
         if (!victim)
             victim = oldest([&](const Connection &c) { return !c.answered && c.probedIn != search; });
         if (!victim) {
@@ -182,8 +184,8 @@ void LoopbackListener::handle(Connection &connection, const QByteArray &requestL
 {
     // method SP request-target SP HTTP-version; any path is accepted.
     const QList<QByteArray> parts = requestLine.split(' ');
-    const bool wellFormed = parts.size() == 3 && !parts[0].isEmpty() && parts[1].startsWith('/')
-        && parts[2].startsWith("HTTP/1.");
+    const bool wellFormed =
+        parts.size() == 3 && !parts[0].isEmpty() && parts[1].startsWith('/') && parts[2].startsWith("HTTP/1.");
     if (!wellFormed) {
         answer(connection, "400 Bad Request", u"Bad request."_s);
         return;

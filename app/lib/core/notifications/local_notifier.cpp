@@ -36,10 +36,12 @@ std::optional<QString> optionalText(const QJsonObject &object, const QString &ke
     const QJsonValue v = object.value(key);
     return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
 }
-} // namespace
+}  // namespace
 
 LocalNotifier::LocalNotifier(ToastService &toasts, const Observable<bool> &testBuildsEnabled)
-    : m_toasts(toasts), m_testBuildsEnabled(testBuildsEnabled) {}
+    : m_toasts(toasts), m_testBuildsEnabled(testBuildsEnabled)
+{
+}
 
 quint32 LocalNotifier::hashId(const QString &text)
 {
@@ -56,7 +58,10 @@ quint32 LocalNotifier::hashId(const QString &text)
     return h == 0 ? 1 : h;
 }
 
-quint32 LocalNotifier::toastIdFor(const AlertNotification &alert) { return hashId(alert.channelId.value_or(alert.title)); }
+quint32 LocalNotifier::toastIdFor(const AlertNotification &alert)
+{
+    return hashId(alert.channelId.value_or(alert.title));
+}
 
 QString LocalNotifier::payloadFor(const AlertNotification &alert)
 {
@@ -74,7 +79,10 @@ QString LocalNotifier::watchArgumentsFor(const AlertNotification &alert)
                        {QStringLiteral("_action"), jsonText(QStringLiteral("watch"))}});
 }
 
-QString LocalNotifier::dismissArguments() { return jsonObject({{QStringLiteral("_action"), jsonText(QStringLiteral("dismiss"))}}); }
+QString LocalNotifier::dismissArguments()
+{
+    return jsonObject({{QStringLiteral("_action"), jsonText(QStringLiteral("dismiss"))}});
+}
 
 QCoro::Task<> LocalNotifier::init()
 {

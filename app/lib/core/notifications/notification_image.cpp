@@ -32,7 +32,8 @@ QString NotificationImage::urlFor(const QString &videoId)
     QString text = base.toString(QUrl::FullyEncoded);
     while (text.endsWith(QLatin1Char('/')))
         text.chop(1);
-    return text + QStringLiteral("/vi/") + QString::fromLatin1(QUrl::toPercentEncoding(videoId)) + QStringLiteral("/hqdefault.jpg");
+    return text + QStringLiteral("/vi/") + QString::fromLatin1(QUrl::toPercentEncoding(videoId))
+           + QStringLiteral("/hqdefault.jpg");
 }
 
 bool NotificationImage::isCacheableId(const QString &videoId)
@@ -41,7 +42,8 @@ bool NotificationImage::isCacheableId(const QString &videoId)
         return false;
     for (const QChar c : videoId) {
         const char16_t u = c.unicode();
-        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-' || u == u'_';
+        const bool ok =
+            (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-' || u == u'_';
         if (!ok)
             return false;
     }
@@ -63,10 +65,10 @@ bool hasUsableHeader(QImageReader &reader)
         return false;
     const QSize size = reader.size();
     return size.isValid() && !size.isEmpty() && size.width() <= NotificationImage::kMaxSide
-        && size.height() <= NotificationImage::kMaxSide
-        && qint64(size.width()) * size.height() <= NotificationImage::kMaxPixels;
+           && size.height() <= NotificationImage::kMaxSide
+           && qint64(size.width()) * size.height() <= NotificationImage::kMaxPixels;
 }
-} // namespace
+}  // namespace
 
 bool NotificationImage::isUsableImage(QIODevice *device)
 {

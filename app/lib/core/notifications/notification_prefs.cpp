@@ -10,7 +10,7 @@ std::unique_ptr<NotificationPrefs> &slot()
     static std::unique_ptr<NotificationPrefs> object;
     return object;
 }
-} // namespace
+}  // namespace
 
 NotificationPrefs &NotificationPrefs::instance()
 {

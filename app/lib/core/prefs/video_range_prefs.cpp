@@ -10,7 +10,7 @@ std::unique_ptr<VideoRangePrefs> &slot()
     static std::unique_ptr<VideoRangePrefs> object;
     return object;
 }
-} // namespace
+}  // namespace
 
 VideoRangePrefs &VideoRangePrefs::instance()
 {
@@ -26,18 +26,19 @@ VideoRangePrefs &VideoRangePrefs::resetInstance()
     return *slot();
 }
 
-int VideoRangePrefs::normalise(qint64 days)
-{
-    return (days == 1 || days == 3 || days == 7) ? int(days) : kDefaultDays;
-}
+int VideoRangePrefs::normalise(qint64 days) { return (days == 1 || days == 3 || days == 7) ? int(days) : kDefaultDays; }
 
 QString VideoRangePrefs::labelFor(int days)
 {
     switch (days) {
-    case 1: return QStringLiteral("24h");
-    case 3: return QStringLiteral("3 days");
-    case 7: return QStringLiteral("this week");
-    default: return QString::number(days) + QStringLiteral(" days");
+    case 1:
+        return QStringLiteral("24h");
+    case 3:
+        return QStringLiteral("3 days");
+    case 7:
+        return QStringLiteral("this week");
+    default:
+        return QString::number(days) + QStringLiteral(" days");
     }
 }
 

@@ -28,23 +28,20 @@ std::optional<QString> redirect(const Identity &identity, const RouterState &sta
     return std::nullopt;
 }
 
-} // namespace app_routes
+}  // namespace app_routes
 
 AuthChangeNotifier::AuthChangeNotifier(Identity &identity, QObject *parent) : QObject(parent), m_identity(identity)
 {
     m_sub = identity.subscribe([this](const std::optional<IdentityUser> &) { emit changed(); });
 }
 
-AuthChangeNotifier::~AuthChangeNotifier()
-{
-    m_identity.unsubscribe(m_sub);
-}
+AuthChangeNotifier::~AuthChangeNotifier() { m_identity.unsubscribe(m_sub); }
 
 Router *makeAppRouter(Identity &identity, AuthChangeNotifier &refresh, QObject *parent)
 {
-    auto *router = new Router(app_routes::table(), app_routes::initialLocation,
-                              [&identity](const RouterState &state) { return app_routes::redirect(identity, state); },
-                              parent);
+    auto *router = new Router(
+        app_routes::table(), app_routes::initialLocation,
+        [&identity](const RouterState &state) { return app_routes::redirect(identity, state); }, parent);
     QObject::connect(&refresh, &AuthChangeNotifier::changed, router, &Router::refresh);
     return router;
 }
@@ -55,7 +52,7 @@ AuthChangeNotifier &authRefresh()
     static AuthChangeNotifier *notifier = new AuthChangeNotifier(Identity::instance());
     return *notifier;
 }
-} // namespace
+}  // namespace
 
 Router &appRouter()
 {

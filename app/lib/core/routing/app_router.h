@@ -21,7 +21,7 @@ inline const QString initialLocation = live;
 QList<Route> table();
 // Signed out and not at the sign-in page: "/login"; signed in at the sign-in page: "/live".
 std::optional<QString> redirect(const Identity &identity, const RouterState &state);
-} // namespace app_routes
+}  // namespace app_routes
 
 // Notifies on every value of the sign-in state stream, the first (current) one included.
 // The subscription lasts as long as the notifier.

@@ -6,13 +6,16 @@ namespace {
 QString kindName(TrayMenuItem::Kind kind)
 {
     switch (kind) {
-    case TrayMenuItem::Kind::checkbox: return QStringLiteral("checkbox");
-    case TrayMenuItem::Kind::separator: return QStringLiteral("separator");
-    case TrayMenuItem::Kind::label: break;
+    case TrayMenuItem::Kind::checkbox:
+        return QStringLiteral("checkbox");
+    case TrayMenuItem::Kind::separator:
+        return QStringLiteral("separator");
+    case TrayMenuItem::Kind::label:
+        break;
     }
     return QStringLiteral("label");
 }
-} // namespace
+}  // namespace
 
 TrayIcon::TrayIcon(engine::Messenger *messenger) : m_channel(QStringLiteral("vantorel/tray"), messenger)
 {
@@ -34,10 +37,7 @@ TrayIcon::TrayIcon(engine::Messenger *messenger) : m_channel(QStringLiteral("van
     });
 }
 
-TrayIcon::~TrayIcon()
-{
-    m_channel.setHandler({});
-}
+TrayIcon::~TrayIcon() { m_channel.setHandler({}); }
 
 QCoro::Task<bool> TrayIcon::isAvailable()
 {
@@ -75,10 +75,7 @@ QCoro::Task<> TrayIcon::setContextMenu(QList<TrayMenuItem> items)
     m_menu = std::move(items);
 }
 
-QCoro::Task<> TrayIcon::popUpContextMenu()
-{
-    co_await m_channel.invoke(QStringLiteral("popUpContextMenu"));
-}
+QCoro::Task<> TrayIcon::popUpContextMenu() { co_await m_channel.invoke(QStringLiteral("popUpContextMenu")); }
 
 QCoro::Task<> TrayIcon::destroy()
 {

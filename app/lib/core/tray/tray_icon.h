@@ -19,7 +19,7 @@ struct TrayMenuItem {
     QString label;
     bool checked = false;
     bool enabled = true;
-    std::function<void()> onClick; // run when the item is chosen
+    std::function<void()> onClick;  // run when the item is chosen
 };
 
 // The application's end of the tray plug-in ("vantorel/tray"): the notification-area icon.
@@ -46,5 +46,5 @@ public:
 private:
     PlatformChannel m_channel;
     EventHandler m_eventHandler;
-    QList<TrayMenuItem> m_menu; // the items as last handed over
+    QList<TrayMenuItem> m_menu;  // the items as last handed over
 };

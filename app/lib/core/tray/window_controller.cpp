@@ -29,42 +29,28 @@ WindowController::WindowController(engine::Messenger *messenger)
     });
 }
 
-WindowController::~WindowController()
-{
-    m_channel.setHandler({});
-}
+WindowController::~WindowController() { m_channel.setHandler({}); }
 
-QCoro::Task<> WindowController::initialize()
-{
-    co_await m_channel.invoke(QStringLiteral("initialize"));
-}
+QCoro::Task<> WindowController::initialize() { co_await m_channel.invoke(QStringLiteral("initialize")); }
 
 QCoro::Task<> WindowController::setPreventClose(bool value)
 {
     co_await m_channel.invoke(QStringLiteral("setPreventClose"), value);
 }
 
-QCoro::Task<> WindowController::show()
-{
-    co_await m_channel.invoke(QStringLiteral("show"));
-}
+QCoro::Task<> WindowController::show() { co_await m_channel.invoke(QStringLiteral("show")); }
 
-QCoro::Task<> WindowController::hide()
-{
-    co_await m_channel.invoke(QStringLiteral("hide"));
-}
+QCoro::Task<> WindowController::hide() { co_await m_channel.invoke(QStringLiteral("hide")); }
 
-QCoro::Task<> WindowController::close()
-{
-    co_await m_channel.invoke(QStringLiteral("close"));
-}
+QCoro::Task<> WindowController::close() { co_await m_channel.invoke(QStringLiteral("close")); }
 
 QCoro::Task<> WindowController::closeForGood()
 {
     try {
         co_await setPreventClose(false);
     } catch (...) {
-        diagnostics::logError(QStringLiteral("WindowController: setPreventClose failed (quitting anyway): "), std::current_exception());
+        diagnostics::logError(QStringLiteral("WindowController: setPreventClose failed (quitting anyway): "),
+                              std::current_exception());
     }
     co_await close();
 }
@@ -75,10 +61,7 @@ void WindowController::addListener(WindowListener *listener)
         m_listeners.append(listener);
 }
 
-void WindowController::removeListener(WindowListener *listener)
-{
-    m_listeners.removeAll(listener);
-}
+void WindowController::removeListener(WindowListener *listener) { m_listeners.removeAll(listener); }
 
 bool WindowController::hasListener(const WindowListener *listener) const
 {

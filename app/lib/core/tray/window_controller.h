@@ -35,7 +35,7 @@ public:
     QCoro::Task<> setPreventClose(bool value);
     QCoro::Task<> show();  // restores a minimised window and brings it forward
     QCoro::Task<> hide();
-    QCoro::Task<> close(); // closes whatever prevent-close says; the host then ends the process
+    QCoro::Task<> close();  // closes whatever prevent-close says; the host then ends the process
     // Turns prevent-close off (a failure is logged) and closes the window.
     QCoro::Task<> closeForGood();
 

@@ -10,7 +10,7 @@ std::unique_ptr<WindowsPrefs> &slot()
     static std::unique_ptr<WindowsPrefs> object;
     return object;
 }
-} // namespace
+}  // namespace
 
 WindowsPrefs &WindowsPrefs::instance()
 {

@@ -23,35 +23,33 @@ const QString kToolTip = QStringLiteral("Vantorel — live alerts");
 bool fileExists(const QString &path)
 {
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(path.toStdString()), error);
+    const std::filesystem::file_status status =
+        std::filesystem::status(std::filesystem::path(path.toStdString()), error);
     if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
         throw FileSystemException(QStringLiteral("Cannot check existence of file"), path,
                                   QString::fromLocal8Bit(error.message().c_str()));
     return std::filesystem::is_regular_file(status);
 }
 
-QString joined(const QStringList &parts)
-{
-    return QDir::toNativeSeparators(parts.join(QLatin1Char('/')));
-}
+QString joined(const QStringList &parts) { return QDir::toNativeSeparators(parts.join(QLatin1Char('/'))); }
 
-} // namespace
+}  // namespace
 
 QString FileSystemException::toString() const
 {
-    QString text = QStringLiteral("FileSystemException: ") + m_message + QStringLiteral(", path = '") + m_path
-                   + QLatin1Char('\'');
+    QString text =
+        QStringLiteral("FileSystemException: ") + m_message + QStringLiteral(", path = '") + m_path + QLatin1Char('\'');
     if (!m_osError.isEmpty())
         text += QStringLiteral(" (OS Error: ") + m_osError + QLatin1Char(')');
     return text;
 }
 
-WindowsTray::WindowsTray(WindowsTrayPlatform platform) : trayIcon(platform.trayMessenger), m_platform(std::move(platform)) {}
-
-WindowsTray::~WindowsTray()
+WindowsTray::WindowsTray(WindowsTrayPlatform platform)
+    : trayIcon(platform.trayMessenger), m_platform(std::move(platform))
 {
-    window().removeListener(this);
 }
+
+WindowsTray::~WindowsTray() { window().removeListener(this); }
 
 WindowController &WindowsTray::window() const
 {
@@ -78,8 +76,8 @@ QCoro::Task<> WindowsTray::start(Action openAction, Action quitAction)
     onQuit = std::move(quitAction);
 
     const VersionInfo version = m_platform.versionInfo ? m_platform.versionInfo() : VersionInfo::current();
-    const QString executable = m_platform.executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
-                                                                  : m_platform.executablePath;
+    const QString executable =
+        m_platform.executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : m_platform.executablePath;
     launchAtLogin().setup(QStringLiteral("Vantorel"), executable, version.internalName);
     co_await applyStartOnBoot(WindowsPrefs::instance().startOnBoot.value());
 
@@ -110,8 +108,8 @@ void WindowsTray::onTrayEvent(const QString &event)
 
 QString WindowsTray::iconPath() const
 {
-    const QString executable = m_platform.executablePath.isEmpty() ? QCoreApplication::applicationFilePath()
-                                                                  : m_platform.executablePath;
+    const QString executable =
+        m_platform.executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : m_platform.executablePath;
     const QString folder = QFileInfo(executable).path();
     const QString assets = engine::EngineProject::assetFolderName();
     const QStringList candidates{
@@ -123,7 +121,8 @@ QString WindowsTray::iconPath() const
         if (fileExists(candidate))
             return candidate;
     }
-    return joined({QStringLiteral("windows"), QStringLiteral("runner"), QStringLiteral("resources"), QStringLiteral("app_icon.ico")});
+    return joined({QStringLiteral("windows"), QStringLiteral("runner"), QStringLiteral("resources"),
+                   QStringLiteral("app_icon.ico")});
 }
 
 QCoro::Task<> WindowsTray::rebuildMenu()
@@ -137,12 +136,13 @@ QCoro::Task<> WindowsTray::rebuildMenu()
                       if (onOpen)
                           onOpen();
                   }});
-    items.append({TrayMenuItem::Kind::checkbox, QStringLiteral("Start with Windows"), prefs.startOnBoot.value(), true, [this] {
-                      runInBackground(setStartOnBoot(!WindowsPrefs::instance().startOnBoot.value()),
-                                      QStringLiteral("WindowsTray: setStartOnBoot failed: "));
-                  }});
-    items.append({TrayMenuItem::Kind::checkbox, QStringLiteral("Minimise to tray on close"), prefs.minimiseToTray.value(), true,
-                  [this] {
+    items.append(
+        {TrayMenuItem::Kind::checkbox, QStringLiteral("Start with Windows"), prefs.startOnBoot.value(), true, [this] {
+             runInBackground(setStartOnBoot(!WindowsPrefs::instance().startOnBoot.value()),
+                             QStringLiteral("WindowsTray: setStartOnBoot failed: "));
+         }});
+    items.append({TrayMenuItem::Kind::checkbox, QStringLiteral("Minimise to tray on close"),
+                  prefs.minimiseToTray.value(), true, [this] {
                       runInBackground(setMinimiseToTray(!WindowsPrefs::instance().minimiseToTray.value()),
                                       QStringLiteral("WindowsTray: setMinimiseToTray failed: "));
                   }});
@@ -236,7 +236,8 @@ QCoro::Task<> quitApplication(WindowsTray &tray, WindowController &window)
     try {
         co_await tray.dispose();
     } catch (...) {
-        diagnostics::logError(QStringLiteral("WindowsTray: dispose failed (quitting anyway): "), std::current_exception());
+        diagnostics::logError(QStringLiteral("WindowsTray: dispose failed (quitting anyway): "),
+                              std::current_exception());
     }
     co_await window.closeForGood();
 }

@@ -16,7 +16,9 @@ class LaunchAtLogin;
 class FileSystemException : public Exception {
 public:
     FileSystemException(QString message, QString path, QString osError = {})
-        : Exception(std::move(message)), m_path(std::move(path)), m_osError(std::move(osError)) {}
+        : Exception(std::move(message)), m_path(std::move(path)), m_osError(std::move(osError))
+    {
+    }
     const QString &path() const { return m_path; }
     QString toString() const override;
 
@@ -27,11 +29,11 @@ private:
 
 // Where WindowsTray reaches the desktop; every empty field means the process's own.
 struct WindowsTrayPlatform {
-    WindowController *window = nullptr;     // WindowController::instance()
-    engine::Messenger *trayMessenger = nullptr; // the running engine's
-    LaunchAtLogin *launchAtLogin = nullptr; // LaunchAtLogin::instance()
-    QString executablePath;                 // the running executable
-    std::function<VersionInfo()> versionInfo; // VersionInfo::current
+    WindowController *window = nullptr;          // WindowController::instance()
+    engine::Messenger *trayMessenger = nullptr;  // the running engine's
+    LaunchAtLogin *launchAtLogin = nullptr;      // LaunchAtLogin::instance()
+    QString executablePath;                      // the running executable
+    std::function<VersionInfo()> versionInfo;    // VersionInfo::current
 };
 
 // The notification-area icon with its menu, what closing the window means, and start at log-on

@@ -37,7 +37,7 @@ QString originOf(const QString &key, CachedOrigin &cache)
 // A query value encoded as a URI component: letters, digits and - _ . ! ~ * ' ( ) stay as they
 // are, so an ordinary video id comes out unchanged.
 QString queryValue(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value, "!*'()")); }
-} // namespace
+}  // namespace
 
 QString youtubeWatchUrl(const QString &videoId)
 {

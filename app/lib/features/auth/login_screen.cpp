@@ -17,7 +17,7 @@ QCoro::Task<> attempt(QPointer<LoginScreenState> screen)
     if (screen)
         co_await screen->runSignInWithGoogle();
 }
-} // namespace
+}  // namespace
 
 LoginScreenState::LoginScreenState(QObject *parent) : QObject(parent) {}
 

@@ -38,7 +38,6 @@ public:
     // The button's action; does nothing while an attempt runs.
     Q_INVOKABLE void signInWithGoogle();
 
-
     // One attempt: the Google tokens, then the credential sign-in.
     QCoro::Task<> runSignInWithGoogle();
 

@@ -75,12 +75,9 @@ QString messageOf(std::exception_ptr error)
     const QString text = errorText(error);
     return text.startsWith(prefix) ? text.mid(prefix.size()) : text;
 }
-} // namespace
+}  // namespace
 
-SettingsScreenState::SettingsScreenState(QObject *parent) : QObject(parent)
-{
-    listen();
-}
+SettingsScreenState::SettingsScreenState(QObject *parent) : QObject(parent) { listen(); }
 
 SettingsScreenState::SettingsScreenState(Sources sources, QObject *parent)
     : QObject(parent), m_sources(std::move(sources)), m_hasSources(true)
@@ -103,7 +100,8 @@ void SettingsScreenState::listen()
     m_soundPrefs = &NotificationPrefs::instance();
     m_rangePrefs = &VideoRangePrefs::instance();
     m_windowsPrefs = &WindowsPrefs::instance();
-    m_themeListener = TarvikThemeService::mode().addListener([this](const TarvikThemeMode &) { emit themeModeChanged(); });
+    m_themeListener =
+        TarvikThemeService::mode().addListener([this](const TarvikThemeMode &) { emit themeModeChanged(); });
     m_soundListener = m_soundPrefs->soundEnabled.addListener([this](const bool &) { emit soundChanged(); });
     m_rangeListener = m_rangePrefs->historyDays.addListener([this](const int &) { emit historyDaysChanged(); });
     m_trayListener = m_windowsPrefs->minimiseToTray.addListener([this](const bool &) { emit windowsChanged(); });
@@ -173,10 +171,7 @@ QString SettingsScreenState::accountName() const
 
 QString SettingsScreenState::accountEmail() const { return m_user ? remoteText(m_user->email) : QString(); }
 
-QString SettingsScreenState::accountPhotoUrl() const
-{
-    return m_user ? secureImageUrl(m_user->photoUrl) : QString();
-}
+QString SettingsScreenState::accountPhotoUrl() const { return m_user ? secureImageUrl(m_user->photoUrl) : QString(); }
 
 QVariantList SettingsScreenState::themeModes()
 {
@@ -221,8 +216,8 @@ bool SettingsScreenState::minimiseToTray() const { return m_windowsPrefs->minimi
 QString SettingsScreenState::minimiseSubtitle() const
 {
     return minimiseToTray()
-        ? u"Closing the window keeps Vantorel running in the system tray so alerts still reach you."_s
-        : u"Closing the window quits the app \u2014 you'll only get alerts while it's open."_s;
+               ? u"Closing the window keeps Vantorel running in the system tray so alerts still reach you."_s
+               : u"Closing the window quits the app \u2014 you'll only get alerts while it's open."_s;
 }
 
 bool SettingsScreenState::startOnBootChecked() const

@@ -54,10 +54,10 @@ class SettingsScreenState : public QObject, public QQmlParserStatus {
 public:
     // The sign-out's steps, in their order.
     struct SignOutSteps {
-        std::function<QCoro::Task<>()> stopAlertSync;   // AlertSyncService::stop
-        std::function<void()> clearChannels;            // FollowController::clear
-        std::function<QCoro::Task<>()> signOutGoogle;   // GoogleAuth::signOut
-        std::function<QCoro::Task<>()> signOutIdentity; // the identity provider's sign-out
+        std::function<QCoro::Task<>()> stopAlertSync;    // AlertSyncService::stop
+        std::function<void()> clearChannels;             // FollowController::clear
+        std::function<QCoro::Task<>()> signOutGoogle;    // GoogleAuth::signOut
+        std::function<QCoro::Task<>()> signOutIdentity;  // the identity provider's sign-out
     };
     // Everything the screen reaches outside the settings objects.
     struct Sources {

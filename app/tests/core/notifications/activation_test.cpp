@@ -23,7 +23,8 @@ class ActivationTest : public QObject {
 private slots:
     void initTestCase()
     {
-        BuildSettings::setInstance({{"youtubeWatchUrl", "https://www.youtube.example"}, {"productWatchUrl", "https://vantorel.example"}});
+        BuildSettings::setInstance(
+            {{"youtubeWatchUrl", "https://www.youtube.example"}, {"productWatchUrl", "https://vantorel.example"}});
         // The desktop's browser records the addresses it is given.
         TestDesktop::instance().install(TestDesktop::Handlers::recording);
     }
@@ -47,9 +48,12 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("marked");
         QTest::addColumn<QString>("url");
-        QTest::newRow("live opens our page") << std::optional<QString>("vid 1") << "live" << true << "https://vantorel.example/watch?video=vid%201";
-        QTest::newRow("upcoming opens YouTube") << std::optional<QString>("vid1") << "upcoming" << true << "https://www.youtube.example/watch?v=vid1";
-        QTest::newRow("newVideo opens YouTube") << std::optional<QString>("vid1") << "newVideo" << true << "https://www.youtube.example/watch?v=vid1";
+        QTest::newRow("live opens our page")
+            << std::optional<QString>("vid 1") << "live" << true << "https://vantorel.example/watch?video=vid%201";
+        QTest::newRow("upcoming opens YouTube")
+            << std::optional<QString>("vid1") << "upcoming" << true << "https://www.youtube.example/watch?v=vid1";
+        QTest::newRow("newVideo opens YouTube")
+            << std::optional<QString>("vid1") << "newVideo" << true << "https://www.youtube.example/watch?v=vid1";
         QTest::newRow("no video") << std::optional<QString>() << "live" << false << "";
         QTest::newRow("empty video") << std::optional<QString>("") << "live" << false << "";
         QTest::newRow("test alert") << std::optional<QString>("TEST_SPOOF_VIDEO") << "live" << false << "";

@@ -22,7 +22,10 @@ struct AlertSyncServiceTestAccess {
     static auto bodyFor(auto &&...args) { return AlertSyncService::bodyFor(std::forward<decltype(args)>(args)...); }
     static auto hhmm(auto &&...args) { return AlertSyncService::hhmm(std::forward<decltype(args)>(args)...); }
     static auto humanise(auto &&...args) { return AlertSyncService::humanise(std::forward<decltype(args)>(args)...); }
-    static auto pollOnce(AlertSyncService &object, auto &&...args) { return object.pollOnce(std::forward<decltype(args)>(args)...); }
+    static auto pollOnce(AlertSyncService &object, auto &&...args)
+    {
+        return object.pollOnce(std::forward<decltype(args)>(args)...);
+    }
 };
 
 using namespace std::chrono_literals;
@@ -34,7 +37,7 @@ const QTimeZone kZone(2 * 3600);  // texts in UTC+2
 
 std::optional<QString> none() { return std::nullopt; }
 std::optional<QString> text(const QString &t) { return t; }
-} // namespace
+}  // namespace
 
 class AlertSyncTest : public QObject {
     Q_OBJECT
@@ -71,10 +74,12 @@ class AlertSyncTest : public QObject {
         const QJsonValue v = storedSettings().value(QLatin1String(AlertSyncService::kCursorKey));
         return v.isDouble() ? std::optional<qint64>(v.toInteger()) : std::nullopt;
     }
-    QJsonObject liveSpec(const QString &channel, const QString &video, const QString &title = QStringLiteral("Evening stream"))
+    QJsonObject liveSpec(const QString &channel, const QString &video,
+                         const QString &title = QStringLiteral("Evening stream"))
     {
-        return QJsonObject{{"channelId", channel}, {"kind", "live"}, {"channelName", channel + QStringLiteral(" Name")},
-                           {"videoId", video}, {"title", title}, {"actualStartTime", isoUtc(road->clock.msecs() - 12 * 60'000)}};
+        return QJsonObject{
+            {"channelId", channel}, {"kind", "live"}, {"channelName", channel + QStringLiteral(" Name")},
+            {"videoId", video},     {"title", title}, {"actualStartTime", isoUtc(road->clock.msecs() - 12 * 60'000)}};
     }
     QStringList shownTitles() const
     {
@@ -122,7 +127,8 @@ private slots:
         QCOMPARE(road->server->notifications.size(), 1);
         const auto &n = road->server->notifications.first();
         QCOMPARE(n.summary, QStringLiteral("UCroad Name is LIVE"));
-        const QString startedAt = QDateTime::fromMSecsSinceEpoch(road->clock.msecs() - 12 * 60'000, kZone).toString(QStringLiteral("HH:mm"));
+        const QString startedAt =
+            QDateTime::fromMSecsSinceEpoch(road->clock.msecs() - 12 * 60'000, kZone).toString(QStringLiteral("HH:mm"));
         QCOMPARE(n.body, QStringLiteral("Live since %1 (12m ago) · Evening stream").arg(startedAt));
         QCOMPARE(n.actions, (QStringList{"default", "", "watch", "Watch", "dismiss", "Dismiss"}));
         QVERIFY(n.hints.value("image-path").toString().endsWith("/vtrl_thumb_vidA1.jpg"));
@@ -133,7 +139,8 @@ private slots:
         QCOMPARE(storedCursor(), std::optional<qint64>(createdAt));
         const QJsonArray polls = road->calls("GET", "/alerts");
         QCOMPARE(polls.size(), 2);
-        QCOMPARE(polls[1].toObject().value("query").toObject().value("since").toString(), QString::number(road->clock.msecs() - 60'000));
+        QCOMPARE(polls[1].toObject().value("query").toObject().value("since").toString(),
+                 QString::number(road->clock.msecs() - 60'000));
         QVERIFY(polls[1].toObject().value("hasAuthorization").toBool());
 
         // "Watch" hands the video and kind to the tap handler.
@@ -192,7 +199,8 @@ private slots:
     {
         awaitTask(sync->registerDevice());
         const QString first = *sync->tokenId();
-        road->backend->addFault({{"method", "POST"}, {"path", "/devices"}, {"json", QJsonObject{{"tokenId", "dev-other"}}}});
+        road->backend->addFault(
+            {{"method", "POST"}, {"path", "/devices"}, {"json", QJsonObject{{"tokenId", "dev-other"}}}});
         awaitTask(sync->registerDevice());
         QCOMPARE(sync->tokenId(), text("dev-other"));
         const QJsonArray deletes = road->calls("DELETE", "/devices/");
@@ -201,7 +209,8 @@ private slots:
         awaitTask(sync->registerDevice());  // a fresh id of the back end: "dev-other" is removed
         QVERIFY(sync->tokenId() && *sync->tokenId() != QStringLiteral("dev-other"));
         QCOMPARE(road->calls("DELETE", "/devices/").size(), 2);
-        QCOMPARE(road->calls("DELETE", "/devices/")[1].toObject().value("path").toString(), QStringLiteral("/devices/dev-other"));
+        QCOMPARE(road->calls("DELETE", "/devices/")[1].toObject().value("path").toString(),
+                 QStringLiteral("/devices/dev-other"));
         awaitTask(sync->registerDevice());  // the same id again: nothing removed
         QCOMPARE(road->calls("DELETE", "/devices/").size(), 2);
     }
@@ -281,7 +290,8 @@ private slots:
         const QJsonObject older = road->emitAlert(liveSpec(QStringLiteral("UC1"), QStringLiteral("v1")));
         road->clock.advance(60'000);
         road->emitAlert(liveSpec(QStringLiteral("UC2"), QStringLiteral("v2")));
-        SettingsStore::instance().setInt(QLatin1String(AlertSyncService::kCursorKey), older.value("createdAt").toInteger());
+        SettingsStore::instance().setInt(QLatin1String(AlertSyncService::kCursorKey),
+                                         older.value("createdAt").toInteger());
         awaitTask(sync->start());
         QTRY_VERIFY(!sync->isPolling() && road->calls("GET", "/alerts").size() == 1);
         QCOMPARE(shownTitles(), (QStringList{"UC2 Name is LIVE"}));
@@ -296,8 +306,10 @@ private slots:
         QTest::newRow("silent server") << QJsonObject{{"stall", "silent"}};
         QTest::newRow("malformed JSON") << QJsonObject{{"raw", "{\"events\": ["}};
         QTest::newRow("not an object") << QJsonObject{{"json", QJsonArray{1, 2}}};
-        QTest::newRow("text cursor") << QJsonObject{{"json", QJsonObject{{"events", QJsonArray{}}, {"cursor", "soon"}}}};
-        QTest::newRow("event of wrong type") << QJsonObject{{"json", QJsonObject{{"events", QJsonArray{QJsonObject{{"channelId", 5}}}}, {"cursor", 1}}}};
+        QTest::newRow("text cursor") << QJsonObject{
+            {"json", QJsonObject{{"events", QJsonArray{}}, {"cursor", "soon"}}}};
+        QTest::newRow("event of wrong type")
+            << QJsonObject{{"json", QJsonObject{{"events", QJsonArray{QJsonObject{{"channelId", 5}}}}, {"cursor", 1}}}};
         QTest::newRow("dropped connection") << QJsonObject{{"truncate", true}};
     }
     void faultsShowNothingAndTheNextTickSucceeds()
@@ -329,12 +341,17 @@ private slots:
         QTRY_VERIFY(!sync->isPolling());
         const qint64 next = sync->cursor() + 5000;
         const auto event = [](const char *channel, QJsonValue createdAt) {
-            return QJsonObject{{"channelId", QLatin1String(channel)}, {"kind", "newVideo"}, {"channelName", QLatin1String(channel)},
-                               {"title", "Private title"}, {"videoId", "vid"}, {"createdAt", createdAt}};
+            return QJsonObject{{"channelId", QLatin1String(channel)},
+                               {"kind", "newVideo"},
+                               {"channelName", QLatin1String(channel)},
+                               {"title", "Private title"},
+                               {"videoId", "vid"},
+                               {"createdAt", createdAt}};
         };
-        road->backend->addFault({{"method", "GET"}, {"path", "/alerts"},
-                                 {"json", QJsonObject{{"events", QJsonArray{event("UCone", 1), event("UCbad", "abc"), "Private text",
-                                                                            event("UCtwo", 2)}},
+        road->backend->addFault({{"method", "GET"},
+                                 {"path", "/alerts"},
+                                 {"json", QJsonObject{{"events", QJsonArray{event("UCone", 1), event("UCbad", "abc"),
+                                                                            "Private text", event("UCtwo", 2)}},
                                                       {"cursor", next}}}});
         StderrCapture log;
         awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
@@ -342,9 +359,11 @@ private slots:
         QCOMPARE(sync->cursor(), next);
         QCOMPARE(storedCursor(), std::optional<qint64>(next));
         const QString text = log.text();
-        QVERIFY2(text.contains(QStringLiteral("AlertSyncService: skipped an alert that could not be read, event 2 of 4: TypeError: 'createdAt' must be a number or null, got text")),
+        QVERIFY2(text.contains(QStringLiteral("AlertSyncService: skipped an alert that could not be read, event 2 of "
+                                              "4: TypeError: 'createdAt' must be a number or null, got text")),
                  qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("skipped an alert that could not be read, event 3 of 4: TypeError: 'events[2]' must be an object, got text")),
+        QVERIFY2(text.contains(QStringLiteral("skipped an alert that could not be read, event 3 of 4: TypeError: "
+                                              "'events[2]' must be an object, got text")),
                  qPrintable(text));
         for (const char *content : {"abc", "UCbad", "Private"})
             QVERIFY2(!text.contains(QLatin1String(content)), qPrintable(text));
@@ -404,7 +423,8 @@ private slots:
         awaitTask(sync->start());
         QTRY_VERIFY(!sync->isPolling());
         road->clock.advance(1000);
-        road->emitAlert(QJsonObject{{"channelId", "UCs"}, {"kind", "newVideo"}, {"videoId", QJsonValue::Null}, {"title", "Clip"}});
+        road->emitAlert(
+            QJsonObject{{"channelId", "UCs"}, {"kind", "newVideo"}, {"videoId", QJsonValue::Null}, {"title", "Clip"}});
         awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         QCOMPARE(road->server->notifications.size(), 1);
         const auto &n = road->server->notifications.first();
@@ -436,7 +456,7 @@ private slots:
         QCoro::Task<> first = AlertSyncServiceTestAccess::pollOnce(*sync);
         QVERIFY(sync->isPolling());
         awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));  // a tick while the first is under way starts nothing
-        awaitTask(sync->start());      // nor does a start
+        awaitTask(sync->start());                                // nor does a start
         awaitTask(std::move(first));
         QTRY_VERIFY(!sync->isPolling());
         QCOMPARE(shownTitles(), (QStringList{"UCo Name is LIVE"}));
@@ -460,7 +480,9 @@ private slots:
             expected << QLatin1String(c) + QStringLiteral(" Name is LIVE");
         }
         // The process ends while the first toast is on its way.
-        connect(road->server.get(), &FakeNotificationServer::notified, this, [this] { sync.reset(); }, Qt::SingleShotConnection);
+        connect(
+            road->server.get(), &FakeNotificationServer::notified, this, [this] { sync.reset(); },
+            Qt::SingleShotConnection);
         runDetached(AlertSyncServiceTestAccess::pollOnce(*sync));
         QTRY_VERIFY(!sync);
         QTest::qWait(50);
@@ -485,7 +507,8 @@ private slots:
         const qint64 advanced = sync->cursor();
         QCOMPARE(storedCursor(), std::optional<qint64>(advanced));
 
-        road->backend->addFault({{"method", "GET"}, {"path", "/alerts"}, {"json", QJsonObject{{"events", QJsonArray{}}, {"cursor", 5}}}});
+        road->backend->addFault(
+            {{"method", "GET"}, {"path", "/alerts"}, {"json", QJsonObject{{"events", QJsonArray{}}, {"cursor", 5}}}});
         awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         QCOMPARE(sync->cursor(), advanced);
         QCOMPARE(storedCursor(), std::optional<qint64>(advanced));
@@ -517,48 +540,70 @@ private slots:
         QTest::addColumn<QString>("expectedBody");
 
         // now: 2030-05-01T12:00:00Z = 14:00 at UTC+2
-        QTest::newRow("live, 12 minutes") << "live" << text("Chan") << text("Evening stream") << none() << text("2030-05-01T11:48:00Z")
-                                          << "Chan is LIVE" << "Live since 13:48 (12m ago) · Evening stream";
+        QTest::newRow("live, 12 minutes") << "live" << text("Chan") << text("Evening stream") << none()
+                                          << text("2030-05-01T11:48:00Z") << "Chan is LIVE"
+                                          << "Live since 13:48 (12m ago) · Evening stream";
         QTest::newRow("live, 59m") << "live" << text("Chan") << none() << none() << text("2030-05-01T11:01:00Z")
-                                   << "Chan is LIVE" << "Live since 13:01 (59m ago)";
+                                   << "Chan is LIVE"
+                                   << "Live since 13:01 (59m ago)";
         QTest::newRow("live, 60m is 1h") << "live" << text("Chan") << none() << none() << text("2030-05-01T11:00:00Z")
-                                         << "Chan is LIVE" << "Live since 13:00 (1h ago)";
+                                         << "Chan is LIVE"
+                                         << "Live since 13:00 (1h ago)";
         QTest::newRow("live, 61m") << "live" << text("Chan") << none() << none() << text("2030-05-01T10:59:00Z")
-                                   << "Chan is LIVE" << "Live since 12:59 (1h 1m ago)";
+                                   << "Chan is LIVE"
+                                   << "Live since 12:59 (1h 1m ago)";
         QTest::newRow("live, 125m") << "live" << text("Chan") << none() << none() << text("2030-05-01T09:55:00Z")
-                                    << "Chan is LIVE" << "Live since 11:55 (2h 5m ago)";
-        QTest::newRow("live, 59.9 minutes truncates") << "live" << text("Chan") << none() << none() << text("2030-05-01T11:00:00.500Z")
-                                                      << "Chan is LIVE" << "Live since 13:00 (59m ago)";
-        QTest::newRow("live, clock skew") << "live" << text("Chan") << none() << none() << text("2030-05-01T12:05:00Z")
-                                          << "Chan is LIVE" << "Live since 14:05 (just now)";
-        QTest::newRow("live, local time without zone") << "live" << text("Chan") << none() << none() << text("2030-05-01T13:30:00")
-                                                       << "Chan is LIVE" << "Live since 13:30 (30m ago)";
-        QTest::newRow("live, unreadable time, empty title") << "live" << text("Chan") << text("") << none() << text("yesterday")
-                                                            << "Chan is LIVE" << "Tap to watch now";
+                                    << "Chan is LIVE"
+                                    << "Live since 11:55 (2h 5m ago)";
+        QTest::newRow("live, 59.9 minutes truncates")
+            << "live" << text("Chan") << none() << none() << text("2030-05-01T11:00:00.500Z") << "Chan is LIVE"
+            << "Live since 13:00 (59m ago)";
+        QTest::newRow("live, clock skew")
+            << "live" << text("Chan") << none() << none() << text("2030-05-01T12:05:00Z") << "Chan is LIVE"
+            << "Live since 14:05 (just now)";
+        QTest::newRow("live, local time without zone")
+            << "live" << text("Chan") << none() << none() << text("2030-05-01T13:30:00") << "Chan is LIVE"
+            << "Live since 13:30 (30m ago)";
+        QTest::newRow("live, unreadable time, empty title")
+            << "live" << text("Chan") << text("") << none() << text("yesterday") << "Chan is LIVE"
+            << "Tap to watch now";
         QTest::newRow("live, nothing") << "live" << none() << none() << none() << none()
-                                       << "A channel you follow is LIVE" << "Tap to watch now";
-        QTest::newRow("live, empty name stays empty") << "live" << text("") << text("T") << none() << text("")
-                                                      << " is LIVE" << "T";
+                                       << "A channel you follow is LIVE"
+                                       << "Tap to watch now";
+        QTest::newRow("live, empty name stays empty")
+            << "live" << text("") << text("T") << none() << text("") << " is LIVE"
+            << "T";
         QTest::newRow("upcoming, 90m") << "upcoming" << text("Chan") << none() << text("2030-05-01T13:30:00Z") << none()
-                                       << "Chan scheduled a live stream" << "Starts in 1h 30m (at 15:30)";
-        QTest::newRow("upcoming, 120m with title") << "upcoming" << text("Chan") << text("Q&A") << text("2030-05-01T14:00:00Z") << none()
-                                                   << "Chan scheduled a live stream" << "Starts in 2h (at 16:00) · Q&A";
-        QTest::newRow("upcoming, 30s ahead") << "upcoming" << text("Chan") << none() << text("2030-05-01T12:00:30Z") << none()
-                                             << "Chan scheduled a live stream" << "Starting now (at 14:00)";
-        QTest::newRow("upcoming, past") << "upcoming" << text("Chan") << none() << text("2030-05-01T11:00:00Z") << none()
-                                        << "Chan scheduled a live stream" << "Starting now (at 13:00)";
-        QTest::newRow("upcoming, nothing") << "upcoming" << text("Chan") << text("") << text("not a time") << none()
-                                           << "Chan scheduled a live stream" << "Tap for details";
+                                       << "Chan scheduled a live stream"
+                                       << "Starts in 1h 30m (at 15:30)";
+        QTest::newRow("upcoming, 120m with title")
+            << "upcoming" << text("Chan") << text("Q&A") << text("2030-05-01T14:00:00Z") << none()
+            << "Chan scheduled a live stream"
+            << "Starts in 2h (at 16:00) · Q&A";
+        QTest::newRow("upcoming, 30s ahead") << "upcoming" << text("Chan") << none() << text("2030-05-01T12:00:30Z")
+                                             << none() << "Chan scheduled a live stream"
+                                             << "Starting now (at 14:00)";
+        QTest::newRow("upcoming, past") << "upcoming" << text("Chan") << none() << text("2030-05-01T11:00:00Z")
+                                        << none() << "Chan scheduled a live stream"
+                                        << "Starting now (at 13:00)";
+        QTest::newRow("upcoming, nothing")
+            << "upcoming" << text("Chan") << text("") << text("not a time") << none() << "Chan scheduled a live stream"
+            << "Tap for details";
         QTest::newRow("newVideo, title") << "newVideo" << text("Chan") << text("Clip") << none() << none()
-                                         << "Chan posted a new video" << "Clip";
-        QTest::newRow("newVideo, empty title") << "newVideo" << text("Chan") << text("") << none() << none()
-                                               << "Chan posted a new video" << "";
-        QTest::newRow("newVideo, no title") << "newVideo" << text("Chan") << none() << none() << none()
-                                            << "Chan posted a new video" << "Tap to watch";
-        QTest::newRow("other kind") << "premiere" << text("Chan") << none() << text("2030-05-01T13:30:00Z") << text("2030-05-01T11:00:00Z")
-                                    << "Chan scheduled a live stream" << "Tap to watch";
-        QTest::newRow("other kind, empty title") << "Live" << text("Chan") << text("") << none() << none()
-                                                 << "Chan scheduled a live stream" << "";
+                                         << "Chan posted a new video"
+                                         << "Clip";
+        QTest::newRow("newVideo, empty title")
+            << "newVideo" << text("Chan") << text("") << none() << none() << "Chan posted a new video"
+            << "";
+        QTest::newRow("newVideo, no title")
+            << "newVideo" << text("Chan") << none() << none() << none() << "Chan posted a new video"
+            << "Tap to watch";
+        QTest::newRow("other kind") << "premiere" << text("Chan") << none() << text("2030-05-01T13:30:00Z")
+                                    << text("2030-05-01T11:00:00Z") << "Chan scheduled a live stream"
+                                    << "Tap to watch";
+        QTest::newRow("other kind, empty title")
+            << "Live" << text("Chan") << text("") << none() << none() << "Chan scheduled a live stream"
+            << "";
     }
     void texts()
     {
@@ -581,9 +626,12 @@ private slots:
 
     void clockFormat()
     {
-        QCOMPARE(AlertSyncServiceTestAccess::hhmm(QDateTime(QDate(2030, 1, 1), QTime(7, 5), kZone)), QStringLiteral("07:05"));
-        QCOMPARE(AlertSyncServiceTestAccess::hhmm(QDateTime(QDate(2030, 1, 1), QTime(0, 0), kZone)), QStringLiteral("00:00"));
-        QCOMPARE(AlertSyncServiceTestAccess::hhmm(QDateTime(QDate(2030, 1, 1), QTime(23, 59, 59), kZone)), QStringLiteral("23:59"));
+        QCOMPARE(AlertSyncServiceTestAccess::hhmm(QDateTime(QDate(2030, 1, 1), QTime(7, 5), kZone)),
+                 QStringLiteral("07:05"));
+        QCOMPARE(AlertSyncServiceTestAccess::hhmm(QDateTime(QDate(2030, 1, 1), QTime(0, 0), kZone)),
+                 QStringLiteral("00:00"));
+        QCOMPARE(AlertSyncServiceTestAccess::hhmm(QDateTime(QDate(2030, 1, 1), QTime(23, 59, 59), kZone)),
+                 QStringLiteral("23:59"));
         QCOMPARE(AlertSyncServiceTestAccess::humanise(1), QStringLiteral("1m"));
         QCOMPARE(AlertSyncServiceTestAccess::humanise(59), QStringLiteral("59m"));
         QCOMPARE(AlertSyncServiceTestAccess::humanise(60), QStringLiteral("1h"));

@@ -28,7 +28,7 @@ const DefaultChannel *find(const QList<DefaultChannel> &list, const QString &id)
             return &c;
     return nullptr;
 }
-} // namespace
+}  // namespace
 
 class FollowControllerTest : public QObject {
     Q_OBJECT
@@ -43,7 +43,10 @@ class FollowControllerTest : public QObject {
         spec.insert("path", path);
         return spec;
     }
-    qsizetype callsTo(const char *method, const QString &path) const { return road->calls(QLatin1String(method), path).size(); }
+    qsizetype callsTo(const char *method, const QString &path) const
+    {
+        return road->calls(QLatin1String(method), path).size();
+    }
 
 private slots:
     void init()
@@ -123,7 +126,8 @@ private slots:
         road->backend->addFault(fault("GET", "/channels", spec));
         awaitTask(follows->refresh());
         QFETCH(QString, prefix);
-        QVERIFY2(follows->error.value().value_or(QString()).startsWith(prefix), qPrintable(follows->error.value().value_or("(none)")));
+        QVERIFY2(follows->error.value().value_or(QString()).startsWith(prefix),
+                 qPrintable(follows->error.value().value_or("(none)")));
         QCOMPARE(follows->loading.value(), false);
     }
 
@@ -131,7 +135,8 @@ private slots:
     {
         awaitTask(follows->load());
         QVERIFY(!find(follows->channels.value(), kChannel1)->enabled);
-        road->backend->addFault(fault("POST", QStringLiteral("/channels/%1/enable").arg(kChannel1), {{"status", 500}, {"message", "No"}}));
+        road->backend->addFault(
+            fault("POST", QStringLiteral("/channels/%1/enable").arg(kChannel1), {{"status", 500}, {"message", "No"}}));
         QList<bool> shown;
         follows->channels.addListener([&](const QList<DefaultChannel> &l) { shown << find(l, kChannel1)->enabled; });
         QCoro::Task<> switching = follows->setEnabled(kChannel1, true);
@@ -150,7 +155,8 @@ private slots:
     void failedSwitchUndoesOnlyItsOwnChange()
     {
         awaitTask(follows->load());
-        road->backend->addFault(fault("POST", QStringLiteral("/channels/%1/enable").arg(kChannel1), {{"status", 500}, {"delayMs", 100}}));
+        road->backend->addFault(
+            fault("POST", QStringLiteral("/channels/%1/enable").arg(kChannel1), {{"status", 500}, {"delayMs", 100}}));
         QCoro::Task<> failing = follows->setEnabled(kChannel1, true);
         awaitTask(follows->setNewVideoEnabled(kChannel2, true));  // succeeds meanwhile
         awaitTask(std::move(failing));
@@ -275,11 +281,16 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("leading") << "Exception: Not allowed" << "Not allowed";
-        QTest::newRow("only once") << "Exception: Exception: x" << "Exception: x";
-        QTest::newRow("later on") << "Bad state: Exception: x" << "Bad state: Exception: x";
-        QTest::newRow("api") << "ApiException(404): Not here" << "ApiException(404): Not here";
-        QTest::newRow("bare") << "Exception" << "Exception";
+        QTest::newRow("leading") << "Exception: Not allowed"
+                                 << "Not allowed";
+        QTest::newRow("only once") << "Exception: Exception: x"
+                                   << "Exception: x";
+        QTest::newRow("later on") << "Bad state: Exception: x"
+                                  << "Bad state: Exception: x";
+        QTest::newRow("api") << "ApiException(404): Not here"
+                             << "ApiException(404): Not here";
+        QTest::newRow("bare") << "Exception"
+                              << "Exception";
     }
     void messages()
     {
@@ -288,8 +299,10 @@ private slots:
     }
     void messagesOfErrors()
     {
-        QCOMPARE(FollowControllerTestAccess::message(std::make_exception_ptr(Exception(QStringLiteral("Not allowed")))), QStringLiteral("Not allowed"));
-        QCOMPARE(FollowControllerTestAccess::message(std::make_exception_ptr(StateError(QStringLiteral("x")))), QStringLiteral("Bad state: x"));
+        QCOMPARE(FollowControllerTestAccess::message(std::make_exception_ptr(Exception(QStringLiteral("Not allowed")))),
+                 QStringLiteral("Not allowed"));
+        QCOMPARE(FollowControllerTestAccess::message(std::make_exception_ptr(StateError(QStringLiteral("x")))),
+                 QStringLiteral("Bad state: x"));
     }
 };
 

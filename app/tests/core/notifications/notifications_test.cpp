@@ -28,7 +28,8 @@
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
-AlertNotification alert(std::optional<QString> channelId, std::optional<QString> videoId, QString kind = QStringLiteral("live"))
+AlertNotification alert(std::optional<QString> channelId, std::optional<QString> videoId,
+                        QString kind = QStringLiteral("live"))
 {
     AlertNotification a;
     a.title = QStringLiteral("Sample Channel is LIVE");
@@ -41,10 +42,11 @@ AlertNotification alert(std::optional<QString> channelId, std::optional<QString>
 std::optional<QString> none() { return std::nullopt; }
 std::optional<QString> text(const char *t) { return QString::fromUtf8(t); }
 
-} // namespace
+}  // namespace
 
 struct LocalNotifierTestAccess {
-    static void handleResponse(LocalNotifier &n, const std::optional<QString> &payload, const std::optional<QString> &actionId)
+    static void handleResponse(LocalNotifier &n, const std::optional<QString> &payload,
+                               const std::optional<QString> &actionId)
     {
         n.handleResponse(payload, actionId);
     }
@@ -144,7 +146,8 @@ private slots:
                                 "\"body\":\"Live since 14:03 (12m ago) · Evening stream\","
                                 "\"channelId\":\"UC1\",\"videoId\":null,\"kind\":\"newVideo\"}"));
         a.videoId = QStringLiteral("vid-1");
-        QCOMPARE(LocalNotifier::watchArgumentsFor(a), QStringLiteral("{\"videoId\":\"vid-1\",\"kind\":\"newVideo\",\"_action\":\"watch\"}"));
+        QCOMPARE(LocalNotifier::watchArgumentsFor(a),
+                 QStringLiteral("{\"videoId\":\"vid-1\",\"kind\":\"newVideo\",\"_action\":\"watch\"}"));
         QCOMPARE(LocalNotifier::dismissArguments(), QStringLiteral("{\"_action\":\"dismiss\"}"));
     }
 
@@ -162,14 +165,22 @@ private slots:
         const QString payload = LocalNotifier::payloadFor(full);
         const QString watch = LocalNotifier::watchArgumentsFor(full);
         const QString dismiss = LocalNotifier::dismissArguments();
-        QTest::newRow("toast click") << std::optional(payload) << std::optional(payload) << true << full.title << text("UC1") << text("vid1") << "upcoming";
-        QTest::newRow("watch") << std::optional(watch) << std::optional(watch) << true << "" << none() << text("vid1") << "upcoming";
-        QTest::newRow("dismiss") << std::optional(dismiss) << std::optional(dismiss) << false << "" << none() << none() << "";
-        QTest::newRow("action id dismiss") << std::optional(payload) << text("dismiss") << false << "" << none() << none() << "";
-        QTest::newRow("no action id") << std::optional(payload) << none() << true << full.title << text("UC1") << text("vid1") << "upcoming";
-        QTest::newRow("kind absent") << text("{\"videoId\":\"v\"}") << none() << true << "" << none() << text("v") << "live";
-        QTest::newRow("nulls") << text("{\"title\":null,\"channelId\":null,\"videoId\":null,\"kind\":null}") << none() << true << "" << none() << none() << "live";
-        QTest::newRow("wrong kinds read as absent") << text("{\"title\":5,\"videoId\":[1],\"kind\":true}") << none() << true << "" << none() << none() << "live";
+        QTest::newRow("toast click") << std::optional(payload) << std::optional(payload) << true << full.title
+                                     << text("UC1") << text("vid1") << "upcoming";
+        QTest::newRow("watch") << std::optional(watch) << std::optional(watch) << true << "" << none() << text("vid1")
+                               << "upcoming";
+        QTest::newRow("dismiss") << std::optional(dismiss) << std::optional(dismiss) << false << "" << none() << none()
+                                 << "";
+        QTest::newRow("action id dismiss")
+            << std::optional(payload) << text("dismiss") << false << "" << none() << none() << "";
+        QTest::newRow("no action id") << std::optional(payload) << none() << true << full.title << text("UC1")
+                                      << text("vid1") << "upcoming";
+        QTest::newRow("kind absent") << text("{\"videoId\":\"v\"}") << none() << true << "" << none() << text("v")
+                                     << "live";
+        QTest::newRow("nulls") << text("{\"title\":null,\"channelId\":null,\"videoId\":null,\"kind\":null}") << none()
+                               << true << "" << none() << none() << "live";
+        QTest::newRow("wrong kinds read as absent") << text("{\"title\":5,\"videoId\":[1],\"kind\":true}") << none()
+                                                    << true << "" << none() << none() << "live";
         QTest::newRow("not JSON") << text("watch me") << text("watch me") << false << "" << none() << none() << "";
         QTest::newRow("JSON array") << text("[1,2]") << none() << false << "" << none() << none() << "";
         QTest::newRow("JSON text") << text("\"x\"") << none() << false << "" << none() << none() << "";
@@ -196,7 +207,8 @@ private slots:
     void noHandlerDropsClicks()
     {
         LocalNotifier bare(*toasts, testBuilds);
-        LocalNotifierTestAccess::handleResponse(bare, LocalNotifier::payloadFor(alert(text("c"), text("v"))), std::nullopt);  // nothing to call: no crash
+        LocalNotifierTestAccess::handleResponse(bare, LocalNotifier::payloadFor(alert(text("c"), text("v"))),
+                                                std::nullopt);  // nothing to call: no crash
         QCOMPARE(taps.size(), 0);
     }
 
@@ -358,7 +370,8 @@ private slots:
         QCOMPARE(cached(), old);
 
         // An empty file, or one that is not an image (left by an older build), is fetched again.
-        for (const QByteArray &bad : {QByteArray(), QByteArray("<!doctype html><title>Sign in</title>"), pngDeclaring(20000, 20000)}) {
+        for (const QByteArray &bad :
+             {QByteArray(), QByteArray("<!doctype html><title>Sign in</title>"), pngDeclaring(20000, 20000)}) {
             images.requests.clear();
             store(bad);
             QCOMPARE(awaitTask(NotificationImage::localThumbPath(id)), std::optional(path));
@@ -421,13 +434,16 @@ private slots:
 
     void imageAddress()
     {
-        QCOMPARE(NotificationImage::urlFor(QStringLiteral("abc_D-1")), images.base().toString() + QStringLiteral("/vi/abc_D-1/hqdefault.jpg"));
-        QCOMPARE(NotificationImage::urlFor(QStringLiteral("a/b?c")), images.base().toString() + QStringLiteral("/vi/a%2Fb%3Fc/hqdefault.jpg"));
+        QCOMPARE(NotificationImage::urlFor(QStringLiteral("abc_D-1")),
+                 images.base().toString() + QStringLiteral("/vi/abc_D-1/hqdefault.jpg"));
+        QCOMPARE(NotificationImage::urlFor(QStringLiteral("a/b?c")),
+                 images.base().toString() + QStringLiteral("/vi/a%2Fb%3Fc/hqdefault.jpg"));
         const QJsonObject saved = BuildSettings::instance().values();
         BuildSettings::setInstance({{"youtubeImageUrl", "http://images.example"}});  // plain http off loopback
         QCOMPARE(NotificationImage::urlFor(QStringLiteral("abc")), QString());
         BuildSettings::setInstance({{"youtubeImageUrl", "https://images.example/"}});
-        QCOMPARE(NotificationImage::urlFor(QStringLiteral("abc")), QStringLiteral("https://images.example/vi/abc/hqdefault.jpg"));
+        QCOMPARE(NotificationImage::urlFor(QStringLiteral("abc")),
+                 QStringLiteral("https://images.example/vi/abc/hqdefault.jpg"));
         BuildSettings::setInstance(saved);
     }
 

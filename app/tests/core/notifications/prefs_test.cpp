@@ -65,14 +65,18 @@ private slots:
         QTest::addColumn<int>("days");
         QTest::addColumn<bool>("tray");
         QTest::addColumn<bool>("boot");
-        QTest::newRow("all set") << QJsonObject{{"vtrl_notif_sound", false}, {"vtrl_video_history_days", 7},
-                                                {"vtrl_win_minimise_to_tray", false}, {"vtrl_win_start_on_boot", true}}
+        QTest::newRow("all set") << QJsonObject{{"vtrl_notif_sound", false},
+                                                {"vtrl_video_history_days", 7},
+                                                {"vtrl_win_minimise_to_tray", false},
+                                                {"vtrl_win_start_on_boot", true}}
                                  << false << 7 << false << true;
         QTest::newRow("three days") << QJsonObject{{"vtrl_video_history_days", 3}} << true << 3 << true << false;
-        QTest::newRow("five days reads as one") << QJsonObject{{"vtrl_video_history_days", 5}} << true << 1 << true << false;
+        QTest::newRow("five days reads as one")
+            << QJsonObject{{"vtrl_video_history_days", 5}} << true << 1 << true << false;
         QTest::newRow("zero") << QJsonObject{{"vtrl_video_history_days", 0}} << true << 1 << true << false;
         QTest::newRow("negative") << QJsonObject{{"vtrl_video_history_days", -7}} << true << 1 << true << false;
-        QTest::newRow("null is absent") << QJsonObject{{"vtrl_notif_sound", QJsonValue::Null}} << true << 1 << true << false;
+        QTest::newRow("null is absent") << QJsonObject{{"vtrl_notif_sound", QJsonValue::Null}} << true << 1 << true
+                                        << false;
         QTest::newRow("other keys") << QJsonObject{{"tarvik_theme_mode", "dark"}} << true << 1 << true << false;
     }
     void storedValuesAreRead()
@@ -100,17 +104,25 @@ private slots:
         awaitTask(win.init());
 
         QStringList seen;
-        sound.soundEnabled.addListener([&](bool v) { seen << QStringLiteral("sound=%1 stored=%2").arg(v).arg(stored().contains("vtrl_notif_sound")); });
-        range.historyDays.addListener([&](int v) { seen << QStringLiteral("days=%1 stored=%2").arg(v).arg(stored().contains("vtrl_video_history_days")); });
-        win.startOnBoot.addListener([&](bool v) { seen << QStringLiteral("boot=%1 stored=%2").arg(v).arg(stored().contains("vtrl_win_start_on_boot")); });
+        sound.soundEnabled.addListener([&](bool v) {
+            seen << QStringLiteral("sound=%1 stored=%2").arg(v).arg(stored().contains("vtrl_notif_sound"));
+        });
+        range.historyDays.addListener([&](int v) {
+            seen << QStringLiteral("days=%1 stored=%2").arg(v).arg(stored().contains("vtrl_video_history_days"));
+        });
+        win.startOnBoot.addListener([&](bool v) {
+            seen << QStringLiteral("boot=%1 stored=%2").arg(v).arg(stored().contains("vtrl_win_start_on_boot"));
+        });
 
         awaitTask(sound.setSoundEnabled(false));
         awaitTask(range.setHistoryDays(3));
         awaitTask(win.setStartOnBoot(true));
         awaitTask(win.setMinimiseToTray(false));
         QCOMPARE(seen, (QStringList{"sound=0 stored=0", "days=3 stored=0", "boot=1 stored=0"}));
-        QCOMPARE(stored(), (QJsonObject{{"vtrl_notif_sound", false}, {"vtrl_video_history_days", 3},
-                                        {"vtrl_win_start_on_boot", true}, {"vtrl_win_minimise_to_tray", false}}));
+        QCOMPARE(stored(), (QJsonObject{{"vtrl_notif_sound", false},
+                                        {"vtrl_video_history_days", 3},
+                                        {"vtrl_win_start_on_boot", true},
+                                        {"vtrl_win_minimise_to_tray", false}}));
 
         // The same value again notifies nobody but is still written.
         QFile::remove(path);
@@ -161,8 +173,12 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("contents");
         QTest::addColumn<bool>("tray");
-        QTest::newRow("tray key wrong") << QJsonObject{{"vtrl_win_minimise_to_tray", "yes"}, {"vtrl_win_start_on_boot", true}} << true;
-        QTest::newRow("boot key wrong") << QJsonObject{{"vtrl_win_minimise_to_tray", false}, {"vtrl_win_start_on_boot", 1}} << false;
+        QTest::newRow("tray key wrong") << QJsonObject{{"vtrl_win_minimise_to_tray", "yes"},
+                                                       {"vtrl_win_start_on_boot", true}}
+                                        << true;
+        QTest::newRow("boot key wrong") << QJsonObject{{"vtrl_win_minimise_to_tray", false},
+                                                       {"vtrl_win_start_on_boot", 1}}
+                                        << false;
     }
     void wrongTypeFailsInitAtThatKey()
     {
@@ -181,7 +197,8 @@ private slots:
         QTest::addColumn<QJsonObject>("contents");
         QTest::newRow("sound text") << QJsonObject{{"vtrl_notif_sound", "off"}, {"vtrl_video_history_days", "3"}};
         QTest::newRow("days fraction") << QJsonObject{{"vtrl_notif_sound", 0}, {"vtrl_video_history_days", 2.5}};
-        QTest::newRow("days bool") << QJsonObject{{"vtrl_notif_sound", QJsonObject{}}, {"vtrl_video_history_days", true}};
+        QTest::newRow("days bool") << QJsonObject{{"vtrl_notif_sound", QJsonObject{}},
+                                                  {"vtrl_video_history_days", true}};
     }
     void wrongTypesOfTheOtherKeys()
     {

@@ -27,7 +27,7 @@ struct FakeDesktop {
     engine::MethodChannel tray{&messenger, QStringLiteral("vantorel/tray"), engine::ChannelSide::plugin};
     engine::MethodChannel window{&messenger, QStringLiteral("vantorel/window_control"), engine::ChannelSide::plugin};
     QStringList calls;
-    QStringList failing; // calls answered with an error, e.g. "tray.initSystemTray"
+    QStringList failing;  // calls answered with an error, e.g. "tray.initSystemTray"
     bool preventClose = false;
     bool hidden = false;
     bool closed = false;
@@ -82,7 +82,8 @@ struct FakeDesktop {
             if (kind == QLatin1String("separator"))
                 out << QStringLiteral("---");
             else if (kind == QLatin1String("checkbox"))
-                out << (item.value(QStringLiteral("checked")).toBool() ? QStringLiteral("[x] ") : QStringLiteral("[ ] "))
+                out << (item.value(QStringLiteral("checked")).toBool() ? QStringLiteral("[x] ")
+                                                                       : QStringLiteral("[ ] "))
                            + item.value(QStringLiteral("label")).toString();
             else
                 out << item.value(QStringLiteral("label")).toString();
@@ -98,7 +99,8 @@ struct FakeDesktop {
         for (const QVariant &v : menu) {
             const QVariantMap item = v.toMap();
             if (item.value(QStringLiteral("label")).toString() == label) {
-                tray.invokeMethod(QStringLiteral("onMenuItemClick"), QVariantMap{{QStringLiteral("key"), item.value(QStringLiteral("key"))}});
+                tray.invokeMethod(QStringLiteral("onMenuItemClick"),
+                                  QVariantMap{{QStringLiteral("key"), item.value(QStringLiteral("key"))}});
                 return;
             }
         }
@@ -151,7 +153,7 @@ bool touch(const QString &path)
 const QStringList kBothOn{"Open Vantorel", "[x] Start with Windows", "[x] Minimise to tray on close", "---", "Quit"};
 const QStringList kBothOff{"Open Vantorel", "[ ] Start with Windows", "[ ] Minimise to tray on close", "---", "Quit"};
 
-} // namespace
+}  // namespace
 
 class WindowsTrayTest : public QObject {
     Q_OBJECT
@@ -203,7 +205,8 @@ private slots:
         QCOMPARE(m_desktop->preventClose, preventClose);
         checkInvariant();
         QVERIFY(m_window->hasListener(m_tray.get()));
-        QCOMPARE(m_desktop->calls, QStringList{QStringLiteral("window.setPreventClose(%1)").arg(preventClose ? "true" : "false")});
+        QCOMPARE(m_desktop->calls,
+                 QStringList{QStringLiteral("window.setPreventClose(%1)").arg(preventClose ? "true" : "false")});
     }
 
     void startShowsTheIconWithItsMenuOnce()
@@ -213,13 +216,15 @@ private slots:
         QCOMPARE(m_logOn->entry.appName, QStringLiteral("Vantorel"));
         QCOMPARE(m_logOn->entry.appPath, m_executable);
         QCOMPARE(m_logOn->entry.packageName, QStringLiteral("vantorel_pkg"));
-        QCOMPARE(m_logOn->calls, QStringList{QStringLiteral("isEnabled")}); // off and absent: nothing to change
+        QCOMPARE(m_logOn->calls, QStringList{QStringLiteral("isEnabled")});  // off and absent: nothing to change
         const QString iconPath = m_bundle + QStringLiteral("/data/assets/icon/tray.ico");
-        QVERIFY2(m_log.contains(QStringLiteral("WindowsTray: using icon ") + iconPath + QStringLiteral(" (exists: true)\n")),
-                 qPrintable(m_log));
-        QCOMPARE(m_desktop->icon, (QVariantMap{{"title", "Vantorel"}, {"toolTip", "Vantorel — live alerts"}, {"iconPath", iconPath}}));
-        QCOMPARE(m_desktop->menuLabels(),
-                 (QStringList{"Open Vantorel", "[ ] Start with Windows", "[x] Minimise to tray on close", "---", "Quit"}));
+        QVERIFY2(
+            m_log.contains(QStringLiteral("WindowsTray: using icon ") + iconPath + QStringLiteral(" (exists: true)\n")),
+            qPrintable(m_log));
+        QCOMPARE(m_desktop->icon,
+                 (QVariantMap{{"title", "Vantorel"}, {"toolTip", "Vantorel — live alerts"}, {"iconPath", iconPath}}));
+        QCOMPARE(m_desktop->menuLabels(), (QStringList{"Open Vantorel", "[ ] Start with Windows",
+                                                       "[x] Minimise to tray on close", "---", "Quit"}));
         QVERIFY(m_tray->isStarted());
         checkInvariant();
 
@@ -227,8 +232,8 @@ private slots:
         const QStringList logOnBefore = m_logOn->calls;
         StderrCapture capture;
         awaitTask(m_tray->start([this] { ++m_opened; }, [this] { ++m_quit; }));
-        QCOMPARE(m_desktop->calls, callsBefore); // no second icon
-        QCOMPARE(m_logOn->calls, logOnBefore);   // not set up again
+        QCOMPARE(m_desktop->calls, callsBefore);  // no second icon
+        QCOMPARE(m_logOn->calls, logOnBefore);    // not set up again
         QCOMPARE(capture.text(), QString());
     }
 
@@ -237,7 +242,8 @@ private slots:
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("exists");
-        QTest::newRow("tray icon") << QStringList{"data/assets/icon/tray.ico", "data/assets/icon/app_icon.ico", "app_icon.ico"}
+        QTest::newRow("tray icon") << QStringList{"data/assets/icon/tray.ico", "data/assets/icon/app_icon.ico",
+                                                  "app_icon.ico"}
                                    << "data/assets/icon/tray.ico" << true;
         QTest::newRow("asset app icon") << QStringList{"data/assets/icon/app_icon.ico", "app_icon.ico"}
                                         << "data/assets/icon/app_icon.ico" << true;
@@ -277,12 +283,13 @@ private slots:
             awaitTask(m_tray->start([this] { ++m_opened; }, [this] { ++m_quit; }));
             QFAIL("start succeeded");
         } catch (const FileSystemException &e) {
-            QVERIFY2(e.toString().startsWith(QStringLiteral("FileSystemException: Cannot check existence of file, path = '")),
+            QVERIFY2(e.toString().startsWith(
+                         QStringLiteral("FileSystemException: Cannot check existence of file, path = '")),
                      qPrintable(e.toString()));
             QVERIFY(e.path().endsWith(QStringLiteral("tray.ico")));
         }
         QVERIFY(!m_desktop->calls.contains(QStringLiteral("tray.initSystemTray")));
-        QCOMPARE(m_logOn->calls, QStringList{QStringLiteral("isEnabled")}); // in line before the failure
+        QCOMPARE(m_logOn->calls, QStringList{QStringLiteral("isEnabled")});  // in line before the failure
         // Started stays on: no retry.
         awaitTask(m_tray->start([this] { ++m_opened; }, [this] { ++m_quit; }));
         QVERIFY(!m_desktop->calls.contains(QStringLiteral("tray.initSystemTray")));
@@ -402,16 +409,18 @@ private slots:
         QTRY_COMPARE(m_desktop->menuLabels(), kBothOff);
         QVERIFY(!prefs().minimiseToTray.value());
         QVERIFY(!prefs().startOnBoot.value());
-        QVERIFY(!m_logOn->enabled); // the log-on entry is removed
+        QVERIFY(!m_logOn->enabled);  // the log-on entry is removed
         QVERIFY(!m_desktop->preventClose);
         checkInvariant();
-        QCOMPARE(SettingsStore::instance().getBool(QLatin1String(WindowsPrefs::kMinimiseToTrayKey)), std::optional<bool>(false));
-        QCOMPARE(SettingsStore::instance().getBool(QLatin1String(WindowsPrefs::kStartOnBootKey)), std::optional<bool>(false));
+        QCOMPARE(SettingsStore::instance().getBool(QLatin1String(WindowsPrefs::kMinimiseToTrayKey)),
+                 std::optional<bool>(false));
+        QCOMPARE(SettingsStore::instance().getBool(QLatin1String(WindowsPrefs::kStartOnBootKey)),
+                 std::optional<bool>(false));
 
         // On again: start with Windows stays off.
         m_desktop->choose(QStringLiteral("Minimise to tray on close"));
-        QTRY_COMPARE(m_desktop->menuLabels(),
-                     (QStringList{"Open Vantorel", "[ ] Start with Windows", "[x] Minimise to tray on close", "---", "Quit"}));
+        QTRY_COMPARE(m_desktop->menuLabels(), (QStringList{"Open Vantorel", "[ ] Start with Windows",
+                                                           "[x] Minimise to tray on close", "---", "Quit"}));
         QVERIFY(m_desktop->preventClose);
         QVERIFY(!m_logOn->enabled);
         checkInvariant();
@@ -423,8 +432,8 @@ private slots:
         startTray();
         QVERIFY(!m_desktop->preventClose);
         m_desktop->choose(QStringLiteral("Start with Windows"));
-        QTRY_COMPARE(m_desktop->menuLabels(),
-                     (QStringList{"Open Vantorel", "[x] Start with Windows", "[ ] Minimise to tray on close", "---", "Quit"}));
+        QTRY_COMPARE(m_desktop->menuLabels(), (QStringList{"Open Vantorel", "[x] Start with Windows",
+                                                           "[ ] Minimise to tray on close", "---", "Quit"}));
         QVERIFY(prefs().startOnBoot.value());
         QVERIFY(m_logOn->enabled);
         QVERIFY(!prefs().minimiseToTray.value());
@@ -437,8 +446,8 @@ private slots:
     void setterSequenceKeepsTheInvariant()
     {
         startTray();
-        const QList<QPair<const char *, bool>> steps{{"minimise", false}, {"boot", true},  {"minimise", true},
-                                                     {"boot", false},     {"boot", true},  {"minimise", false},
+        const QList<QPair<const char *, bool>> steps{{"minimise", false}, {"boot", true},    {"minimise", true},
+                                                     {"boot", false},     {"boot", true},    {"minimise", false},
                                                      {"minimise", false}, {"minimise", true}};
         for (const auto &[which, value] : steps) {
             if (qstrcmp(which, "minimise") == 0)
@@ -495,7 +504,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(m_desktop->hidden, outcome == QLatin1String("hidden"));
         QCOMPARE(m_quit, outcome.startsWith(QLatin1String("quit")) ? 1 : 0);
-        QCOMPARE(m_desktop->iconShown, start && !iconFails); // the icon stays
+        QCOMPARE(m_desktop->iconShown, start && !iconFails);  // the icon stays
         if (outcome == QLatin1String("closed")) {
             QTRY_VERIFY(m_desktop->closed);
             QVERIFY(!m_desktop->preventClose);
@@ -534,9 +543,10 @@ private slots:
         SettingsStore::instance().setBool(QLatin1String(WindowsPrefs::kStartOnBootKey), true);
         m_desktop->failing << QStringLiteral("tray.initSystemTray");
         startTray();
-        QVERIFY2(m_log.contains(QStringLiteral("WindowsTray: initSystemTray failed: PlatformException(bad-icon, refused initSystemTray)\n")),
+        QVERIFY2(m_log.contains(QStringLiteral(
+                     "WindowsTray: initSystemTray failed: PlatformException(bad-icon, refused initSystemTray)\n")),
                  qPrintable(m_log));
-        QVERIFY(m_logOn->enabled); // already in line
+        QVERIFY(m_logOn->enabled);  // already in line
         QVERIFY(!m_tray->hasIcon());
         QVERIFY(!m_desktop->calls.contains(QStringLiteral("tray.setContextMenu")));
         // The setters still work; there is no menu to rebuild.
@@ -549,7 +559,8 @@ private slots:
     {
         m_desktop->failing << QStringLiteral("tray.setContextMenu");
         startTray();
-        QVERIFY2(m_log.contains(QStringLiteral("WindowsTray: initSystemTray failed: PlatformException(bad-icon, refused setContextMenu)\n")),
+        QVERIFY2(m_log.contains(QStringLiteral(
+                     "WindowsTray: initSystemTray failed: PlatformException(bad-icon, refused setContextMenu)\n")),
                  qPrintable(m_log));
         QVERIFY(m_tray->hasIcon());
         // With the icon there, a close request still hides.
@@ -570,14 +581,14 @@ private slots:
         awaitTask(prefs().init());
         const QStringList menuCallsBefore = m_desktop->calls.filter(QStringLiteral("setContextMenu"));
         QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(m_tray->setMinimiseToTray(false)));
-        QVERIFY(!prefs().minimiseToTray.value()); // the value changed before the write failed
+        QVERIFY(!prefs().minimiseToTray.value());  // the value changed before the write failed
         QVERIFY(!m_desktop->preventClose);         // and prevent-close followed it
         checkInvariant();
-        QCOMPARE(m_desktop->calls.filter(QStringLiteral("setContextMenu")), menuCallsBefore); // later steps skipped
+        QCOMPARE(m_desktop->calls.filter(QStringLiteral("setContextMenu")), menuCallsBefore);  // later steps skipped
 
         QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(m_tray->setStartOnBoot(true)));
         QVERIFY(prefs().startOnBoot.value());
-        QVERIFY(!m_logOn->enabled); // skipped
+        QVERIFY(!m_logOn->enabled);  // skipped
     }
 
     void windowFailureEndsTheSetter()
@@ -586,7 +597,7 @@ private slots:
         m_desktop->failing << QStringLiteral("window.setPreventClose");
         QVERIFY_THROWS_EXCEPTION(PlatformException, awaitTask(m_tray->setMinimiseToTray(false)));
         QVERIFY(!prefs().minimiseToTray.value());
-        QCOMPARE(m_desktop->menuLabels()[2], QStringLiteral("[x] Minimise to tray on close")); // not rebuilt
+        QCOMPARE(m_desktop->menuLabels()[2], QStringLiteral("[x] Minimise to tray on close"));  // not rebuilt
         // The decision on close follows the setting: quit.
         m_desktop->requestClose();
         QTRY_COMPARE(m_quit, 1);
@@ -598,7 +609,7 @@ private slots:
         m_logOn->fail = true;
         QVERIFY_THROWS_EXCEPTION(Exception, awaitTask(m_tray->setStartOnBoot(true)));
         QVERIFY(prefs().startOnBoot.value());
-        QCOMPARE(m_desktop->menuLabels()[1], QStringLiteral("[ ] Start with Windows")); // not rebuilt
+        QCOMPARE(m_desktop->menuLabels()[1], QStringLiteral("[ ] Start with Windows"));  // not rebuilt
     }
 
     void settersBeforeStart()
@@ -682,10 +693,7 @@ private:
         m_log = capture.text();
         checkInvariant();
     }
-    void checkInvariant()
-    {
-        QCOMPARE(m_desktop->preventClose, prefs().minimiseToTray.value());
-    }
+    void checkInvariant() { QCOMPARE(m_desktop->preventClose, prefs().minimiseToTray.value()); }
 
     QTemporaryDir m_dir;
     QString m_bundle;

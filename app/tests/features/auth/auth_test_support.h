@@ -36,9 +36,8 @@ void browseWith(Browser *browser)
     desktop.install(TestDesktop::Handlers::recording);
     desktop.clearRecords();
     QObject::disconnect(&desktop, &TestDesktop::openedOne, browser, nullptr);
-    QObject::connect(&desktop, &TestDesktop::openedOne, browser, [browser](const QString &address) {
-        browser->open(QUrl(address, QUrl::StrictMode));
-    });
+    QObject::connect(&desktop, &TestDesktop::openedOne, browser,
+                     [browser](const QString &address) { browser->open(QUrl(address, QUrl::StrictMode)); });
 }
 
 // Sends raw bytes to 127.0.0.1:port and returns everything the peer sent back before closing.
@@ -105,4 +104,4 @@ private:
     QHttpServer m_server;
 };
 
-} // namespace auth_test
+}  // namespace auth_test

@@ -23,7 +23,7 @@ constexpr auto kSignedInPage =
 constexpr auto kCancelledPage =
     "<!doctype html><meta charset=\"utf-8\"><body style=\"font-family:system-ui;padding:40px;text-align:center\">"
     "<h2>Sign-in cancelled.</h2><p>Return to Vantorel.</p></body>";
-} // namespace
+}  // namespace
 
 // Stands in for the browser: receives the authorization address and then sends a scripted list
 // of raw requests to the listener, "{state}" replaced by the run's state value.
@@ -88,8 +88,8 @@ private slots:
     {
         m_tokens = new TokenEndpoint;
         m_browser = new ScriptedBrowser;
-        BuildSettings::setInstance(QJsonObject{{"googleAuthUrl", "https://accounts.example/"},
-                                               {"googleTokenUrl", m_tokens->baseUrl()}});
+        BuildSettings::setInstance(
+            QJsonObject{{"googleAuthUrl", "https://accounts.example/"}, {"googleTokenUrl", m_tokens->baseUrl()}});
         browseWith(m_browser);
     }
     void cleanup()
@@ -161,15 +161,16 @@ private slots:
         QTest::addColumn<QVariant>("expires");
         QTest::addColumn<bool>("typeError");
         const QVariant none;
-        QTest::newRow("all") << QByteArray(R"({"access_token":"at","id_token":"it","expires_in":3599,"refresh_token":"rt","scope":"x"})")
+        QTest::newRow("all") << QByteArray(
+            R"({"access_token":"at","id_token":"it","expires_in":3599,"refresh_token":"rt","scope":"x"})")
                              << QVariant(u"at"_s) << QVariant(u"it"_s) << QVariant(qint64(3599)) << false;
-        QTest::newRow("no id token") << QByteArray(R"({"access_token":"at","expires_in":10})")
-                                     << QVariant(u"at"_s) << none << QVariant(qint64(10)) << false;
-        QTest::newRow("fraction dropped") << QByteArray(R"({"expires_in":3599.9})") << none << none
-                                          << QVariant(qint64(3599)) << false;
+        QTest::newRow("no id token") << QByteArray(R"({"access_token":"at","expires_in":10})") << QVariant(u"at"_s)
+                                     << none << QVariant(qint64(10)) << false;
+        QTest::newRow("fraction dropped")
+            << QByteArray(R"({"expires_in":3599.9})") << none << none << QVariant(qint64(3599)) << false;
         QTest::newRow("empty") << QByteArray("{}") << none << none << none << false;
-        QTest::newRow("null is absent") << QByteArray(R"({"id_token":null,"expires_in":null})") << none << none
-                                        << none << false;
+        QTest::newRow("null is absent") << QByteArray(R"({"id_token":null,"expires_in":null})") << none << none << none
+                                        << false;
         QTest::newRow("access token number") << QByteArray(R"({"access_token":1})") << none << none << none << true;
         QTest::newRow("id token bool") << QByteArray(R"({"id_token":true})") << none << none << none << true;
         QTest::newRow("expires text") << QByteArray(R"({"expires_in":"3600"})") << none << none << none << true;
@@ -205,27 +206,29 @@ private slots:
 
         QTest::newRow("code") << QList<QByteArray>{getRequest("/?state={state}&code=4%2F0Ab-c")}
                               << QList<QByteArray>{ok} << QList<QByteArray>{kSignedInPage} << true;
-        QTest::newRow("site icon first")
-            << QList<QByteArray>{getRequest("/favicon.ico"), getRequest("/?code=x&state={state}")}
-            << QList<QByteArray>{ok, ok} << QList<QByteArray>{kSignedInPage, kSignedInPage} << true;
+        QTest::newRow("site icon first") << QList<QByteArray>{getRequest("/favicon.ico"),
+                                                              getRequest("/?code=x&state={state}")}
+                                         << QList<QByteArray>{ok, ok} << QList<QByteArray>{kSignedInPage, kSignedInPage}
+                                         << true;
         QTest::newRow("wrong state first")
-            << QList<QByteArray>{getRequest("/?state=forged&error=access_denied"), getRequest("/cb?state={state}&code=x")}
+            << QList<QByteArray>{getRequest("/?state=forged&error=access_denied"),
+                                 getRequest("/cb?state={state}&code=x")}
             << QList<QByteArray>{ok, ok} << QList<QByteArray>{kCancelledPage, kSignedInPage} << true;
-        QTest::newRow("error and code")
-            << QList<QByteArray>{getRequest("/?state={state}&error=access_denied&code=x")}
-            << QList<QByteArray>{ok} << QList<QByteArray>{kCancelledPage} << false;
-        QTest::newRow("state without code") << QList<QByteArray>{getRequest("/?state={state}")}
-                                            << QList<QByteArray>{ok} << QList<QByteArray>{kSignedInPage} << false;
+        QTest::newRow("error and code") << QList<QByteArray>{getRequest("/?state={state}&error=access_denied&code=x")}
+                                        << QList<QByteArray>{ok} << QList<QByteArray>{kCancelledPage} << false;
+        QTest::newRow("state without code") << QList<QByteArray>{getRequest("/?state={state}")} << QList<QByteArray>{ok}
+                                            << QList<QByteArray>{kSignedInPage} << false;
         QTest::newRow("malformed first")
-            << QList<QByteArray>{QByteArray("BLAH\r\n\r\n"), QByteArray("GET noslash?state={state}&code=x HTTP/1.1\r\n\r\n"),
+            << QList<QByteArray>{QByteArray("BLAH\r\n\r\n"),
+                                 QByteArray("GET noslash?state={state}&code=x HTTP/1.1\r\n\r\n"),
                                  getRequest("/?state={state}&code=x")}
             << QList<QByteArray>{"HTTP/1.1 400 Bad Request", "HTTP/1.1 400 Bad Request", ok}
             << QList<QByteArray>{any, any, kSignedInPage} << true;
-        QTest::newRow("oversized first")
-            << QList<QByteArray>{getRequest("/?state={state}&code=x&pad=" + QByteArray(64 * 1024, 'a')),
-                                 getRequest("/?state={state}&code=x")}
-            << QList<QByteArray>{"HTTP/1.1 431 Request Header Fields Too Large", ok} << QList<QByteArray>{any, kSignedInPage}
-            << true;
+        QTest::newRow("oversized first") << QList<QByteArray>{getRequest("/?state={state}&code=x&pad="
+                                                                         + QByteArray(64 * 1024, 'a')),
+                                                              getRequest("/?state={state}&code=x")}
+                                         << QList<QByteArray>{"HTTP/1.1 431 Request Header Fields Too Large", ok}
+                                         << QList<QByteArray>{any, kSignedInPage} << true;
     }
     void flow()
     {
@@ -275,10 +278,13 @@ private slots:
         QCOMPARE(keys, (QStringList{u"client_id"_s, u"client_secret"_s, u"code"_s, u"grant_type"_s, u"redirect_uri"_s,
                                     u"code_verifier"_s}));
         QCOMPARE(form.queryItemValue(u"client_id"_s, QUrl::FullyDecoded), u"client 1.apps"_s);
-        QCOMPARE(form.queryItemValue(u"client_secret"_s, QUrl::FullyDecoded), u"GOCSPX-secret+/=0123456789abcdefghij"_s);
-        QCOMPARE(form.queryItemValue(u"code"_s, QUrl::FullyDecoded), script.last().contains("4%2F0Ab-c") ? u"4/0Ab-c"_s : u"x"_s);
+        QCOMPARE(form.queryItemValue(u"client_secret"_s, QUrl::FullyDecoded),
+                 u"GOCSPX-secret+/=0123456789abcdefghij"_s);
+        QCOMPARE(form.queryItemValue(u"code"_s, QUrl::FullyDecoded),
+                 script.last().contains("4%2F0Ab-c") ? u"4/0Ab-c"_s : u"x"_s);
         QCOMPARE(form.queryItemValue(u"grant_type"_s), u"authorization_code"_s);
-        QCOMPARE(form.queryItemValue(u"redirect_uri"_s, QUrl::FullyDecoded), u"http://localhost:"_s + QString::number(port));
+        QCOMPARE(form.queryItemValue(u"redirect_uri"_s, QUrl::FullyDecoded),
+                 u"http://localhost:"_s + QString::number(port));
         const QString verifier = form.queryItemValue(u"code_verifier"_s, QUrl::FullyDecoded);
         const QUrlQuery authorization(m_browser->opened.first());
         QCOMPARE(authorization.queryItemValue(u"code_challenge"_s), DesktopOAuthChooser::codeChallenge(verifier));
@@ -319,8 +325,9 @@ private slots:
         QVERIFY(!tokens);
         if (error.isEmpty()) {
             QVERIFY2(thrown.isEmpty(), qPrintable(thrown));
-            QVERIFY2(diagnostics.contains(u"[desktop-oauth] token exchange failed: 400 {\"error\":\"invalid_grant\"}\n"_s),
-                     qPrintable(diagnostics));
+            QVERIFY2(
+                diagnostics.contains(u"[desktop-oauth] token exchange failed: 400 {\"error\":\"invalid_grant\"}\n"_s),
+                qPrintable(diagnostics));
         } else {
             QVERIFY2(thrown.startsWith(error), qPrintable(thrown));
         }
@@ -354,10 +361,7 @@ private slots:
     }
 
     // No browser, or one that fails: the flow fails at once and its listener is closed.
-    void browserDoesNotOpen_data()
-    {
-        TestDesktop::addFailureRows();
-    }
+    void browserDoesNotOpen_data() { TestDesktop::addFailureRows(); }
     void browserDoesNotOpen()
     {
         QFETCH(int, handlers);

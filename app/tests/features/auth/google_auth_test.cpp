@@ -24,10 +24,11 @@ const QString kClientSecret = u"GOCSPX-abcdefghijklmnopqrstuvwxyz01"_s;
 
 QJsonObject claims(const QString &jwt)
 {
-    return QJsonDocument::fromJson(QByteArray::fromBase64(jwt.section(u'.', 1, 1).toLatin1(), QByteArray::Base64UrlEncoding))
+    return QJsonDocument::fromJson(
+               QByteArray::fromBase64(jwt.section(u'.', 1, 1).toLatin1(), QByteArray::Base64UrlEncoding))
         .object();
 }
-} // namespace
+}  // namespace
 
 // A browser: loads an address and follows redirects, keeping each hop's status and last body.
 class FetchingBrowser : public QObject {
@@ -80,9 +81,9 @@ private slots:
     void initTestCase()
     {
         m_mock = std::make_unique<DevstackPeer>(
-            u"start-oauth-mock"_s, QStringList{u"--port"_s, QString::number(DevstackPeer::freePort()), u"--client-id"_s,
-                                               kClientId, u"--client-secret"_s, kClientSecret, u"--redirect-uri"_s,
-                                               u"http://localhost:8000"_s});
+            u"start-oauth-mock"_s,
+            QStringList{u"--port"_s, QString::number(DevstackPeer::freePort()), u"--client-id"_s, kClientId,
+                        u"--client-secret"_s, kClientSecret, u"--redirect-uri"_s, u"http://localhost:8000"_s});
         QVERIFY2(m_mock->start(), qPrintable(m_mock->error()));
     }
     void init()
@@ -91,10 +92,7 @@ private slots:
         m_browser = new FetchingBrowser;
         browseWith(m_browser);
     }
-    void cleanup()
-    {
-        delete m_browser;
-    }
+    void cleanup() { delete m_browser; }
 
     void chooserCarriesTheBuildsClient()
     {
@@ -146,8 +144,9 @@ private slots:
     {
         QTest::addColumn<bool>("occupyPort");
         QTest::addColumn<QString>("text");
-        QTest::newRow("port in use") << true
-                                     << u"Bad state: Could not start the sign-in listener on port 8000: The bound address is already in use"_s;
+        QTest::newRow("port in use")
+            << true
+            << u"Bad state: Could not start the sign-in listener on port 8000: The bound address is already in use"_s;
         QTest::newRow("no browser") << false << u"Bad state: Could not open the browser for sign-in."_s;
     }
     void failuresAreStateErrors()
@@ -176,7 +175,7 @@ private slots:
         QTest::addColumn<bool>("twice");
         QTest::addColumn<int>("status");
         const QByteArray base = "client_id=" + QUrl::toPercentEncoding(kClientId) + "&client_secret="
-            + QUrl::toPercentEncoding(kClientSecret) + "&code={code}&grant_type=authorization_code";
+                                + QUrl::toPercentEncoding(kClientSecret) + "&code={code}&grant_type=authorization_code";
         const QByteArray redirect = "&redirect_uri=http%3A%2F%2Flocalhost%3A8000";
         QTest::newRow("good") << base + redirect + "&code_verifier={verifier}" << false << 200;
         QTest::newRow("no verifier") << base + redirect << false << 400;
@@ -193,9 +192,10 @@ private slots:
         const QByteArray verifier = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk";
         QNetworkAccessManager network;
         QUrl authorize(m_mock->url().toString() + u"/o/oauth2/v2/auth"_s);
-        authorize.setQuery(u"client_id="_s + QString::fromLatin1(QUrl::toPercentEncoding(kClientId))
-                           + u"&response_type=code&redirect_uri=http%3A%2F%2Flocalhost%3A8000&scope=openid&state=s1"
-                             "&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256"_s);
+        authorize.setQuery(
+            u"client_id="_s + QString::fromLatin1(QUrl::toPercentEncoding(kClientId))
+            + u"&response_type=code&redirect_uri=http%3A%2F%2Flocalhost%3A8000&scope=openid&state=s1"
+              "&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256"_s);
         QNetworkRequest request(authorize);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         std::unique_ptr<QNetworkReply> reply(network.get(request));

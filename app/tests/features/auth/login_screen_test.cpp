@@ -60,8 +60,8 @@ struct FakeAuthPlugin {
     engine::Messenger messenger;
     engine::MethodChannel channel{&messenger, u"vantorel/firebase_auth"_s, engine::ChannelSide::plugin};
     QList<QVariantMap> signIns;
-    QString failWith;                 // error code to answer with, or none
-    std::function<void()> onSignIn;   // runs before the answer
+    QString failWith;                // error code to answer with, or none
+    std::function<void()> onSignIn;  // runs before the answer
 
     FakeAuthPlugin()
     {
@@ -73,7 +73,8 @@ struct FakeAuthPlugin {
                 onSignIn();
             if (!failWith.isEmpty())
                 return result.error(failWith, u"The supplied auth credential is malformed."_s);
-            result.success(QVariantMap{{"uid", "u1"}, {"displayName", "Ada"}, {"email", "ada@example.com"}, {"photoUrl", QVariant()}});
+            result.success(QVariantMap{
+                {"uid", "u1"}, {"displayName", "Ada"}, {"email", "ada@example.com"}, {"photoUrl", QVariant()}});
         });
     }
 };
@@ -102,7 +103,8 @@ private slots:
     void init()
     {
         m_tokens = new TokenEndpoint;
-        m_tokens->body = R"({"access_token":"ya29.at","id_token":"eyJ.id.tok","expires_in":3599,"token_type":"Bearer"})";
+        m_tokens->body =
+            R"({"access_token":"ya29.at","id_token":"eyJ.id.tok","expires_in":3599,"token_type":"Bearer"})";
         BuildSettings::setInstance(QJsonObject{{"googleAuthUrl", "https://accounts.example"},
                                                {"googleTokenUrl", m_tokens->baseUrl()},
                                                {"oauthClientId", "client.apps"},
@@ -142,8 +144,9 @@ private slots:
         QCOMPARE(item("bellIcon")->property("name").toString(), u"notifications_active"_s);
         QCOMPARE(item("bellIcon")->property("size").toReal(), 64.0);
         QCOMPARE(text("productName"), u"Vantorel"_s);
-        QCOMPARE(text("tagline"),
-                 u"Reliable alerts the moment your favourite YouTubers go live \u2014 plus a heads-up for scheduled streams."_s);
+        QCOMPARE(
+            text("tagline"),
+            u"Reliable alerts the moment your favourite YouTubers go live \u2014 plus a heads-up for scheduled streams."_s);
         QVERIFY(!item("errorText")->isVisible());
         QCOMPARE(text("signInButton"), u"Sign in with Google"_s);
         QCOMPARE(item("signInButton")->property("iconName").toString(), u"login"_s);
@@ -191,8 +194,9 @@ private slots:
         QTRY_COMPARE(m_browser->opened.size(), 1);
         m_browser->redirect("code=c1");
         QTRY_VERIFY(!m_state->busy());
-        QCOMPARE(m_state->errorText(),
-                 u"Sign-in failed: PlatformException(invalid-credential, The supplied auth credential is malformed.)"_s);
+        QCOMPARE(
+            m_state->errorText(),
+            u"Sign-in failed: PlatformException(invalid-credential, The supplied auth credential is malformed.)"_s);
         QVERIFY(item("errorText")->isVisible());
         QCOMPARE(text("errorText"), m_state->errorText());
         QVERIFY(buttonEnabled());
@@ -219,10 +223,7 @@ private slots:
         QVERIFY(m_auth->signIns.isEmpty());
     }
 
-    void browserDoesNotOpen_data()
-    {
-        TestDesktop::addFailureRows();
-    }
+    void browserDoesNotOpen_data() { TestDesktop::addFailureRows(); }
     void browserDoesNotOpen()
     {
         QFETCH(int, handlers);

@@ -79,7 +79,7 @@ int attackerMain(const QByteArray &spec)
     }
 }
 
-} // namespace
+}  // namespace
 
 class LoopbackListenerTest : public QObject {
     Q_OBJECT
@@ -107,8 +107,9 @@ private slots:
 
         QProcess attacker;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kAttackerVariable),
-                   QString::number(listener.port()) + u' ' + QString::fromLatin1(mode) + u' ' + QString::number(kAttackers));
+        env.insert(QString::fromLatin1(kAttackerVariable), QString::number(listener.port()) + u' '
+                                                               + QString::fromLatin1(mode) + u' '
+                                                               + QString::number(kAttackers));
         attacker.setProcessEnvironment(env);
         attacker.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(attacker.waitForStarted(10'000));
@@ -128,8 +129,8 @@ private slots:
         // The listener held at most the cap; the process only a few more descriptors besides
         // (its own socket, the test's client, the attacker's pipes).
         most = std::max(most, openDescriptors());
-        qInfo("descriptors: %d before, at most %d under %d attacking connections (cap %d)", baseline, most,
-              kAttackers, cap);
+        qInfo("descriptors: %d before, at most %d under %d attacking connections (cap %d)", baseline, most, kAttackers,
+              cap);
         QVERIFY2(most <= baseline + cap + 12, qPrintable(u"%1 descriptors, %2 before"_s.arg(most).arg(baseline)));
 
         attacker.kill();

@@ -15,11 +15,26 @@
 #include <memory>
 
 struct AlertsHistoryScreenStateTestAccess {
-    static auto buildList(AlertsHistoryScreenState &object, auto &&...args) { return object.buildList(std::forward<decltype(args)>(args)...); }
-    static auto dayLabel(AlertsHistoryScreenState &object, auto &&...args) { return object.dayLabel(std::forward<decltype(args)>(args)...); }
-    static auto firedAgo(AlertsHistoryScreenState &object, auto &&...args) { return object.firedAgo(std::forward<decltype(args)>(args)...); }
-    static auto line(AlertsHistoryScreenState &object, auto &&...args) { return object.line(std::forward<decltype(args)>(args)...); }
-    static auto runRefresh(AlertsHistoryScreenState &object, auto &&...args) { return object.runRefresh(std::forward<decltype(args)>(args)...); }
+    static auto buildList(AlertsHistoryScreenState &object, auto &&...args)
+    {
+        return object.buildList(std::forward<decltype(args)>(args)...);
+    }
+    static auto dayLabel(AlertsHistoryScreenState &object, auto &&...args)
+    {
+        return object.dayLabel(std::forward<decltype(args)>(args)...);
+    }
+    static auto firedAgo(AlertsHistoryScreenState &object, auto &&...args)
+    {
+        return object.firedAgo(std::forward<decltype(args)>(args)...);
+    }
+    static auto line(AlertsHistoryScreenState &object, auto &&...args)
+    {
+        return object.line(std::forward<decltype(args)>(args)...);
+    }
+    static auto runRefresh(AlertsHistoryScreenState &object, auto &&...args)
+    {
+        return object.runRefresh(std::forward<decltype(args)>(args)...);
+    }
 };
 
 using namespace Qt::StringLiterals;
@@ -44,14 +59,14 @@ QDateTime local(const QString &text, const QTimeZone &zone)
     t.setTimeZone(zone);
     return t;
 }
-} // namespace
+}  // namespace
 
 class AlertsHistoryScreenTest : public QObject {
     Q_OBJECT
 
     struct Fixture {
         QList<LoadGate *> gates;  // one per load, in order
-        QStringList calls;    // markWatched / open, in order
+        QStringList calls;        // markWatched / open, in order
         bool testBuilds = false;
         QDateTime now;
         QTimeZone zone = QTimeZone("Europe/Berlin");
@@ -70,7 +85,10 @@ class AlertsHistoryScreenTest : public QObject {
             };
             s.testBuildsEnabled = [this] { return testBuilds; };
             s.markWatched = [this](const QString &id) { calls.append(u"markWatched "_s + id); };
-            s.openUrl = [this](const QUrl &url) { calls.append(u"open "_s + url.toString(QUrl::FullyEncoded)); return true; };
+            s.openUrl = [this](const QUrl &url) {
+                calls.append(u"open "_s + url.toString(QUrl::FullyEncoded));
+                return true;
+            };
             clock.set(now);
             clock.setZone(zone);
             s.clock = &clock;
@@ -117,24 +135,62 @@ private slots:
         QTest::addColumn<QString>("now");
         QTest::addColumn<QString>("createdAt");  // local time, or "@ms" since the epoch
         QTest::addColumn<QString>("label");
-        QTest::newRow("today, midnight") << "Europe/Berlin" << "2026-02-03T12:00:00" << "2026-02-03T00:00:00" << "Today";
-        QTest::newRow("23:30 seen at 00:10") << "Europe/Berlin" << "2026-02-04T00:10:00" << "2026-02-03T23:30:00" << "Yesterday";
-        QTest::newRow("yesterday, clocks forward overnight (23.5 h)")
-            << "Europe/Berlin" << "2026-03-29T00:30:00" << "2026-03-28T00:00:00" << "Yesterday";
-        QTest::newRow("yesterday, clocks back overnight (48 h 40 m)")
-            << "Europe/Berlin" << "2026-10-25T23:50:00" << "2026-10-24T00:10:00" << "Yesterday";
-        QTest::newRow("yesterday, New York clocks forward")
-            << "America/New_York" << "2026-03-08T23:59:00" << "2026-03-07T00:00:00" << "Yesterday";
-        QTest::newRow("2 days: weekday") << "Europe/Berlin" << "2026-02-10T09:00:00" << "2026-02-08T09:00:00" << "Sunday";
-        QTest::newRow("6 days: weekday") << "Europe/Berlin" << "2026-02-10T09:00:00" << "2026-02-04T23:59:00" << "Wednesday";
-        QTest::newRow("7 days: date") << "Europe/Berlin" << "2026-02-10T09:00:00" << "2026-02-03T10:00:00" << "3/2/2026";
-        QTest::newRow("7 calendar days over clocks forward (167.5 h)")
-            << "Europe/Berlin" << "2026-04-04T00:30:00" << "2026-03-28T00:00:00" << "28/3/2026";
-        QTest::newRow("after today: weekday") << "Europe/Berlin" << "2026-02-10T09:00:00" << "2026-02-12T08:00:00" << "Thursday";
-        QTest::newRow("a year after today") << "Europe/Berlin" << "2026-02-10T09:00:00" << "2027-02-10T09:00:00" << "Wednesday";
-        QTest::newRow("epoch, UTC") << "UTC" << "2026-02-10T09:00:00" << "@0" << "1/1/1970";
-        QTest::newRow("epoch, behind UTC") << "America/New_York" << "2026-02-10T09:00:00" << "@0" << "31/12/1969";
-        QTest::newRow("no leading zeros") << "UTC" << "2026-02-10T09:00:00" << "2025-01-05T09:00:00" << "5/1/2025";
+        QTest::newRow("today, midnight") << "Europe/Berlin"
+                                         << "2026-02-03T12:00:00"
+                                         << "2026-02-03T00:00:00"
+                                         << "Today";
+        QTest::newRow("23:30 seen at 00:10") << "Europe/Berlin"
+                                             << "2026-02-04T00:10:00"
+                                             << "2026-02-03T23:30:00"
+                                             << "Yesterday";
+        QTest::newRow("yesterday, clocks forward overnight (23.5 h)") << "Europe/Berlin"
+                                                                      << "2026-03-29T00:30:00"
+                                                                      << "2026-03-28T00:00:00"
+                                                                      << "Yesterday";
+        QTest::newRow("yesterday, clocks back overnight (48 h 40 m)") << "Europe/Berlin"
+                                                                      << "2026-10-25T23:50:00"
+                                                                      << "2026-10-24T00:10:00"
+                                                                      << "Yesterday";
+        QTest::newRow("yesterday, New York clocks forward") << "America/New_York"
+                                                            << "2026-03-08T23:59:00"
+                                                            << "2026-03-07T00:00:00"
+                                                            << "Yesterday";
+        QTest::newRow("2 days: weekday") << "Europe/Berlin"
+                                         << "2026-02-10T09:00:00"
+                                         << "2026-02-08T09:00:00"
+                                         << "Sunday";
+        QTest::newRow("6 days: weekday") << "Europe/Berlin"
+                                         << "2026-02-10T09:00:00"
+                                         << "2026-02-04T23:59:00"
+                                         << "Wednesday";
+        QTest::newRow("7 days: date") << "Europe/Berlin"
+                                      << "2026-02-10T09:00:00"
+                                      << "2026-02-03T10:00:00"
+                                      << "3/2/2026";
+        QTest::newRow("7 calendar days over clocks forward (167.5 h)") << "Europe/Berlin"
+                                                                       << "2026-04-04T00:30:00"
+                                                                       << "2026-03-28T00:00:00"
+                                                                       << "28/3/2026";
+        QTest::newRow("after today: weekday") << "Europe/Berlin"
+                                              << "2026-02-10T09:00:00"
+                                              << "2026-02-12T08:00:00"
+                                              << "Thursday";
+        QTest::newRow("a year after today") << "Europe/Berlin"
+                                            << "2026-02-10T09:00:00"
+                                            << "2027-02-10T09:00:00"
+                                            << "Wednesday";
+        QTest::newRow("epoch, UTC") << "UTC"
+                                    << "2026-02-10T09:00:00"
+                                    << "@0"
+                                    << "1/1/1970";
+        QTest::newRow("epoch, behind UTC") << "America/New_York"
+                                           << "2026-02-10T09:00:00"
+                                           << "@0"
+                                           << "31/12/1969";
+        QTest::newRow("no leading zeros") << "UTC"
+                                          << "2026-02-10T09:00:00"
+                                          << "2025-01-05T09:00:00"
+                                          << "5/1/2025";
     }
     void dayLabel()
     {
@@ -147,8 +203,8 @@ private slots:
         QVERIFY(f.zone.isValid());
         f.now = local(now, f.zone);
         AlertsHistoryScreenState &s = f.make();
-        const std::int64_t ms = createdAt.startsWith('@') ? createdAt.mid(1).toLongLong()
-                                                          : local(createdAt, f.zone).toMSecsSinceEpoch();
+        const std::int64_t ms =
+            createdAt.startsWith('@') ? createdAt.mid(1).toLongLong() : local(createdAt, f.zone).toMSecsSinceEpoch();
         QCOMPARE(AlertsHistoryScreenStateTestAccess::dayLabel(s, ms), label);
     }
 
@@ -193,10 +249,13 @@ private slots:
         Fixture f;
         f.now = local(u"2026-02-04T00:10:00"_s, f.zone);
         AlertsHistoryScreenState &s = f.make();
-        QVERIFY(AlertsHistoryScreenStateTestAccess::firedAgo(s, std::numeric_limits<std::int64_t>::min()).endsWith(u"d ago"_s));
-        QCOMPARE(AlertsHistoryScreenStateTestAccess::firedAgo(s, std::numeric_limits<std::int64_t>::max()), u"Alerted just now"_s);
+        QVERIFY(AlertsHistoryScreenStateTestAccess::firedAgo(s, std::numeric_limits<std::int64_t>::min())
+                    .endsWith(u"d ago"_s));
+        QCOMPARE(AlertsHistoryScreenStateTestAccess::firedAgo(s, std::numeric_limits<std::int64_t>::max()),
+                 u"Alerted just now"_s);
         // No createdAt (0): days since the epoch.
-        QCOMPARE(AlertsHistoryScreenStateTestAccess::firedAgo(s, 0), u"Alerted %1d ago"_s.arg(f.now.toMSecsSinceEpoch() / 86'400'000));
+        QCOMPARE(AlertsHistoryScreenStateTestAccess::firedAgo(s, 0),
+                 u"Alerted %1d ago"_s.arg(f.now.toMSecsSinceEpoch() / 86'400'000));
     }
 
     void line_data()
@@ -207,15 +266,21 @@ private slots:
         QTest::addColumn<QString>("line");
         const QVariant none;
         QTest::newRow("live, UTC time") << "live" << QVariant("2026-02-03T14:05:00Z") << none << "Went live at 15:05";
-        QTest::newRow("live, offset") << "live" << QVariant("2026-02-03T09:07:00-05:00") << none << "Went live at 15:07";
-        QTest::newRow("live, no zone is local") << "live" << QVariant("2026-02-03T09:07") << none << "Went live at 09:07";
+        QTest::newRow("live, offset") << "live" << QVariant("2026-02-03T09:07:00-05:00") << none
+                                      << "Went live at 15:07";
+        QTest::newRow("live, no zone is local")
+            << "live" << QVariant("2026-02-03T09:07") << none << "Went live at 09:07";
         QTest::newRow("live, none") << "live" << none << QVariant("2026-02-03T14:05:00Z") << "Went live";
         QTest::newRow("live, empty") << "live" << QVariant("") << none << "Went live";
         QTest::newRow("live, unreadable") << "live" << QVariant("soon") << none << "Went live";
-        QTest::newRow("upcoming") << "upcoming" << none << QVariant("2026-02-03T18:00:00+01:00") << "Live scheduled for 18:00";
-        QTest::newRow("upcoming, summer time") << "upcoming" << none << QVariant("2026-07-01T06:30:00Z") << "Live scheduled for 08:30";
-        QTest::newRow("upcoming, unreadable") << "upcoming" << none << QVariant("2026-13-45T99:00") << "Scheduled a live stream";
-        QTest::newRow("upcoming, none") << "upcoming" << QVariant("2026-02-03T14:05:00Z") << none << "Scheduled a live stream";
+        QTest::newRow("upcoming") << "upcoming" << none << QVariant("2026-02-03T18:00:00+01:00")
+                                  << "Live scheduled for 18:00";
+        QTest::newRow("upcoming, summer time")
+            << "upcoming" << none << QVariant("2026-07-01T06:30:00Z") << "Live scheduled for 08:30";
+        QTest::newRow("upcoming, unreadable")
+            << "upcoming" << none << QVariant("2026-13-45T99:00") << "Scheduled a live stream";
+        QTest::newRow("upcoming, none") << "upcoming" << QVariant("2026-02-03T14:05:00Z") << none
+                                        << "Scheduled a live stream";
         QTest::newRow("new video") << "newVideo" << QVariant("2026-02-03T14:05:00Z") << none << "Posted a new video";
         QTest::newRow("other kind") << "mystery" << none << QVariant("2026-02-03T14:05:00Z") << "Alert";
         QTest::newRow("kind letter case counts") << "Live" << QVariant("2026-02-03T14:05:00Z") << none << "Alert";
@@ -248,15 +313,24 @@ private slots:
         QTest::addColumn<QString>("badgeIcon");
         QTest::addColumn<QString>("badgeRole");
         QTest::newRow("live") << "live" << QVariant("abc_-1") << true << "https://i.ytimg.com/vi/abc_-1/hqdefault.jpg"
-                              << "Watch" << true << "sensors" << "live";
-        QTest::newRow("upcoming") << "upcoming" << QVariant("v 1") << true << "https://i.ytimg.com/vi/v%201/hqdefault.jpg"
-                                  << "Open" << false << "schedule" << "primary";
+                              << "Watch" << true << "sensors"
+                              << "live";
+        QTest::newRow("upcoming") << "upcoming" << QVariant("v 1") << true
+                                  << "https://i.ytimg.com/vi/v%201/hqdefault.jpg"
+                                  << "Open" << false << "schedule"
+                                  << "primary";
         QTest::newRow("new video") << "newVideo" << QVariant("x") << true << "https://i.ytimg.com/vi/x/hqdefault.jpg"
-                                   << "Open" << false << "ondemand_video" << "tertiary";
+                                   << "Open" << false << "ondemand_video"
+                                   << "tertiary";
         QTest::newRow("other kind") << "digest" << QVariant("x") << true << "https://i.ytimg.com/vi/x/hqdefault.jpg"
-                                    << "Open" << false << "notifications" << "primary";
-        QTest::newRow("no video id") << "live" << QVariant() << false << "" << "Watch" << true << "sensors" << "live";
-        QTest::newRow("empty video id") << "upcoming" << QVariant("") << false << "" << "Open" << false << "schedule" << "primary";
+                                    << "Open" << false << "notifications"
+                                    << "primary";
+        QTest::newRow("no video id") << "live" << QVariant() << false << ""
+                                     << "Watch" << true << "sensors"
+                                     << "live";
+        QTest::newRow("empty video id") << "upcoming" << QVariant("") << false << ""
+                                        << "Open" << false << "schedule"
+                                        << "primary";
     }
     void cards()
     {
@@ -295,13 +369,17 @@ private slots:
         QTest::addColumn<bool>("hasTitle");
         QTest::addColumn<QString>("avatarUrl");
         const QVariant none;
-        QTest::newRow("all given") << QVariant("Nadia <b>Live</b>") << QVariant("Stream #1") << QVariant("https://yt3.example/a.jpg")
-                                   << "Nadia <b>Live</b>" << true << "https://yt3.example/a.jpg";
+        QTest::newRow("all given") << QVariant("Nadia <b>Live</b>") << QVariant("Stream #1")
+                                   << QVariant("https://yt3.example/a.jpg") << "Nadia <b>Live</b>" << true
+                                   << "https://yt3.example/a.jpg";
         QTest::newRow("no name: the channel id") << none << none << none << "UC1" << false << "";
         QTest::newRow("empty title") << QVariant("N") << QVariant("") << none << "N" << false << "";
-        QTest::newRow("http avatar dropped") << QVariant("N") << none << QVariant("http://yt3.example/a.jpg") << "N" << false << "";
-        QTest::newRow("file avatar dropped") << QVariant("N") << none << QVariant("file:///etc/passwd") << "N" << false << "";
-        QTest::newRow("garbage avatar dropped") << QVariant("N") << none << QVariant("::not a url") << "N" << false << "";
+        QTest::newRow("http avatar dropped")
+            << QVariant("N") << none << QVariant("http://yt3.example/a.jpg") << "N" << false << "";
+        QTest::newRow("file avatar dropped")
+            << QVariant("N") << none << QVariant("file:///etc/passwd") << "N" << false << "";
+        QTest::newRow("garbage avatar dropped")
+            << QVariant("N") << none << QVariant("::not a url") << "N" << false << "";
     }
     void cardTexts()
     {
@@ -333,8 +411,8 @@ private slots:
         QTest::addColumn<QList<int>>("daysAgo");
         QTest::addColumn<QStringList>("labels");
         QTest::addColumn<QList<QList<int>>>("cards");
-        QTest::newRow("today, yesterday, today") << QList<int>{0, 1, 0} << QStringList{"Today", "Yesterday"}
-                                                 << QList<QList<int>>{{0, 2}, {1}};
+        QTest::newRow("today, yesterday, today")
+            << QList<int>{0, 1, 0} << QStringList{"Today", "Yesterday"} << QList<QList<int>>{{0, 2}, {1}};
         QTest::newRow("older first, by label wherever it stands")
             << QList<int>{8, 1, 0, 1, 8} << QStringList{"2/2/2026", "Yesterday", "Today"}
             << QList<QList<int>>{{0, 4}, {1, 3}, {2}};
@@ -350,7 +428,8 @@ private slots:
         AlertsHistoryScreenState &s = f.make();
         QList<AlertEvent> events;
         for (int d : daysAgo)
-            events.append(alert(u"UC"_s + QString::number(events.size()), f.now.addDays(-d).addSecs(-60).toMSecsSinceEpoch()));
+            events.append(
+                alert(u"UC"_s + QString::number(events.size()), f.now.addDays(-d).addSecs(-60).toMSecsSinceEpoch()));
         const QVariantList groups = AlertsHistoryScreenStateTestAccess::buildList(s, events);
         QCOMPARE(labelsOf(groups), labels);
         for (int g = 0; g < groups.size(); ++g) {
@@ -366,12 +445,14 @@ private slots:
         QTest::addColumn<QList<bool>>("isTest");
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("off, only tests") << false << QList<bool>{true, true} << int(AlertsHistoryScreenState::Empty) << QStringList{};
+        QTest::newRow("off, only tests") << false << QList<bool>{true, true} << int(AlertsHistoryScreenState::Empty)
+                                         << QStringList{};
         QTest::newRow("on, only tests") << true << QList<bool>{true, true} << int(AlertsHistoryScreenState::Loaded)
                                         << QStringList{"a0", "a1"};
         QTest::newRow("off, mixed keeps order") << false << QList<bool>{false, true, false, true}
                                                 << int(AlertsHistoryScreenState::Loaded) << QStringList{"a0", "a2"};
-        QTest::newRow("off, empty reply") << false << QList<bool>{} << int(AlertsHistoryScreenState::Empty) << QStringList{};
+        QTest::newRow("off, empty reply")
+            << false << QList<bool>{} << int(AlertsHistoryScreenState::Empty) << QStringList{};
     }
     void testAlertFilter()
     {
@@ -495,14 +576,16 @@ private slots:
         QTest::addColumn<QVariant>("videoId");
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("live: the product's page")
-            << "live" << QVariant("ab c") << QStringList{"markWatched ab c", "open https://watch.vantorel.example/watch?video=ab%20c"};
+            << "live" << QVariant("ab c")
+            << QStringList{"markWatched ab c", "open https://watch.vantorel.example/watch?video=ab%20c"};
         QTest::newRow("upcoming: YouTube")
             << "upcoming" << QVariant("v1") << QStringList{"markWatched v1", "open https://www.youtube.com/watch?v=v1"};
         QTest::newRow("new video: YouTube")
             << "newVideo" << QVariant("v1") << QStringList{"markWatched v1", "open https://www.youtube.com/watch?v=v1"};
         QTest::newRow("test video: the controller ignores it, the link opens")
             << "live" << QVariant("TEST_SPOOF_VIDEO")
-            << QStringList{"markWatched TEST_SPOOF_VIDEO", "open https://watch.vantorel.example/watch?video=TEST_SPOOF_VIDEO"};
+            << QStringList{"markWatched TEST_SPOOF_VIDEO",
+                           "open https://watch.vantorel.example/watch?video=TEST_SPOOF_VIDEO"};
         QTest::newRow("empty id: nothing") << "live" << QVariant("") << QStringList{};
         QTest::newRow("no id: nothing") << "live" << QVariant() << QStringList{};
     }
@@ -520,7 +603,7 @@ private slots:
             e.videoId = videoId.toString();
         f.gate(0)->succeed({e});
         s.open(0);
-        s.open(1);   // no such card
+        s.open(1);  // no such card
         s.open(-1);
         QCOMPARE(f.calls, calls);
     }

@@ -31,7 +31,8 @@ inline QList<AlertEvent> sampleAlerts(const QDateTime &now)
     a.kind = QStringLiteral("live");
     a.createdAt = at(4);
     a.videoId = QStringLiteral("live_vid_1");
-    a.title = QStringLiteral("Speedrun night: every boss, no damage, and a very long title that needs two lines to fit in the card");
+    a.title = QStringLiteral(
+        "Speedrun night: every boss, no damage, and a very long title that needs two lines to fit in the card");
     a.actualStartTime = now.addSecs(-5 * 60).toUTC().toString(Qt::ISODate);
     out.append(a);
 
@@ -158,4 +159,4 @@ struct PageWindow {
     }
 };
 
-} // namespace screens_test
+}  // namespace screens_test

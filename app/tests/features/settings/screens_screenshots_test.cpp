@@ -54,7 +54,7 @@ QCoro::Task<> refused()
     throw Exception(u"the identity provider did not answer"_s);
     co_return;
 }
-} // namespace
+}  // namespace
 
 class ScreensScreenshotsTest : public QObject {
     Q_OBJECT
@@ -85,7 +85,9 @@ class ScreensScreenshotsTest : public QObject {
     {
         QStringList faults;
         int measured = 0;
-        const auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        const auto sceneRect = [](QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
         for (QQuickItem *box : w.visibleNamed(u"thumbFallback"_s)) {
             const QRectF r = sceneRect(box);
             if (!QRectF(shot.rect()).contains(r))
@@ -105,7 +107,8 @@ class ScreensScreenshotsTest : public QObject {
             for (const auto &[what, around] : {std::pair{u"card"_s, cardFill}, std::pair{u"page"_s, page}}) {
                 const qreal difference = colorDifference(fill, around);
                 if (difference < kJustNoticeableDifference)
-                    faults << u"thumbnail box %1 on the %2 %3: colour difference %4"_s.arg(fill.name(), what, around.name())
+                    faults << u"thumbnail box %1 on the %2 %3: colour difference %4"_s
+                                  .arg(fill.name(), what, around.name())
                                   .arg(difference, 0, 'f', 2);
             }
         }
@@ -139,7 +142,8 @@ private slots:
             AlertsHistoryScreenState::Sources s;
             const QString kind = alertsReply;
             s.recentAlerts = [kind] {
-                return reply(kind == u"list"_s ? screens_test::sampleAlerts(QDateTime::currentDateTimeUtc()) : QList<AlertEvent>{},
+                return reply(kind == u"list"_s ? screens_test::sampleAlerts(QDateTime::currentDateTimeUtc())
+                                               : QList<AlertEvent>{},
                              kind == u"error"_s);
             };
             s.testBuildsEnabled = [] { return false; };
@@ -150,8 +154,8 @@ private slots:
         SettingsScreenState::setSourcesFactory([](QObject *) {
             SettingsScreenState::Sources s;
             s.currentUser = [] {
-                return std::optional<IdentityUser>(IdentityUser{u"u1"_s, u"Ada Lovelace"_s, u"ada@example.org"_s,
-                                                                u"https://127.0.0.1:1/photo.jpg"_s});
+                return std::optional<IdentityUser>(
+                    IdentityUser{u"u1"_s, u"Ada Lovelace"_s, u"ada@example.org"_s, u"https://127.0.0.1:1/photo.jpg"_s});
             };
             s.setMinimiseToTray = [](bool) { return nothing(); };
             s.setStartOnBoot = [](bool) { return nothing(); };
@@ -194,7 +198,8 @@ private slots:
                 QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
                 w.pageItem()->setProperty("focus", true);
                 QQuickItem *flick = w.find(u"alertsFlickable"_s);
-                flick->setProperty("contentY", std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height()));
+                flick->setProperty("contentY",
+                                   std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height()));
                 QVERIFY(save(grab(w), u"alerts_list_end_%1"_s.arg(name)));
             }
         }
@@ -221,8 +226,8 @@ private slots:
         QTRY_VERIFY(sheet->property("opened").toBool());
         QVERIFY(save(grab(w), u"help_sheet_%1"_s.arg(name)));
         QQuickItem *helpFlick = w.find(u"helpFlickable"_s);
-        helpFlick->setProperty("contentY", std::max<qreal>(0, helpFlick->property("contentHeight").toReal() -
-                                                                  helpFlick->property("height").toReal()));
+        helpFlick->setProperty("contentY", std::max<qreal>(0, helpFlick->property("contentHeight").toReal()
+                                                                  - helpFlick->property("height").toReal()));
         QVERIFY(save(grab(w), u"help_sheet_end_%1"_s.arg(name)));
     }
 };

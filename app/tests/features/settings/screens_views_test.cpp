@@ -48,7 +48,7 @@ QCoro::Task<> recorded(QStringList *log, QString name, LoadGate *gate)
 }
 
 const QString harnessPath = QStringLiteral(SCREENS_TEST_DIR "/Harness.qml");
-} // namespace
+}  // namespace
 
 class ScreensViewsTest : public QObject {
     Q_OBJECT
@@ -98,7 +98,10 @@ private slots:
             };
             s.testBuildsEnabled = [] { return false; };
             s.markWatched = [this](const QString &id) { calls.append(u"markWatched "_s + id); };
-            s.openUrl = [this](const QUrl &url) { calls.append(u"open "_s + url.toString(QUrl::FullyEncoded)); return true; };
+            s.openUrl = [this](const QUrl &url) {
+                calls.append(u"open "_s + url.toString(QUrl::FullyEncoded));
+                return true;
+            };
             s.clock = &clock;
             return s;
         });
@@ -170,7 +173,8 @@ private slots:
         QTRY_COMPARE(w.visibleNamed(u"thumbFallback"_s).size(), 4);
 
         w.click(buttons.at(0));
-        QCOMPARE(calls, (QStringList{"markWatched live_vid_1", "open https://watch.vantorel.example/watch?video=live_vid_1"}));
+        QCOMPARE(calls,
+                 (QStringList{"markWatched live_vid_1", "open https://watch.vantorel.example/watch?video=live_vid_1"}));
 
         // Keyboard: Tab goes from the app bar's action to the cards' buttons; Space presses one.
         calls.clear();
@@ -319,9 +323,10 @@ private slots:
             if (QQuickItem *focused = w.window->activeFocusItem())
                 reached.append(focused->objectName());
         }
-        const QStringList expected{u"helpButton"_s, u"themeMode0"_s, u"themeMode3"_s, u"alertSoundSwitch"_s,
-                                   u"videoRange1"_s, u"videoRange7"_s, u"minimiseToTraySwitch"_s,
-                                   u"startOnBootSwitch"_s, u"howItWorksRow"_s, u"signOutRow"_s};
+        const QStringList expected{
+            u"helpButton"_s,    u"themeMode0"_s,  u"themeMode3"_s,           u"alertSoundSwitch"_s,
+            u"videoRange1"_s,   u"videoRange7"_s, u"minimiseToTraySwitch"_s, u"startOnBootSwitch"_s,
+            u"howItWorksRow"_s, u"signOutRow"_s};
         qsizetype last = -1;
         for (const QString &name : expected) {
             const qsizetype at = reached.indexOf(name);
@@ -339,7 +344,9 @@ private slots:
     // still tries the identity provider and tells of the failures.
     void withoutDependencies()
     {
-        AlertsHistoryScreenState::SourcesFactory alerts = [](QObject *screen) { return AlertsHistoryScreenState::defaultSources(screen); };
+        AlertsHistoryScreenState::SourcesFactory alerts = [](QObject *screen) {
+            return AlertsHistoryScreenState::defaultSources(screen);
+        };
         AlertsHistoryScreenState::setSourcesFactory(alerts);
         {
             PageWindow w;

@@ -16,7 +16,10 @@
 #include <memory>
 
 struct SettingsScreenStateTestAccess {
-    static auto signOutWith(auto &&...args) { return SettingsScreenState::signOutWith(std::forward<decltype(args)>(args)...); }
+    static auto signOutWith(auto &&...args)
+    {
+        return SettingsScreenState::signOutWith(std::forward<decltype(args)>(args)...);
+    }
 };
 
 using namespace Qt::StringLiterals;
@@ -32,7 +35,7 @@ QCoro::Task<> step(QStringList *log, QString name, bool fail, Gate *gate)
     if (fail)
         throw Exception(name + u" broke"_s);
 }
-} // namespace
+}  // namespace
 
 class SettingsScreenTest : public QObject {
     Q_OBJECT
@@ -49,16 +52,26 @@ class SettingsScreenTest : public QObject {
         {
             SettingsScreenState::Sources s;
             s.currentUser = [this] { return user; };
-            s.setMinimiseToTray = [this](bool v) { return step(&log, u"tray.setMinimiseToTray "_s + (v ? u"on"_s : u"off"_s), false, nullptr); };
-            s.setStartOnBoot = [this](bool v) { return step(&log, u"tray.setStartOnBoot "_s + (v ? u"on"_s : u"off"_s), false, nullptr); };
-            s.signOut.stopAlertSync = [this] { return step(&log, u"stopAlertSync"_s, fails(u"stopAlertSync"_s), nullptr); };
+            s.setMinimiseToTray = [this](bool v) {
+                return step(&log, u"tray.setMinimiseToTray "_s + (v ? u"on"_s : u"off"_s), false, nullptr);
+            };
+            s.setStartOnBoot = [this](bool v) {
+                return step(&log, u"tray.setStartOnBoot "_s + (v ? u"on"_s : u"off"_s), false, nullptr);
+            };
+            s.signOut.stopAlertSync = [this] {
+                return step(&log, u"stopAlertSync"_s, fails(u"stopAlertSync"_s), nullptr);
+            };
             s.signOut.clearChannels = [this] {
                 log.append(u"clearChannels"_s);
                 if (fails(u"clearChannels"_s))
                     throw StateError(u"clearChannels broke"_s);
             };
-            s.signOut.signOutGoogle = [this] { return step(&log, u"googleSignOut"_s, fails(u"googleSignOut"_s), googleGate); };
-            s.signOut.signOutIdentity = [this] { return step(&log, u"identitySignOut"_s, fails(u"identitySignOut"_s), nullptr); };
+            s.signOut.signOutGoogle = [this] {
+                return step(&log, u"googleSignOut"_s, fails(u"googleSignOut"_s), googleGate);
+            };
+            s.signOut.signOutIdentity = [this] {
+                return step(&log, u"identitySignOut"_s, fails(u"identitySignOut"_s), nullptr);
+            };
             return s;
         }
     };
@@ -82,14 +95,17 @@ private slots:
         QTest::addColumn<bool>("bootEnabled");
         QTest::addColumn<QString>("minimiseSubtitle");
         QTest::addColumn<QString>("bootSubtitle");
-        const QString trayOn = u"Closing the window keeps Vantorel running in the system tray so alerts still reach you."_s;
+        const QString trayOn =
+            u"Closing the window keeps Vantorel running in the system tray so alerts still reach you."_s;
         const QString trayOff = u"Closing the window quits the app \u2014 you'll only get alerts while it's open."_s;
 #ifdef Q_OS_WIN
         const QString bootOn = u"Launch Vantorel automatically at sign-in so it's always watching in the background."_s;
-        const QString bootOff = u"Turn on \"Minimise to tray\" first \u2014 starting on boot only makes sense with the tray helper."_s;
+        const QString bootOff =
+            u"Turn on \"Minimise to tray\" first \u2014 starting on boot only makes sense with the tray helper."_s;
 #else
         const QString bootOn = u"Launch Vantorel automatically at log-in so it's always watching in the background."_s;
-        const QString bootOff = u"Turn on \"Minimise to tray\" first \u2014 starting at log-in only makes sense with the tray helper."_s;
+        const QString bootOff =
+            u"Turn on \"Minimise to tray\" first \u2014 starting at log-in only makes sense with the tray helper."_s;
 #endif
         QTest::newRow("both on") << true << true << true << true << trayOn << bootOn;
         QTest::newRow("tray on, boot off") << true << false << false << true << trayOn << bootOn;
@@ -131,8 +147,10 @@ private slots:
         QTest::addColumn<bool>("on");
         QTest::addColumn<QString>("icon");
         QTest::addColumn<QString>("subtitle");
-        QTest::newRow("on") << true << "volume_up" << "Alerts play a sound";
-        QTest::newRow("off") << false << "volume_off" << "Alerts arrive silently";
+        QTest::newRow("on") << true << "volume_up"
+                            << "Alerts play a sound";
+        QTest::newRow("off") << false << "volume_off"
+                             << "Alerts arrive silently";
     }
     void sound()
     {
@@ -187,11 +205,26 @@ private slots:
         QTest::addColumn<QString>("photo");
         QTest::addColumn<QString>("shownName");
         QTest::addColumn<QString>("shownPhoto");
-        QTest::newRow("signed out") << false << "" << "" << "" << "" << "";
-        QTest::newRow("full profile") << true << "Ada <i>L</i>" << "ada@example.org" << "https://lh3.example/p.jpg"
-                                      << "Ada <i>L</i>" << "https://lh3.example/p.jpg";
-        QTest::newRow("bare user") << true << "" << "" << "" << "Signed in" << "";
-        QTest::newRow("http photo: person icon") << true << "Ada" << "" << "http://lh3.example/p.jpg" << "Ada" << "";
+        QTest::newRow("signed out") << false << ""
+                                    << ""
+                                    << ""
+                                    << ""
+                                    << "";
+        QTest::newRow("full profile") << true << "Ada <i>L</i>"
+                                      << "ada@example.org"
+                                      << "https://lh3.example/p.jpg"
+                                      << "Ada <i>L</i>"
+                                      << "https://lh3.example/p.jpg";
+        QTest::newRow("bare user") << true << ""
+                                   << ""
+                                   << ""
+                                   << "Signed in"
+                                   << "";
+        QTest::newRow("http photo: person icon") << true << "Ada"
+                                                 << ""
+                                                 << "http://lh3.example/p.jpg"
+                                                 << "Ada"
+                                                 << "";
     }
     void account()
     {
@@ -217,12 +250,18 @@ private slots:
     {
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QString>("snackBar");
-        QTest::newRow("none fails") << "" << "";
-        QTest::newRow("alert sync fails") << "stopAlertSync" << "Couldn't sign out: stopAlertSync broke";
-        QTest::newRow("clearing fails") << "clearChannels" << "Couldn't sign out: Bad state: clearChannels broke";
-        QTest::newRow("Google fails") << "googleSignOut" << "Couldn't sign out: googleSignOut broke";
-        QTest::newRow("identity provider fails") << "identitySignOut" << "Couldn't sign out: identitySignOut broke";
-        QTest::newRow("two fail: the first is shown") << "googleSignOut identitySignOut" << "Couldn't sign out: googleSignOut broke";
+        QTest::newRow("none fails") << ""
+                                    << "";
+        QTest::newRow("alert sync fails") << "stopAlertSync"
+                                          << "Couldn't sign out: stopAlertSync broke";
+        QTest::newRow("clearing fails") << "clearChannels"
+                                        << "Couldn't sign out: Bad state: clearChannels broke";
+        QTest::newRow("Google fails") << "googleSignOut"
+                                      << "Couldn't sign out: googleSignOut broke";
+        QTest::newRow("identity provider fails") << "identitySignOut"
+                                                 << "Couldn't sign out: identitySignOut broke";
+        QTest::newRow("two fail: the first is shown") << "googleSignOut identitySignOut"
+                                                      << "Couldn't sign out: googleSignOut broke";
         QTest::newRow("all fail") << "stopAlertSync clearChannels googleSignOut identitySignOut"
                                   << "Couldn't sign out: stopAlertSync broke";
     }
@@ -293,9 +332,9 @@ private slots:
 #else
         const QString platform = u"desktop_windows On Linux"_s;
 #endif
-        QCOMPARE(titles, (QStringList{"toggle_on Choose from the channel list", "playlist_add Request a channel",
-                                      "bolt We watch on the server", "notifications_active You get alerted",
-                                      platform}));
+        QCOMPARE(titles,
+                 (QStringList{"toggle_on Choose from the channel list", "playlist_add Request a channel",
+                              "bolt We watch on the server", "notifications_active You get alerted", platform}));
     }
 
     // The tray and log-in section in this build's words: Windows names its platform, Linux says

@@ -8,10 +8,7 @@ namespace tarvik::color {
 
 using namespace detail;
 
-Cam16 Cam16::fromInt(QRgb argb)
-{
-    return fromInt(argb, ViewingConditions::standard());
-}
+Cam16 Cam16::fromInt(QRgb argb) { return fromInt(argb, ViewingConditions::standard()); }
 
 Cam16 Cam16::fromInt(QRgb argb, const ViewingConditions &conditions)
 {
@@ -40,8 +37,8 @@ Cam16 Cam16::fromXyz(double x, double y, double z, const ViewingConditions &vc)
     const double p2 = (40.0 * rA + 20.0 * gA + bA) / 20.0;
 
     const double atanDegrees = std::atan2(b, a) * 180.0 / kPi;
-    const double hue = atanDegrees < 0.0 ? atanDegrees + 360.0
-                                         : (atanDegrees >= 360.0 ? atanDegrees - 360.0 : atanDegrees);
+    const double hue =
+        atanDegrees < 0.0 ? atanDegrees + 360.0 : (atanDegrees >= 360.0 ? atanDegrees - 360.0 : atanDegrees);
     const double hueRadians = hue * kPi / 180.0;
 
     const double ac = p2 * vc.nbb();
@@ -68,4 +65,4 @@ Cam16 Cam16::fromXyz(double x, double y, double z, const ViewingConditions &vc)
     return cam;
 }
 
-} // namespace tarvik::color
+}  // namespace tarvik::color

@@ -7,8 +7,7 @@
 
 namespace tarvik::color {
 
-class Cam16
-{
+class Cam16 {
 public:
     // The appearance of argb (alpha ignored) in the standard viewing conditions.
     static Cam16 fromInt(QRgb argb);
@@ -16,13 +15,13 @@ public:
     // xyz with Y on the 0..100 scale.
     static Cam16 fromXyz(double x, double y, double z, const ViewingConditions &conditions);
 
-    double hue() const { return m_hue; }       // degrees, [0, 360)
+    double hue() const { return m_hue; }  // degrees, [0, 360)
     double chroma() const { return m_chroma; }
-    double j() const { return m_j; }           // lightness
-    double q() const { return m_q; }           // brightness
-    double m() const { return m_m; }           // colourfulness
-    double s() const { return m_s; }           // saturation
-    double jstar() const { return m_jstar; }   // CAM16-UCS coordinates
+    double j() const { return m_j; }          // lightness
+    double q() const { return m_q; }          // brightness
+    double m() const { return m_m; }          // colourfulness
+    double s() const { return m_s; }          // saturation
+    double jstar() const { return m_jstar; }  // CAM16-UCS coordinates
     double astar() const { return m_astar; }
     double bstar() const { return m_bstar; }
 
@@ -40,4 +39,4 @@ private:
     double m_bstar = 0;
 };
 
-} // namespace tarvik::color
+}  // namespace tarvik::color

@@ -20,7 +20,7 @@ double labInvf(double ft)
     const double ft3 = ft * ft * ft;
     return ft3 > kEpsilon ? ft3 : (116.0 * ft - 16.0) / kKappa;
 }
-} // namespace
+}  // namespace
 
 Vec3 multiply(const Mat3 &m, const Vec3 &v)
 {
@@ -46,23 +46,15 @@ Mat3 inverse(const Mat3 &m)
     const double c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
     const double c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
     const double det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
-    return Mat3{{{c00 / det, (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det,
-                  (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det},
-                 {c01 / det, (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det,
-                  (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det},
-                 {c02 / det, (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det,
-                  (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det}}};
+    return Mat3{
+        {{c00 / det, (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det, (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det},
+         {c01 / det, (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det, (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det},
+         {c02 / det, (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det, (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det}}};
 }
 
-double signum(double x)
-{
-    return x < 0.0 ? -1.0 : (x > 0.0 ? 1.0 : 0.0);
-}
+double signum(double x) { return x < 0.0 ? -1.0 : (x > 0.0 ? 1.0 : 0.0); }
 
-double lerp(double start, double stop, double amount)
-{
-    return (1.0 - amount) * start + amount * stop;
-}
+double lerp(double start, double stop, double amount) { return (1.0 - amount) * start + amount * stop; }
 
 double sanitizeDegrees(double degrees)
 {
@@ -72,10 +64,7 @@ double sanitizeDegrees(double degrees)
     return degrees;
 }
 
-double sanitizeRadians(double radians)
-{
-    return std::fmod(radians + kPi * 8.0, kPi * 2.0);
-}
+double sanitizeRadians(double radians) { return std::fmod(radians + kPi * 8.0, kPi * 2.0); }
 
 double linearized(int component)
 {
@@ -88,9 +77,8 @@ double linearized(int component)
 double trueDelinearized(double component)
 {
     const double normalized = component / 100.0;
-    const double delinear = normalized <= 0.0031308
-        ? normalized * 12.92
-        : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
+    const double delinear =
+        normalized <= 0.0031308 ? normalized * 12.92 : 1.055 * std::pow(normalized, 1.0 / 2.4) - 0.055;
     return delinear * 255.0;
 }
 
@@ -98,14 +86,11 @@ int delinearized(double component)
 {
     const double value = std::round(trueDelinearized(component));
     if (!(value > 0.0))
-        return 0; // also NaN
+        return 0;  // also NaN
     return value >= 255.0 ? 255 : static_cast<int>(value);
 }
 
-QRgb argbFromRgb(int red, int green, int blue)
-{
-    return qRgb(red, green, blue);
-}
+QRgb argbFromRgb(int red, int green, int blue) { return qRgb(red, green, blue); }
 
 QRgb argbFromLinrgb(const Vec3 &linrgb)
 {
@@ -118,20 +103,11 @@ Vec3 xyzFromArgb(QRgb argb)
     return multiply(kXyzFromLinrgb, linrgb);
 }
 
-double yFromLstar(double lstar)
-{
-    return 100.0 * labInvf((lstar + 16.0) / 116.0);
-}
+double yFromLstar(double lstar) { return 100.0 * labInvf((lstar + 16.0) / 116.0); }
 
-double lstarFromY(double y)
-{
-    return labF(y / 100.0) * 116.0 - 16.0;
-}
+double lstarFromY(double y) { return labF(y / 100.0) * 116.0 - 16.0; }
 
-double lstarFromArgb(QRgb argb)
-{
-    return 116.0 * labF(xyzFromArgb(argb)[1] / 100.0) - 16.0;
-}
+double lstarFromArgb(QRgb argb) { return 116.0 * labF(xyzFromArgb(argb)[1] / 100.0) - 16.0; }
 
 QRgb argbFromLstar(double lstar)
 {
@@ -139,4 +115,4 @@ QRgb argbFromLstar(double lstar)
     return argbFromRgb(component, component, component);
 }
 
-} // namespace tarvik::color::detail
+}  // namespace tarvik::color::detail

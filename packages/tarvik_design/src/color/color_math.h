@@ -16,14 +16,12 @@ inline constexpr double kPi = 3.141592653589793;
 inline constexpr Vec3 kWhitePointD65{95.047, 100.0, 108.883};
 
 // Linear sRGB (0..100) to XYZ.
-inline constexpr Mat3 kXyzFromLinrgb{{{0.41233895, 0.35762064, 0.18051042},
-                                      {0.2126, 0.7152, 0.0722},
-                                      {0.01932141, 0.11916382, 0.95034478}}};
+inline constexpr Mat3 kXyzFromLinrgb{
+    {{0.41233895, 0.35762064, 0.18051042}, {0.2126, 0.7152, 0.0722}, {0.01932141, 0.11916382, 0.95034478}}};
 
 // CAT16 cone response from XYZ.
-inline constexpr Mat3 kCat16{{{0.401288, 0.650173, -0.051461},
-                              {-0.250268, 1.204414, 0.045854},
-                              {-0.002079, 0.048952, 0.953127}}};
+inline constexpr Mat3 kCat16{
+    {{0.401288, 0.650173, -0.051461}, {-0.250268, 1.204414, 0.045854}, {-0.002079, 0.048952, 0.953127}}};
 
 Vec3 multiply(const Mat3 &m, const Vec3 &v);
 Mat3 multiply(const Mat3 &a, const Mat3 &b);
@@ -51,4 +49,4 @@ double lstarFromY(double y);
 double lstarFromArgb(QRgb argb);
 QRgb argbFromLstar(double lstar);
 
-} // namespace tarvik::color::detail
+}  // namespace tarvik::color::detail

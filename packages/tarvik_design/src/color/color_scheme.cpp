@@ -10,13 +10,13 @@ namespace tarvik::color {
 
 namespace {
 
-struct ResolvedRole
-{
+struct ResolvedRole {
     ColorRole role;
     const DynamicColor &(*color)();
 };
 
-#define TARVIK_ROLE(name, dynamic) ResolvedRole{{#dynamic, &ColorScheme::name}, &dynamic_colors::dynamic}
+#define TARVIK_ROLE(name, dynamic)                                                                                     \
+    ResolvedRole { {#dynamic, &ColorScheme::name}, &dynamic_colors::dynamic }
 const ResolvedRole kRoles[] = {
     TARVIK_ROLE(background, background),
     TARVIK_ROLE(onBackground, onBackground),
@@ -83,12 +83,9 @@ const std::array<ColorRole, kRoleCount> &roleList()
     return list;
 }
 
-} // namespace
+}  // namespace
 
-std::span<const ColorRole> colorRoles()
-{
-    return roleList();
-}
+std::span<const ColorRole> colorRoles() { return roleList(); }
 
 ColorScheme schemeFromSeed(QRgb seed, bool dark, double contrastLevel)
 {
@@ -100,9 +97,6 @@ ColorScheme schemeFromSeed(QRgb seed, bool dark, double contrastLevel)
     return out;
 }
 
-ColorScheme schemeFromSeed(QRgb seed, bool dark)
-{
-    return schemeFromSeed(seed, dark, 0.0);
-}
+ColorScheme schemeFromSeed(QRgb seed, bool dark) { return schemeFromSeed(seed, dark, 0.0); }
 
-} // namespace tarvik::color
+}  // namespace tarvik::color

@@ -8,8 +8,7 @@
 
 namespace tarvik::color {
 
-struct ColorScheme
-{
+struct ColorScheme {
     bool dark = false;
 
     QRgb background = 0;
@@ -69,8 +68,7 @@ struct ColorScheme
 
 // One role of ColorScheme, by its name among the Material colour roles (camel case; the role
 // on the inverse surface is "inverseOnSurface").
-struct ColorRole
-{
+struct ColorRole {
     const char *name;
     QRgb ColorScheme::*member;
 };
@@ -83,4 +81,4 @@ ColorScheme schemeFromSeed(QRgb seed, bool dark);
 // The same at another contrast level (-1 reduced .. 0 standard .. 1 highest).
 ColorScheme schemeFromSeed(QRgb seed, bool dark, double contrastLevel);
 
-} // namespace tarvik::color
+}  // namespace tarvik::color

@@ -12,7 +12,7 @@ namespace {
 constexpr double kRatioSlack = 0.04;
 // Tones are moved this far past the exact answer so that rounding to sRGB keeps the ratio.
 constexpr double kToneMargin = 0.4;
-} // namespace
+}  // namespace
 
 double ratioOfYs(double y1, double y2)
 {
@@ -66,4 +66,4 @@ double darkerUnsafe(double tone, double ratio)
     return safe < 0.0 ? 0.0 : safe;
 }
 
-} // namespace tarvik::color::contrast
+}  // namespace tarvik::color::contrast

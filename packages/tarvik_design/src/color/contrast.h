@@ -17,4 +17,4 @@ double darker(double tone, double ratio);
 double lighterUnsafe(double tone, double ratio);
 double darkerUnsafe(double tone, double ratio);
 
-} // namespace tarvik::color::contrast
+}  // namespace tarvik::color::contrast

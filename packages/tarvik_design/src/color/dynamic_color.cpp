@@ -10,11 +10,8 @@ namespace tarvik::color {
 
 namespace {
 // Tones from 50 to just under 60 suit neither light nor dark text well.
-bool inAwkwardBand(double tone)
-{
-    return 50.0 <= tone && tone < 60.0;
-}
-} // namespace
+bool inAwkwardBand(double tone) { return 50.0 <= tone && tone < 60.0; }
+}  // namespace
 
 double ContrastCurve::get(double contrastLevel) const
 {
@@ -29,10 +26,7 @@ double ContrastCurve::get(double contrastLevel) const
     return high;
 }
 
-bool DynamicColor::tonePrefersLightForeground(double tone)
-{
-    return std::round(tone) < 60.0;
-}
+bool DynamicColor::tonePrefersLightForeground(double tone) { return std::round(tone) < 60.0; }
 
 double DynamicColor::foregroundTone(double bgTone, double ratio)
 {
@@ -43,18 +37,14 @@ double DynamicColor::foregroundTone(double bgTone, double ratio)
     if (tonePrefersLightForeground(bgTone)) {
         // When neither side reaches the ratio and they are about as good, stay light rather
         // than flip to dark on a tiny difference.
-        const bool negligible = std::abs(lighterRatio - darkerRatio) < 0.1 && lighterRatio < ratio
-            && darkerRatio < ratio;
-        return lighterRatio >= ratio || lighterRatio >= darkerRatio || negligible ? lighterTone
-                                                                                  : darkerTone;
+        const bool negligible =
+            std::abs(lighterRatio - darkerRatio) < 0.1 && lighterRatio < ratio && darkerRatio < ratio;
+        return lighterRatio >= ratio || lighterRatio >= darkerRatio || negligible ? lighterTone : darkerTone;
     }
     return darkerRatio >= ratio || darkerRatio >= lighterRatio ? darkerTone : lighterTone;
 }
 
-QRgb DynamicColor::getArgb(const DynamicScheme &scheme) const
-{
-    return palette(scheme).tone(getTone(scheme));
-}
+QRgb DynamicColor::getArgb(const DynamicScheme &scheme) const { return palette(scheme).tone(getTone(scheme)); }
 
 double DynamicColor::getTone(const DynamicScheme &scheme) const
 {
@@ -70,7 +60,7 @@ double DynamicColor::getTone(const DynamicScheme &scheme) const
     if (contrast::ratioOfTones(bgTone, answer) < ratio)
         answer = foregroundTone(bgTone, ratio);
     if (scheme.contrastLevel() < 0.0)
-        answer = foregroundTone(bgTone, ratio); // reduced contrast: just the minimum
+        answer = foregroundTone(bgTone, ratio);  // reduced contrast: just the minimum
     if (isBackground && inAwkwardBand(answer))
         answer = contrast::ratioOfTones(49.0, bgTone) >= ratio ? 49.0 : 60.0;
     if (secondBackground)
@@ -81,8 +71,8 @@ double DynamicColor::getTone(const DynamicScheme &scheme) const
 double DynamicColor::pairTone(const DynamicScheme &scheme, const ToneDeltaPair &pair) const
 {
     const bool aIsNearer = pair.polarity == TonePolarity::nearer
-        || (pair.polarity == TonePolarity::lighter && !scheme.isDark())
-        || (pair.polarity == TonePolarity::darker && scheme.isDark());
+                           || (pair.polarity == TonePolarity::lighter && !scheme.isDark())
+                           || (pair.polarity == TonePolarity::darker && scheme.isDark());
     const DynamicColor &nearer = aIsNearer ? *pair.roleA : *pair.roleB;
     const DynamicColor &farther = aIsNearer ? *pair.roleB : *pair.roleA;
     const double delta = pair.delta;
@@ -97,8 +87,7 @@ double DynamicColor::pairTone(const DynamicScheme &scheme, const ToneDeltaPair &
         if (level < 0.0)
             return foregroundTone(bgTone, ratio);
         const double initial = role.tone(scheme);
-        return contrast::ratioOfTones(bgTone, initial) >= ratio ? initial
-                                                                : foregroundTone(bgTone, ratio);
+        return contrast::ratioOfTones(bgTone, initial) >= ratio ? initial : foregroundTone(bgTone, ratio);
     };
     double nTone = solve(nearer);
     double fTone = solve(farther);
@@ -130,15 +119,13 @@ double DynamicColor::pairTone(const DynamicScheme &scheme, const ToneDeltaPair &
     return this == &nearer ? nTone : fTone;
 }
 
-double DynamicColor::dualBackgroundTone(const DynamicScheme &scheme, double answer,
-                                        double ratio) const
+double DynamicColor::dualBackgroundTone(const DynamicScheme &scheme, double answer, double ratio) const
 {
     const double bgTone1 = background(scheme)->getTone(scheme);
     const double bgTone2 = secondBackground(scheme)->getTone(scheme);
     const double upper = std::max(bgTone1, bgTone2);
     const double lower = std::min(bgTone1, bgTone2);
-    if (contrast::ratioOfTones(upper, answer) >= ratio
-        && contrast::ratioOfTones(lower, answer) >= ratio)
+    if (contrast::ratioOfTones(upper, answer) >= ratio && contrast::ratioOfTones(lower, answer) >= ratio)
         return answer;
 
     // The darkest light tone and the lightest dark tone that reach the ratio (-1: none).
@@ -152,4 +139,4 @@ double DynamicColor::dualBackgroundTone(const DynamicScheme &scheme, double answ
     return darkOption < 0.0 ? 0.0 : darkOption;
 }
 
-} // namespace tarvik::color
+}  // namespace tarvik::color

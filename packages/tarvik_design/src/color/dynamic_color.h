@@ -12,8 +12,7 @@
 namespace tarvik::color {
 
 // A contrast ratio for each contrast level: -1, 0, 0.5 and 1, linear in between.
-struct ContrastCurve
-{
+struct ContrastCurve {
     double low;
     double normal;
     double medium;
@@ -30,8 +29,7 @@ struct DynamicColor;
 // Two roles whose tones keep at least `delta` apart. `roleA` is the one nearer the background
 // for `nearer`, the lighter one for `lighter` and the darker one for `darker`. With
 // `stayTogether`, both leave the tone band 50..60 together when either falls into it.
-struct ToneDeltaPair
-{
+struct ToneDeltaPair {
     const DynamicColor *roleA;
     const DynamicColor *roleB;
     double delta;
@@ -39,8 +37,7 @@ struct ToneDeltaPair
     bool stayTogether;
 };
 
-struct DynamicColor
-{
+struct DynamicColor {
     using PaletteOf = std::function<const TonalPalette &(const DynamicScheme &)>;
     using ToneOf = std::function<double(const DynamicScheme &)>;
     using ColorOf = std::function<const DynamicColor *(const DynamicScheme &)>;
@@ -48,11 +45,11 @@ struct DynamicColor
 
     const char *name;
     PaletteOf palette;
-    ToneOf tone;                  // the tone it asks for before any adjustment
-    bool isBackground = false;    // other roles are drawn on it: keep it out of tones 50..60
-    ColorOf background = {};      // what it must contrast with; empty for none
+    ToneOf tone;                // the tone it asks for before any adjustment
+    bool isBackground = false;  // other roles are drawn on it: keep it out of tones 50..60
+    ColorOf background = {};    // what it must contrast with; empty for none
     ColorOf secondBackground = {};
-    std::optional<ContrastCurve> contrastCurve = {}; // required with a background
+    std::optional<ContrastCurve> contrastCurve = {};  // required with a background
     PairOf toneDeltaPair = {};
 
     // The tone (0..100) of this role in scheme, and its colour.
@@ -69,4 +66,4 @@ private:
     double dualBackgroundTone(const DynamicScheme &scheme, double answer, double ratio) const;
 };
 
-} // namespace tarvik::color
+}  // namespace tarvik::color

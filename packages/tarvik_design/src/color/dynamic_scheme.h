@@ -9,8 +9,7 @@
 
 namespace tarvik::color {
 
-class DynamicScheme
-{
+class DynamicScheme {
 public:
     // Primary: the seed's hue at chroma 36; secondary: chroma 16; tertiary: hue + 60° at
     // chroma 24; neutral: chroma 6; neutral variant: chroma 8; error: hue 25 at chroma 84.
@@ -43,4 +42,4 @@ private:
     TonalPalette m_error;
 };
 
-} // namespace tarvik::color
+}  // namespace tarvik::color

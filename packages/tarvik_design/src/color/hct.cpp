@@ -10,14 +10,10 @@
 namespace tarvik::color {
 
 namespace {
-double finiteOrZero(double value)
-{
-    return std::isfinite(value) ? value : 0.0;
-}
-} // namespace
+double finiteOrZero(double value) { return std::isfinite(value) ? value : 0.0; }
+}  // namespace
 
-Hct::Hct(QRgb argb)
-    : m_argb(argb | 0xff000000u)
+Hct::Hct(QRgb argb) : m_argb(argb | 0xff000000u)
 {
     const Cam16 cam = Cam16::fromInt(m_argb);
     m_hue = cam.hue();
@@ -33,9 +29,6 @@ Hct Hct::from(double hue, double chroma, double tone)
     return Hct(detail::solveToInt(hue, chroma, tone));
 }
 
-Hct Hct::fromInt(QRgb argb)
-{
-    return Hct(argb);
-}
+Hct Hct::fromInt(QRgb argb) { return Hct(argb); }
 
-} // namespace tarvik::color
+}  // namespace tarvik::color

@@ -6,8 +6,7 @@
 
 namespace tarvik::color {
 
-class Hct
-{
+class Hct {
 public:
     // The sRGB colour closest to the request: hue and tone are kept, chroma is reduced to
     // what sRGB can show at that hue and tone. Hue is taken modulo 360; chroma below 0 and
@@ -16,9 +15,9 @@ public:
     // Alpha is ignored; the colour is stored opaque.
     static Hct fromInt(QRgb argb);
 
-    double hue() const { return m_hue; }       // degrees, [0, 360)
-    double chroma() const { return m_chroma; } // 0 .. about 150 inside sRGB
-    double tone() const { return m_tone; }     // L*, 0 (black) .. 100 (white)
+    double hue() const { return m_hue; }        // degrees, [0, 360)
+    double chroma() const { return m_chroma; }  // 0 .. about 150 inside sRGB
+    double tone() const { return m_tone; }      // L*, 0 (black) .. 100 (white)
     QRgb toInt() const { return m_argb; }
     QColor toColor() const { return QColor::fromRgb(m_argb); }
 
@@ -31,4 +30,4 @@ private:
     QRgb m_argb = 0;
 };
 
-} // namespace tarvik::color
+}  // namespace tarvik::color

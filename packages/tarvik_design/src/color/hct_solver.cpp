@@ -15,8 +15,7 @@ namespace tarvik::color::detail {
 
 namespace {
 
-struct SolverTables
-{
+struct SolverTables {
     // Linear RGB (0..100) to cone responses scaled by the standard conditions' rgbD and
     // FL / 100, i.e. the input of the post-adaptation non-linearity; and its inverse.
     Mat3 scaledDiscountFromLinrgb;
@@ -37,9 +36,8 @@ const SolverTables &tables()
         out.linrgbFromScaledDiscount = inverse(out.scaledDiscountFromLinrgb);
         for (int i = 0; i < 255; ++i) {
             const double normalized = (i + 0.5) / 255.0;
-            out.criticalPlanes[i] = normalized <= 0.040449936
-                ? normalized / 12.92 * 100.0
-                : std::pow((normalized + 0.055) / 1.055, 2.4) * 100.0;
+            out.criticalPlanes[i] = normalized <= 0.040449936 ? normalized / 12.92 * 100.0
+                                                              : std::pow((normalized + 0.055) / 1.055, 2.4) * 100.0;
         }
         return out;
     }();
@@ -73,10 +71,7 @@ double hueOf(const Vec3 &linrgb)
     return std::atan2(b, a);
 }
 
-bool areInCyclicOrder(double a, double b, double c)
-{
-    return sanitizeRadians(b - a) < sanitizeRadians(c - a);
-}
+bool areInCyclicOrder(double a, double b, double c) { return sanitizeRadians(b - a) < sanitizeRadians(c - a); }
 
 Vec3 lerpPoint(const Vec3 &source, double t, const Vec3 &target)
 {
@@ -91,10 +86,7 @@ Vec3 setCoordinate(const Vec3 &source, double coordinate, const Vec3 &target, in
     return lerpPoint(source, t, target);
 }
 
-bool isBounded(double x)
-{
-    return 0.0 <= x && x <= 100.0;
-}
+bool isBounded(double x) { return 0.0 <= x && x <= 100.0; }
 
 // The nth of the 12 points where the plane of luminance y may cross an edge of the RGB
 // cube; {-1, -1, -1} when that edge is not crossed.
@@ -154,20 +146,11 @@ std::pair<Vec3, Vec3> bisectToSegment(double y, double targetHue)
     return {left, right};
 }
 
-Vec3 midpoint(const Vec3 &a, const Vec3 &b)
-{
-    return {(a[0] + b[0]) / 2.0, (a[1] + b[1]) / 2.0, (a[2] + b[2]) / 2.0};
-}
+Vec3 midpoint(const Vec3 &a, const Vec3 &b) { return {(a[0] + b[0]) / 2.0, (a[1] + b[1]) / 2.0, (a[2] + b[2]) / 2.0}; }
 
-int criticalPlaneBelow(double x)
-{
-    return static_cast<int>(std::floor(x - 0.5));
-}
+int criticalPlaneBelow(double x) { return static_cast<int>(std::floor(x - 0.5)); }
 
-int criticalPlaneAbove(double x)
-{
-    return static_cast<int>(std::ceil(x - 0.5));
-}
+int criticalPlaneAbove(double x) { return static_cast<int>(std::ceil(x - 0.5)); }
 
 // The gamut boundary point of luminance y at targetHue (radians).
 Vec3 bisectToLimit(double y, double targetHue)
@@ -230,10 +213,9 @@ QRgb findResultByJ(double hueRadians, double chroma, double y)
         const Vec3 linrgb = multiply(tables().linrgbFromScaledDiscount, scaled);
         if (linrgb[0] < 0.0 || linrgb[1] < 0.0 || linrgb[2] < 0.0)
             return 0;
-        const double fnj = kYFromLinrgb[0] * linrgb[0] + kYFromLinrgb[1] * linrgb[1]
-            + kYFromLinrgb[2] * linrgb[2];
+        const double fnj = kYFromLinrgb[0] * linrgb[0] + kYFromLinrgb[1] * linrgb[1] + kYFromLinrgb[2] * linrgb[2];
         if (!(fnj > 0.0))
-            return 0; // also NaN, from a chroma too large to compute with
+            return 0;  // also NaN, from a chroma too large to compute with
         if (round == 4 || std::abs(fnj - y) < 0.002) {
             if (linrgb[0] > 100.01 || linrgb[1] > 100.01 || linrgb[2] > 100.01)
                 return 0;
@@ -245,7 +227,7 @@ QRgb findResultByJ(double hueRadians, double chroma, double y)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 QRgb solveToInt(double hueDegrees, double chroma, double lstar)
 {
@@ -258,4 +240,4 @@ QRgb solveToInt(double hueDegrees, double chroma, double lstar)
     return argbFromLinrgb(bisectToLimit(y, hueRadians));
 }
 
-} // namespace tarvik::color::detail
+}  // namespace tarvik::color::detail

@@ -10,4 +10,4 @@ namespace tarvik::color::detail {
 // chroma available.
 QRgb solveToInt(double hueDegrees, double chroma, double lstar);
 
-} // namespace tarvik::color::detail
+}  // namespace tarvik::color::detail

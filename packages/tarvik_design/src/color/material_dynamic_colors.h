@@ -62,4 +62,4 @@ const DynamicColor &onTertiaryFixedVariant();
 // dimmest of a light one.
 const DynamicColor &highestSurface(const DynamicScheme &scheme);
 
-} // namespace tarvik::color::dynamic_colors
+}  // namespace tarvik::color::dynamic_colors

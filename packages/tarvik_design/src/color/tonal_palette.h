@@ -7,8 +7,7 @@
 
 namespace tarvik::color {
 
-class TonalPalette
-{
+class TonalPalette {
 public:
     static TonalPalette fromHueAndChroma(double hue, double chroma);
     // The hue and chroma of argb.
@@ -26,4 +25,4 @@ private:
     double m_chroma;
 };
 
-} // namespace tarvik::color
+}  // namespace tarvik::color

@@ -16,26 +16,21 @@ const ViewingConditions &ViewingConditions::standard()
     return conditions;
 }
 
-ViewingConditions ViewingConditions::make(const std::array<double, 3> &whitePoint,
-                                          double adaptingLuminance, double backgroundLstar,
-                                          double surround, bool discountingIlluminant)
+ViewingConditions ViewingConditions::make(const std::array<double, 3> &whitePoint, double adaptingLuminance,
+                                          double backgroundLstar, double surround, bool discountingIlluminant)
 {
     backgroundLstar = std::max(0.1, backgroundLstar);
     const Vec3 rgbW = multiply(kCat16, whitePoint);
 
     const double f = 0.8 + surround / 10.0;
-    const double c = f >= 0.9 ? lerp(0.59, 0.69, (f - 0.9) * 10.0)
-                              : lerp(0.525, 0.59, (f - 0.8) * 10.0);
-    double d = discountingIlluminant
-        ? 1.0
-        : f * (1.0 - (1.0 / 3.6) * std::exp((-adaptingLuminance - 42.0) / 92.0));
+    const double c = f >= 0.9 ? lerp(0.59, 0.69, (f - 0.9) * 10.0) : lerp(0.525, 0.59, (f - 0.8) * 10.0);
+    double d = discountingIlluminant ? 1.0 : f * (1.0 - (1.0 / 3.6) * std::exp((-adaptingLuminance - 42.0) / 92.0));
     d = std::clamp(d, 0.0, 1.0);
 
     ViewingConditions vc;
     vc.m_nc = f;
     vc.m_c = c;
-    vc.m_rgbD = {d * (100.0 / rgbW[0]) + 1.0 - d, d * (100.0 / rgbW[1]) + 1.0 - d,
-                d * (100.0 / rgbW[2]) + 1.0 - d};
+    vc.m_rgbD = {d * (100.0 / rgbW[0]) + 1.0 - d, d * (100.0 / rgbW[1]) + 1.0 - d, d * (100.0 / rgbW[2]) + 1.0 - d};
 
     const double k = 1.0 / (5.0 * adaptingLuminance + 1.0);
     const double k4 = k * k * k * k;
@@ -57,4 +52,4 @@ ViewingConditions ViewingConditions::make(const std::array<double, 3> &whitePoin
     return vc;
 }
 
-} // namespace tarvik::color
+}  // namespace tarvik::color

@@ -5,8 +5,7 @@
 
 namespace tarvik::color {
 
-class ViewingConditions
-{
+class ViewingConditions {
 public:
     // Standard conditions: D65, adapting luminance of an L* 50 grey at 200 lux, L* 50
     // background, average surround, illuminant not discounted. HCT is defined in these.
@@ -15,8 +14,7 @@ public:
     // whitePoint in XYZ (Y = 100); adaptingLuminance in cd/m²; backgroundLstar in L*
     // (values below 0.1 count as 0.1); surround 0 (dark) .. 2 (average).
     static ViewingConditions make(const std::array<double, 3> &whitePoint, double adaptingLuminance,
-                                  double backgroundLstar, double surround,
-                                  bool discountingIlluminant);
+                                  double backgroundLstar, double surround, bool discountingIlluminant);
 
     double n() const { return m_n; }
     double aw() const { return m_aw; }
@@ -44,4 +42,4 @@ private:
     double m_z = 0;
 };
 
-} // namespace tarvik::color
+}  // namespace tarvik::color

@@ -24,10 +24,7 @@ using namespace tarvik::color;
 
 namespace {
 
-QString hex(QRgb argb)
-{
-    return QStringLiteral("%1").arg(argb, 8, 16, QLatin1Char('0'));
-}
+QString hex(QRgb argb) { return QStringLiteral("%1").arg(argb, 8, 16, QLatin1Char('0')); }
 
 QRgb fromHex(const QJsonValue &value)
 {
@@ -43,15 +40,13 @@ QJsonObject parse(const QByteArray &bytes, const QString &from)
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (!doc.isObject())
-        qFatal("reference from %s is not a JSON object: %s", qPrintable(from),
-               qPrintable(error.errorString()));
+        qFatal("reference from %s is not a JSON object: %s", qPrintable(from), qPrintable(error.errorString()));
     return doc.object();
 }
 
-} // namespace
+}  // namespace
 
-class ColorSchemeTest : public QObject
-{
+class ColorSchemeTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -69,7 +64,7 @@ private slots:
 
 private:
     QJsonObject m_committed;
-    QJsonObject m_live; // empty without node
+    QJsonObject m_live;  // empty without node
     QJsonObject m_reference;
 };
 
@@ -80,8 +75,7 @@ void ColorSchemeTest::initTestCase()
     m_committed = parse(file.readAll(), file.fileName());
 
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    const bool installed =
-        QDir(kRefDir).exists(QStringLiteral("node_modules/@material/material-color-utilities"));
+    const bool installed = QDir(kRefDir).exists(QStringLiteral("node_modules/@material/material-color-utilities"));
     if (!node.isEmpty() && installed) {
         QProcess process;
         process.setWorkingDirectory(kRefDir);
@@ -91,8 +85,7 @@ void ColorSchemeTest::initTestCase()
                  process.readAllStandardError().constData());
         m_live = parse(process.readAllStandardOutput(), QStringLiteral("node reference.mjs"));
         m_reference = m_live;
-        qInfo("reference: node %s, package %s", qPrintable(node),
-              qPrintable(m_live.value("package").toString()));
+        qInfo("reference: node %s, package %s", qPrintable(node), qPrintable(m_live.value("package").toString()));
     } else {
         m_reference = m_committed;
         qInfo("reference: committed reference.json (node or ref/node_modules missing), package %s",
@@ -114,8 +107,8 @@ void ColorSchemeTest::schemeMatchesReference_data()
     for (const QJsonValue &value : m_reference.value("schemes").toArray()) {
         const QJsonObject entry = value.toObject();
         const QString name = entry.value("seed").toString()
-            + (entry.value("dark").toBool() ? QStringLiteral(" dark") : QStringLiteral(" light"))
-            + QStringLiteral(" contrast %1").arg(entry.value("contrast").toDouble());
+                             + (entry.value("dark").toBool() ? QStringLiteral(" dark") : QStringLiteral(" light"))
+                             + QStringLiteral(" contrast %1").arg(entry.value("contrast").toDouble());
         QTest::newRow(qPrintable(name)) << entry;
     }
 }
@@ -124,8 +117,7 @@ void ColorSchemeTest::schemeMatchesReference()
 {
     QFETCH(QJsonObject, entry);
     const bool dark = entry.value("dark").toBool();
-    const ColorScheme scheme =
-        schemeFromSeed(fromHex(entry.value("seed")), dark, entry.value("contrast").toDouble());
+    const ColorScheme scheme = schemeFromSeed(fromHex(entry.value("seed")), dark, entry.value("contrast").toDouble());
     QCOMPARE(scheme.dark, dark);
 
     // The same roles on both sides: every role the reference defines, and no other.
@@ -142,8 +134,8 @@ void ColorSchemeTest::schemeMatchesReference()
     for (const ColorRole &role : colorRoles()) {
         const QRgb expected = fromHex(roles.value(QLatin1String(role.name)));
         if (scheme.*(role.member) != expected)
-            mismatches << QStringLiteral("%1 %2 != %3").arg(QLatin1String(role.name),
-                                                            hex(scheme.*(role.member)), hex(expected));
+            mismatches << QStringLiteral("%1 %2 != %3")
+                              .arg(QLatin1String(role.name), hex(scheme.*(role.member)), hex(expected));
     }
     QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(QStringLiteral("; "))));
 }
@@ -161,11 +153,12 @@ void ColorSchemeTest::solverMatchesReference()
         const QRgb actual = Hct::from(hue, chroma, tone).toInt();
         if (actual != fromHex(row.at(3)))
             mismatches << QStringLiteral("H%1 C%2 T%3: %4 != %5")
-                              .arg(hue).arg(chroma).arg(tone)
+                              .arg(hue)
+                              .arg(chroma)
+                              .arg(tone)
                               .arg(hex(actual), row.at(3).toString());
     }
-    QVERIFY2(mismatches.isEmpty(), qPrintable(QStringLiteral("%1 of %2: ").arg(mismatches.size())
-                                              .arg(rows.size())
+    QVERIFY2(mismatches.isEmpty(), qPrintable(QStringLiteral("%1 of %2: ").arg(mismatches.size()).arg(rows.size())
                                               + mismatches.mid(0, 10).join(QStringLiteral("; "))));
 }
 
@@ -216,8 +209,7 @@ void ColorSchemeTest::badInputFallsBack_data()
     QTest::newRow("NaN hue reads 0") << nan << 40.0 << 50.0 << Hct::from(0, 40, 50).toInt();
     QTest::newRow("negative chroma reads 0") << 250.0 << -5.0 << 50.0 << Hct::from(0, 0, 50).toInt();
     QTest::newRow("infinite chroma reads 0") << 250.0 << inf << 50.0 << Hct::from(0, 0, 50).toInt();
-    QTest::newRow("huge chroma is the gamut limit")
-        << 250.0 << 1e300 << 50.0 << Hct::from(250, 200, 50).toInt();
+    QTest::newRow("huge chroma is the gamut limit") << 250.0 << 1e300 << 50.0 << Hct::from(250, 200, 50).toInt();
     QTest::newRow("tone above 100 is white") << 250.0 << 40.0 << 150.0 << qRgb(255, 255, 255);
     QTest::newRow("tone below 0 is black") << 250.0 << 40.0 << -3.0 << qRgb(0, 0, 0);
     QTest::newRow("NaN tone is black") << 250.0 << 40.0 << nan << qRgb(0, 0, 0);

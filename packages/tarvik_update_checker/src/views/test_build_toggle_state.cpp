@@ -13,7 +13,7 @@ std::function<VersionInfo()> &versionSource()
     static std::function<VersionInfo()> source;
     return source;
 }
-} // namespace
+}  // namespace
 
 void TestBuildToggleState::setVersionSource(std::function<VersionInfo()> source)
 {
@@ -42,15 +42,9 @@ void TestBuildToggleState::setTapsToUnlock(int taps)
     emit changed();
 }
 
-QString TestBuildToggleState::versionText() const
-{
-    return m_versionText ? *m_versionText : u"Version …"_s;
-}
+QString TestBuildToggleState::versionText() const { return m_versionText ? *m_versionText : u"Version …"_s; }
 
-bool TestBuildToggleState::testBuildsEnabled() const
-{
-    return UpdateService::instance().testBuildsEnabled.value();
-}
+bool TestBuildToggleState::testBuildsEnabled() const { return UpdateService::instance().testBuildsEnabled.value(); }
 
 void TestBuildToggleState::loadVersion()
 {
@@ -63,10 +57,7 @@ void TestBuildToggleState::loadVersion()
     emit changed();
 }
 
-void TestBuildToggleState::tap()
-{
-    onVersionTap();
-}
+void TestBuildToggleState::tap() { onVersionTap(); }
 
 void TestBuildToggleState::onVersionTap()
 {

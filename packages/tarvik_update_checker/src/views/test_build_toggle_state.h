@@ -38,7 +38,8 @@ public:
     QString switchTitle() const { return QStringLiteral("Receive test builds"); }
     QString switchSubtitle() const
     {
-        return QStringLiteral("Test builds may be unstable. You can turn this off any time and reinstall the current release.");
+        return QStringLiteral(
+            "Test builds may be unstable. You can turn this off any time and reinstall the current release.");
     }
 
     // A tap on the version line.

@@ -13,9 +13,9 @@ UpdateBannerState::UpdateBannerState(QObject *parent) : QObject(parent)
 {
     UpdateService &s = UpdateService::instance();
     m_listeners << s.status.addListener([this](const UpdateStatus &) { rebuild(); })
-               << s.forceUpdate.addListener([this](const bool &) { rebuild(); })
-               << s.downloadProgress.addListener([this](const std::optional<double> &) { emit changed(); })
-               << s.errorMessage.addListener([this](const std::optional<QString> &) { emit changed(); });
+                << s.forceUpdate.addListener([this](const bool &) { rebuild(); })
+                << s.downloadProgress.addListener([this](const std::optional<double> &) { emit changed(); })
+                << s.errorMessage.addListener([this](const std::optional<QString> &) { emit changed(); });
     rebuild();
 }
 
@@ -31,11 +31,16 @@ UpdateBannerState::~UpdateBannerState()
 QString UpdateBannerState::statusMessage(UpdateStatus status)
 {
     switch (status) {
-    case UpdateStatus::upToDate: return {};
-    case UpdateStatus::webRefresh: return u"A new version is available."_s;
-    case UpdateStatus::androidUpdate: return u"A new version is available to install."_s;
-    case UpdateStatus::appStoreUpdate: return u"A new version is available on the App Store."_s;
-    case UpdateStatus::windowsUpdate: return u"A new version is available to install."_s;
+    case UpdateStatus::upToDate:
+        return {};
+    case UpdateStatus::webRefresh:
+        return u"A new version is available."_s;
+    case UpdateStatus::androidUpdate:
+        return u"A new version is available to install."_s;
+    case UpdateStatus::appStoreUpdate:
+        return u"A new version is available on the App Store."_s;
+    case UpdateStatus::windowsUpdate:
+        return u"A new version is available to install."_s;
     }
     return {};
 }
@@ -43,19 +48,21 @@ QString UpdateBannerState::statusMessage(UpdateStatus status)
 QString UpdateBannerState::statusButtonLabel(UpdateStatus status)
 {
     switch (status) {
-    case UpdateStatus::upToDate: return {};
-    case UpdateStatus::webRefresh: return u"Refresh"_s;
-    case UpdateStatus::androidUpdate: return u"Update"_s;
-    case UpdateStatus::appStoreUpdate: return u"Open App Store"_s;
-    case UpdateStatus::windowsUpdate: return u"Update"_s;
+    case UpdateStatus::upToDate:
+        return {};
+    case UpdateStatus::webRefresh:
+        return u"Refresh"_s;
+    case UpdateStatus::androidUpdate:
+        return u"Update"_s;
+    case UpdateStatus::appStoreUpdate:
+        return u"Open App Store"_s;
+    case UpdateStatus::windowsUpdate:
+        return u"Update"_s;
     }
     return {};
 }
 
-int UpdateBannerState::wholePercent(double fraction)
-{
-    return int(std::lround(fraction * 100.0));
-}
+int UpdateBannerState::wholePercent(double fraction) { return int(std::lround(fraction * 100.0)); }
 
 bool UpdateBannerState::forcedShown() const
 {
@@ -69,10 +76,7 @@ bool UpdateBannerState::barVisible() const
     return s.status.value() != UpdateStatus::upToDate && !s.forceUpdate.value() && !message().isEmpty();
 }
 
-bool UpdateBannerState::isError() const
-{
-    return UpdateService::instance().errorMessage.value().has_value();
-}
+bool UpdateBannerState::isError() const { return UpdateService::instance().errorMessage.value().has_value(); }
 
 QString UpdateBannerState::message() const
 {
@@ -80,25 +84,16 @@ QString UpdateBannerState::message() const
     return s.errorMessage.value() ? *s.errorMessage.value() : statusMessage(s.status.value());
 }
 
-QColor UpdateBannerState::barColor() const
-{
-    return isError() ? QColor(0xC6, 0x28, 0x28) : QColor(0x15, 0x65, 0xC0);
-}
+QColor UpdateBannerState::barColor() const { return isError() ? QColor(0xC6, 0x28, 0x28) : QColor(0x15, 0x65, 0xC0); }
 
-QString UpdateBannerState::iconName() const
-{
-    return isError() ? u"error_outline"_s : u"system_update"_s;
-}
+QString UpdateBannerState::iconName() const { return isError() ? u"error_outline"_s : u"system_update"_s; }
 
 QString UpdateBannerState::buttonLabel() const
 {
     return isError() ? u"Retry"_s : statusButtonLabel(UpdateService::instance().status.value());
 }
 
-bool UpdateBannerState::downloading() const
-{
-    return UpdateService::instance().downloadProgress.value().has_value();
-}
+bool UpdateBannerState::downloading() const { return UpdateService::instance().downloadProgress.value().has_value(); }
 
 QString UpdateBannerState::percentText() const
 {
@@ -123,10 +118,7 @@ QString UpdateBannerState::dialogProgressText() const
     return percent.isEmpty() ? QString() : u"Downloading… "_s + percent;
 }
 
-void UpdateBannerState::performUpdate()
-{
-    runDetached(UpdateService::instance().performUpdate());
-}
+void UpdateBannerState::performUpdate() { runDetached(UpdateService::instance().performUpdate()); }
 
 void UpdateBannerState::rebuild()
 {

@@ -47,7 +47,10 @@ public:
 
     bool dialogShowing() const { return m_dialogShowing; }
     QString dialogTitle() const { return QStringLiteral("Update required"); }
-    QString dialogText() const { return QStringLiteral("This version is no longer supported. Please update to continue."); }
+    QString dialogText() const
+    {
+        return QStringLiteral("This version is no longer supported. Please update to continue.");
+    }
     QString dialogButtonLabel() const;
     QString dialogError() const;
     QString dialogProgressText() const;

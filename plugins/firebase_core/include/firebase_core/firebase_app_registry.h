@@ -32,7 +32,7 @@ struct FIREBASE_CORE_PLUGIN_EXPORT FirebaseApp {
     QString name;
     FirebaseOptions options;
 
-    QVariantMap toMap() const; // {name, options}
+    QVariantMap toMap() const;  // {name, options}
 };
 
 // The initialised apps of one engine, for the plug-ins in the host (the authentication plug-in
@@ -57,4 +57,4 @@ private:
     QList<FirebaseApp> m_apps;
 };
 
-} // namespace firebase_core
+}  // namespace firebase_core

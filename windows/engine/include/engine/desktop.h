@@ -132,4 +132,4 @@ private:
 inline UINT dpiForMonitor(HMONITOR monitor) { return VtrlGetDpiForMonitor(monitor); }
 inline void resyncOutputStreams() { VtrlResyncOutputStreams(); }
 
-} // namespace engine
+}  // namespace engine

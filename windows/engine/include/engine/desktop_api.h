@@ -24,13 +24,13 @@ typedef struct VtrlPluginRegistrar *VtrlPluginRegistrarRef;
 // What the engine loads. Relative paths are resolved against the folder of the running program.
 // Every pointer must stay valid for the duration of the call that takes the description.
 typedef struct {
-    size_t struct_size;                    // sizeof(VtrlEngineProjectDesc)
+    size_t struct_size;  // sizeof(VtrlEngineProjectDesc)
     const wchar_t *assets_path;
     const wchar_t *icu_data_path;
     const wchar_t *application_library_path;
-    const char *entry_point;               // null: the application's default entry point
+    const char *entry_point;  // null: the application's default entry point
     size_t entry_point_argc;
-    const char *const *entry_point_argv;   // UTF-8
+    const char *const *entry_point_argv;  // UTF-8
 } VtrlEngineProjectDesc;
 
 typedef void (*VtrlNextFrameCallback)(void *user_data);
@@ -46,9 +46,9 @@ VANTOREL_ENGINE_API VtrlViewRef VtrlViewControllerGetView(VtrlViewControllerRef 
 VANTOREL_ENGINE_API void VtrlViewControllerForceRedraw(VtrlViewControllerRef controller);
 // Offers a message of the top-level window to the engine first. Returns nonzero when the engine
 // consumed it; *result then holds the message's result.
-VANTOREL_ENGINE_API int VtrlViewControllerHandleTopLevelWindowMessage(VtrlViewControllerRef controller,
-                                                                      HWND window, UINT message, WPARAM wparam,
-                                                                      LPARAM lparam, LRESULT *result);
+VANTOREL_ENGINE_API int VtrlViewControllerHandleTopLevelWindowMessage(VtrlViewControllerRef controller, HWND window,
+                                                                      UINT message, WPARAM wparam, LPARAM lparam,
+                                                                      LRESULT *result);
 
 VANTOREL_ENGINE_API HWND VtrlViewGetNativeWindow(VtrlViewRef view);
 
@@ -58,7 +58,7 @@ VANTOREL_ENGINE_API void VtrlEngineSetNextFrameCallback(VtrlEngineRef engine, Vt
 VANTOREL_ENGINE_API void VtrlEngineReloadSystemFonts(VtrlEngineRef engine);
 // The registrar for a plug-in by its registration name (UTF-8), owned by the engine.
 VANTOREL_ENGINE_API VtrlPluginRegistrarRef VtrlEngineGetRegistrarForPlugin(VtrlEngineRef engine,
-                                                                          const char *plugin_name);
+                                                                           const char *plugin_name);
 
 VANTOREL_ENGINE_API UINT VtrlGetDpiForMonitor(HMONITOR monitor);
 // Re-synchronises the engine's own standard streams after the process got a console.

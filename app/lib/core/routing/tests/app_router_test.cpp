@@ -55,17 +55,28 @@ private slots:
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<QString>("location");
         QTest::addColumn<QString>("target");  // empty: no redirect
-        QTest::newRow("out at /live") << false << "/live" << "/login";
-        QTest::newRow("out at /settings") << false << "/settings" << "/login";
-        QTest::newRow("out at /login") << false << "/login" << "";
-        QTest::newRow("out at /login?x=1") << false << "/login?x=1" << "";
-        QTest::newRow("out at unknown") << false << "/nowhere" << "/login";
-        QTest::newRow("in at /login") << true << "/login" << "/live";
-        QTest::newRow("in at /login?x=1") << true << "/login?x=1" << "/live";
-        QTest::newRow("in at /login#top") << true << "/login#top" << "/live";
-        QTest::newRow("in at /loginx") << true << "/loginx" << "";
-        QTest::newRow("in at /live") << true << "/live" << "";
-        QTest::newRow("in at /alerts") << true << "/alerts" << "";
+        QTest::newRow("out at /live") << false << "/live"
+                                      << "/login";
+        QTest::newRow("out at /settings") << false << "/settings"
+                                          << "/login";
+        QTest::newRow("out at /login") << false << "/login"
+                                       << "";
+        QTest::newRow("out at /login?x=1") << false << "/login?x=1"
+                                           << "";
+        QTest::newRow("out at unknown") << false << "/nowhere"
+                                        << "/login";
+        QTest::newRow("in at /login") << true << "/login"
+                                      << "/live";
+        QTest::newRow("in at /login?x=1") << true << "/login?x=1"
+                                          << "/live";
+        QTest::newRow("in at /login#top") << true << "/login#top"
+                                          << "/live";
+        QTest::newRow("in at /loginx") << true << "/loginx"
+                                       << "";
+        QTest::newRow("in at /live") << true << "/live"
+                                     << "";
+        QTest::newRow("in at /alerts") << true << "/alerts"
+                                       << "";
     }
     void redirectTable()
     {

@@ -20,7 +20,10 @@ class AppShellTest : public QObject {
     Q_OBJECT
 
     template <typename T = QQuickItem>
-    static T *find(QQuickView &view, const char *name) { return view.rootObject()->findChild<T *>(QString::fromLatin1(name)); }
+    static T *find(QQuickView &view, const char *name)
+    {
+        return view.rootObject()->findChild<T *>(QString::fromLatin1(name));
+    }
 
 private slots:
     void initTestCase()

@@ -15,9 +15,10 @@ DefaultChannel withSwitch(const DefaultChannel &channel, bool live, bool value)
 {
     return live ? channel.withEnabled(value) : channel.withNewVideoEnabled(value);
 }
-} // namespace
+}  // namespace
 
-FollowController::FollowController(AppNotificationService &notifications, LiveAlertRepository &repository, QObject *parent)
+FollowController::FollowController(AppNotificationService &notifications, LiveAlertRepository &repository,
+                                   QObject *parent)
     : QObject(parent), m_notifications(notifications), m_repository(repository)
 {
     channels.addListener([this](const QList<DefaultChannel> &) { emit channelsChanged(); });

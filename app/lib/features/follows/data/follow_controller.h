@@ -50,7 +50,6 @@ public:
     // Adds the video to the watched set at once and reports it; a failure is only logged.
     QCoro::Task<> markWatched(std::optional<QString> videoId);
 
-
     bool isLoading() const { return loading.value(); }
     QString errorText() const { return error.value().value_or(QString()); }
 

@@ -17,17 +17,14 @@ ChannelPatternScreenState::PatternSource &defaultSource()
     static ChannelPatternScreenState::PatternSource source;
     return source;
 }
-} // namespace
+}  // namespace
 
 ChannelPatternScreenState::ChannelPatternScreenState(QObject *parent)
     : QObject(parent), m_source(defaultSource()), m_report(new PatternReport(this))
 {
 }
 
-void ChannelPatternScreenState::setDefaultPatternSource(PatternSource source)
-{
-    defaultSource() = std::move(source);
-}
+void ChannelPatternScreenState::setDefaultPatternSource(PatternSource source) { defaultSource() = std::move(source); }
 
 ChannelPatternScreenState::~ChannelPatternScreenState() = default;
 

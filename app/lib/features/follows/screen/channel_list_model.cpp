@@ -7,13 +7,16 @@ namespace {
 bool tileInputsDiffer(const DefaultChannel &a, const DefaultChannel &b)
 {
     return a.enabled != b.enabled || a.newVideoEnabled != b.newVideoEnabled || a.liveStatus != b.liveStatus
-        || a.name != b.name || a.handle != b.handle || a.thumbnailUrl != b.thumbnailUrl;
+           || a.name != b.name || a.handle != b.handle || a.thumbnailUrl != b.thumbnailUrl;
 }
-} // namespace
+}  // namespace
 
 ChannelListModel::ChannelListModel(QObject *parent) : KeyedListModel(parent) {}
 
-int ChannelListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_channels.size()); }
+int ChannelListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_channels.size());
+}
 
 QVariant ChannelListModel::data(const QModelIndex &index, int role) const
 {
@@ -21,16 +24,26 @@ QVariant ChannelListModel::data(const QModelIndex &index, int role) const
         return {};
     const DefaultChannel &channel = m_channels.at(index.row());
     switch (role) {
-    case KeyRole: return QString(QString::number(index.row()) + u':' + channel.channelId);
-    case ChannelIdRole: return channel.channelId;
-    case TitleRole: return FollowsScreenState::tile(channel).title;
-    case SubtitleRole: return FollowsScreenState::tile(channel).subtitle;
-    case AvatarUrlRole: return FollowsScreenState::tile(channel).avatarUrl;
-    case LiveRole: return FollowsScreenState::tile(channel).live;
-    case AlertsEnabledRole: return FollowsScreenState::tile(channel).enabled;
-    case NewVideoEnabledRole: return FollowsScreenState::tile(channel).newVideoEnabled;
-    case ShowNewVideoRole: return FollowsScreenState::tile(channel).showNewVideo;
-    default: return {};
+    case KeyRole:
+        return QString(QString::number(index.row()) + u':' + channel.channelId);
+    case ChannelIdRole:
+        return channel.channelId;
+    case TitleRole:
+        return FollowsScreenState::tile(channel).title;
+    case SubtitleRole:
+        return FollowsScreenState::tile(channel).subtitle;
+    case AvatarUrlRole:
+        return FollowsScreenState::tile(channel).avatarUrl;
+    case LiveRole:
+        return FollowsScreenState::tile(channel).live;
+    case AlertsEnabledRole:
+        return FollowsScreenState::tile(channel).enabled;
+    case NewVideoEnabledRole:
+        return FollowsScreenState::tile(channel).newVideoEnabled;
+    case ShowNewVideoRole:
+        return FollowsScreenState::tile(channel).showNewVideo;
+    default:
+        return {};
     }
 }
 
@@ -58,9 +71,11 @@ void ChannelListModel::setChannels(QList<DefaultChannel> channels)
 {
     if (channels.isSharedWith(m_channels))
         return;
-    replaceRows(m_channels, std::move(channels),
-                [](const DefaultChannel &a, const DefaultChannel &b) { return a.channelId == b.channelId; },
-                [](const DefaultChannel &before, const DefaultChannel &now) {
-                    return tileInputsDiffer(before, now) && !(FollowsScreenState::tile(before) == FollowsScreenState::tile(now));
-                });
+    replaceRows(
+        m_channels, std::move(channels),
+        [](const DefaultChannel &a, const DefaultChannel &b) { return a.channelId == b.channelId; },
+        [](const DefaultChannel &before, const DefaultChannel &now) {
+            return tileInputsDiffer(before, now)
+                   && !(FollowsScreenState::tile(before) == FollowsScreenState::tile(now));
+        });
 }

@@ -12,7 +12,7 @@ struct ChannelTileRow {
     QString channelId;
     QString title;
     QString subtitle;
-    QString avatarUrl;          // an https address or ""
+    QString avatarUrl;  // an https address or ""
     bool live = false;
     bool enabled = false;
     bool newVideoEnabled = false;

@@ -15,12 +15,14 @@ QCoro::Task<> sendTask(QPointer<ChannelRequestSheetState> sheet, QString text)
     if (sheet)
         co_await sheet->runSend(std::move(text));
 }
-} // namespace
+}  // namespace
 
 ChannelRequestSheetState::ChannelRequestSheetState(QObject *parent) : QObject(parent) {}
 
 ChannelRequestSheetState::ChannelRequestSheetState(FollowController &controller, QObject *parent)
-    : QObject(parent), m_controller(&controller) {}
+    : QObject(parent), m_controller(&controller)
+{
+}
 
 void ChannelRequestSheetState::componentComplete()
 {

@@ -40,7 +40,6 @@ public:
     QString fieldHint() const { return QStringLiteral("@handle, channel URL, or channel id"); }
     bool isOpen() const { return m_open; }
 
-
     // Enter in the field or the button; ignored while a request is under way.
     Q_INVOKABLE void send(const QString &text);
     // The sheet has closed; later replies change nothing on it.

@@ -19,7 +19,7 @@ QCoro::Task<> pullTask(QPointer<FollowsScreenState> state)
     if (state)
         co_await state->runPullToRefresh();
 }
-} // namespace
+}  // namespace
 
 const QUrl &FollowsScreenState::patternScreenPage()
 {
@@ -29,7 +29,8 @@ const QUrl &FollowsScreenState::patternScreenPage()
 
 FollowsScreenState::FollowsScreenState(QObject *parent) : QObject(parent), m_channels(new ChannelListModel(this)) {}
 
-FollowsScreenState::FollowsScreenState(const AppDependencies &dependencies, QObject *parent) : FollowsScreenState(parent)
+FollowsScreenState::FollowsScreenState(const AppDependencies &dependencies, QObject *parent)
+    : FollowsScreenState(parent)
 {
     use(dependencies);
 }
@@ -68,9 +69,12 @@ QString FollowsScreenState::emptyText() const
 QString FollowsScreenState::subtitle(const DefaultChannel &channel)
 {
     switch (channel.liveStatus) {
-    case LiveStatus::live: return u"LIVE now"_s;
-    case LiveStatus::upcoming: return u"Upcoming stream"_s;
-    case LiveStatus::none: break;
+    case LiveStatus::live:
+        return u"LIVE now"_s;
+    case LiveStatus::upcoming:
+        return u"Upcoming stream"_s;
+    case LiveStatus::none:
+        break;
     }
     return channel.handle && !channel.handle->isEmpty() ? remoteText(*channel.handle) : u"Not live"_s;
 }
@@ -115,7 +119,10 @@ void FollowsScreenState::refresh()
         runInBackground(m_controller->refresh(), u"FollowsScreen: refresh failed: "_s);
 }
 
-void FollowsScreenState::pullToRefresh() { runInBackground(pullTask(QPointer(this)), u"FollowsScreen: refresh failed: "_s); }
+void FollowsScreenState::pullToRefresh()
+{
+    runInBackground(pullTask(QPointer(this)), u"FollowsScreen: refresh failed: "_s);
+}
 
 QCoro::Task<> FollowsScreenState::runPullToRefresh()
 {
@@ -155,7 +162,8 @@ void FollowsScreenState::showPattern(const QString &channelId)
     for (const DefaultChannel &channel : m_controller->channels.value()) {
         if (channel.channelId != channelId)
             continue;
-        router().pushPage(patternScreenPage(), {{u"channelId"_s, channel.channelId}, {u"channelName"_s, channel.name.value_or(QString())}});
+        router().pushPage(patternScreenPage(),
+                          {{u"channelId"_s, channel.channelId}, {u"channelName"_s, channel.name.value_or(QString())}});
         return;
     }
     diagnostics::log(u"FollowsScreen: no channel "_s + channelId + u" for the pattern screen"_s);

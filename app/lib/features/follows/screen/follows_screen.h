@@ -61,7 +61,6 @@ public:
     QString newVideoTitle() const { return QStringLiteral("Also alert me for new videos"); }
     QString newVideoSubtitle() const { return QStringLiteral("Not just live \u2014 also when they upload"); }
 
-
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void pullToRefresh();
     Q_INVOKABLE void setEnabled(const QString &channelId, bool value);

@@ -14,7 +14,6 @@
 #include "update_service.h"
 #include "url_launcher/url_launcher.h"
 
-
 #include <array>
 #include <limits>
 
@@ -49,7 +48,7 @@ std::int64_t elapsedMs(std::int64_t now, std::int64_t then)
         return then < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
     return diff;
 }
-} // namespace
+}  // namespace
 
 AlertsHistoryScreenState::AlertsHistoryScreenState(QObject *parent) : QObject(parent) {}
 
@@ -72,7 +71,9 @@ AlertsHistoryScreenState::Sources AlertsHistoryScreenState::defaultSources(QObje
     sources.testBuildsEnabled = [] { return UpdateService::instance().testBuildsEnabled.value(); };
     sources.markWatched = [follows](const QString &videoId) { runDetached(follows->markWatched(videoId)); };
     // A failure to open the browser is not shown; the launcher logs it.
-    sources.openUrl = [](const QUrl &url) { runDetached([](QUrl link) -> QCoro::Task<> { co_await UrlLauncher::open(link); }(url)); };
+    sources.openUrl = [](const QUrl &url) {
+        runDetached([](QUrl link) -> QCoro::Task<> { co_await UrlLauncher::open(link); }(url));
+    };
     sources.clock = &deps.clock();
     return sources;
 }
@@ -106,15 +107,9 @@ void AlertsHistoryScreenState::initState()
     runDetached(runRefresh());
 }
 
-const Clock &AlertsHistoryScreenState::clock() const
-{
-    return m_sources.clock ? *m_sources.clock : Clock::system();
-}
+const Clock &AlertsHistoryScreenState::clock() const { return m_sources.clock ? *m_sources.clock : Clock::system(); }
 
-QDateTime AlertsHistoryScreenState::now() const
-{
-    return clock().nowUtc();
-}
+QDateTime AlertsHistoryScreenState::now() const { return clock().nowUtc(); }
 
 QCoro::Task<QList<AlertEvent>> AlertsHistoryScreenState::runLoad()
 {
@@ -181,10 +176,7 @@ void AlertsHistoryScreenState::fail(int generation)
     emit changed();
 }
 
-void AlertsHistoryScreenState::refresh()
-{
-    runDetached(runRefresh());
-}
+void AlertsHistoryScreenState::refresh() { runDetached(runRefresh()); }
 
 QCoro::Task<> AlertsHistoryScreenState::runPullRefresh(QPointer<AlertsHistoryScreenState> self)
 {
@@ -231,7 +223,7 @@ QVariantList AlertsHistoryScreenState::buildList(const QList<AlertEvent> &events
 
 QString AlertsHistoryScreenState::dayLabel(std::int64_t createdAt) const
 {
-    static const std::array<QString, 7> weekdays = {u"Monday"_s, u"Tuesday"_s, u"Wednesday"_s, u"Thursday"_s,
+    static const std::array<QString, 7> weekdays = {u"Monday"_s, u"Tuesday"_s,  u"Wednesday"_s, u"Thursday"_s,
                                                     u"Friday"_s, u"Saturday"_s, u"Sunday"_s};
     const QDate date = QDateTime::fromMSecsSinceEpoch(createdAt, clock().timeZone()).date();
     const QDate today = now().toTimeZone(clock().timeZone()).date();

@@ -87,8 +87,6 @@ public:
     // A card's button: the alert at `index` of events().
     Q_INVOKABLE void open(int index);
 
-
-
     // One card for QML: index, channelTitle, line, lineIsLive, title, hasTitle, age, avatarUrl,
     // badgeIcon, badgeRole ("live", "primary", "tertiary"), hasVideo, thumbUrl, buttonText,
     // buttonFilled.

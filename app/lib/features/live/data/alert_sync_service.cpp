@@ -20,7 +20,9 @@ using namespace Qt::StringLiterals;
 
 AlertSyncService::AlertSyncService(LiveAlertRepository &repository, AppNotificationService &notifications,
                                    const Observable<bool> &testBuildsEnabled, QObject *parent)
-    : AlertSyncService(repository, notifications, testBuildsEnabled, Options(), parent) {}
+    : AlertSyncService(repository, notifications, testBuildsEnabled, Options(), parent)
+{
+}
 
 AlertSyncService::AlertSyncService(LiveAlertRepository &repository, AppNotificationService &notifications,
                                    const Observable<bool> &testBuildsEnabled, Options options, QObject *parent)
@@ -97,7 +99,8 @@ QCoro::Task<> AlertSyncService::registerDevice()
     const int session = m_session;
     QString id;
     try {
-        id = co_await m_repository.registerDevice(token.value_or(QLatin1String(kDeviceToken)), m_testBuildsEnabled.value());
+        id = co_await m_repository.registerDevice(token.value_or(QLatin1String(kDeviceToken)),
+                                                  m_testBuildsEnabled.value());
     } catch (...) {
         co_return;
     }
@@ -200,9 +203,10 @@ std::optional<QDateTime> parsedLocal(const std::optional<QString> &iso, const QT
         return std::nullopt;
     return t->toTimeZone(zone);
 }
-} // namespace
+}  // namespace
 
-std::optional<QString> AlertSyncService::startsIn(const std::optional<QString> &iso, const QDateTime &now, const QTimeZone &zone)
+std::optional<QString> AlertSyncService::startsIn(const std::optional<QString> &iso, const QDateTime &now,
+                                                  const QTimeZone &zone)
 {
     const std::optional<QDateTime> t = parsedLocal(iso, zone);
     if (!t)
@@ -212,7 +216,8 @@ std::optional<QString> AlertSyncService::startsIn(const std::optional<QString> &
     return lead + u" (at "_s + hhmm(*t) + u")"_s;
 }
 
-std::optional<QString> AlertSyncService::liveSince(const std::optional<QString> &iso, const QDateTime &now, const QTimeZone &zone)
+std::optional<QString> AlertSyncService::liveSince(const std::optional<QString> &iso, const QDateTime &now,
+                                                   const QTimeZone &zone)
 {
     const std::optional<QDateTime> t = parsedLocal(iso, zone);
     if (!t)

@@ -75,8 +75,10 @@ private:
     // One poll; never fails.
     QCoro::Task<> pollOnce();
     static QString bodyFor(const AlertEvent &event, const QDateTime &now, const QTimeZone &zone);
-    static std::optional<QString> startsIn(const std::optional<QString> &iso, const QDateTime &now, const QTimeZone &zone);
-    static std::optional<QString> liveSince(const std::optional<QString> &iso, const QDateTime &now, const QTimeZone &zone);
+    static std::optional<QString> startsIn(const std::optional<QString> &iso, const QDateTime &now,
+                                           const QTimeZone &zone);
+    static std::optional<QString> liveSince(const std::optional<QString> &iso, const QDateTime &now,
+                                            const QTimeZone &zone);
     static QString humanise(std::int64_t minutes);
 
     QDateTime now() const;

@@ -31,7 +31,7 @@ struct Ignore {
     void operator()(const QJsonValue &) const {}
 };
 
-} // namespace
+}  // namespace
 
 QString LiveAlertRepository::pathSegment(const QString &id)
 {
@@ -122,7 +122,8 @@ QCoro::Task<AlertsPage> LiveAlertRepository::alerts(std::int64_t since)
 {
     QVariantMap query;
     query.insert(u"since"_s, QString::number(since));
-    co_return co_await m_api->get(u"/alerts"_s, [since](const QJsonValue &body) { return readAlerts(body, since); }, query);
+    co_return co_await m_api->get(
+        u"/alerts"_s, [since](const QJsonValue &body) { return readAlerts(body, since); }, query);
 }
 
 QCoro::Task<QList<AlertEvent>> LiveAlertRepository::recentAlerts()
@@ -162,7 +163,8 @@ QCoro::Task<> LiveAlertRepository::disableChannel(QString channelId)
 
 QCoro::Task<> LiveAlertRepository::setNewVideoEnabled(QString channelId, bool enabled)
 {
-    const QString path = u"/channels/"_s + pathSegment(channelId) + u"/new-video/"_s + (enabled ? u"enable"_s : u"disable"_s);
+    const QString path =
+        u"/channels/"_s + pathSegment(channelId) + u"/new-video/"_s + (enabled ? u"enable"_s : u"disable"_s);
     co_await m_api->post(path, QJsonObject(), Ignore());
 }
 

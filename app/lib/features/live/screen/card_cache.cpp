@@ -9,7 +9,7 @@ std::optional<qint64> msOf(const std::optional<QDateTime> &time)
 }
 
 QString keyOf(CardCache::Kind kind, const QString &channelId) { return QString::number(int(kind)) + u':' + channelId; }
-} // namespace
+}  // namespace
 
 QList<int> CardCache::momentOf(Kind kind, const Entry &entry, int days, const QSet<QString> &watched,
                                const DashboardTime &time) const
@@ -36,7 +36,7 @@ QList<int> CardCache::momentOf(Kind kind, const Entry &entry, int days, const QS
 }
 
 const DashboardRow &CardCache::card(Kind kind, const DefaultChannel &channel, int days, const QSet<QString> &watched,
-                         const DashboardTime &time)
+                                    const DashboardTime &time)
 {
     Entry &entry = m_entries[keyOf(kind, channel.channelId)];
     entry.used = true;
@@ -53,9 +53,15 @@ const DashboardRow &CardCache::card(Kind kind, const DefaultChannel &channel, in
     if (entry.card && entry.days == days && entry.moment == moment)
         return *entry.card;
     switch (kind) {
-    case Kind::LiveCard: entry.card = LiveCard::build(channel, days, watched, time); break;
-    case Kind::UpcomingCard: entry.card = UpcomingCard::build(channel, days, watched, time); break;
-    default: entry.card = IdleTile::build(channel, days, watched, time); break;
+    case Kind::LiveCard:
+        entry.card = LiveCard::build(channel, days, watched, time);
+        break;
+    case Kind::UpcomingCard:
+        entry.card = UpcomingCard::build(channel, days, watched, time);
+        break;
+    default:
+        entry.card = IdleTile::build(channel, days, watched, time);
+        break;
     }
     entry.days = days;
     entry.moment = std::move(moment);

@@ -19,7 +19,8 @@ public:
     using Kind = DashboardRowKind::Kind;
 
     // `kind` is one of LiveCard, UpcomingCard and IdleTile.
-    const DashboardRow &card(Kind kind, const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time);
+    const DashboardRow &card(Kind kind, const DefaultChannel &channel, int days, const QSet<QString> &watched,
+                             const DashboardTime &time);
     // Drops the cards that were not asked for since the last sweep.
     void sweep();
 
@@ -34,7 +35,8 @@ private:
         std::optional<DashboardRow> card;
         bool used = false;
     };
-    QList<int> momentOf(Kind kind, const Entry &entry, int days, const QSet<QString> &watched, const DashboardTime &time) const;
+    QList<int> momentOf(Kind kind, const Entry &entry, int days, const QSet<QString> &watched,
+                        const DashboardTime &time) const;
 
     QHash<QString, Entry> m_entries;
 };

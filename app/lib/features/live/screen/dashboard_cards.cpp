@@ -19,10 +19,13 @@ constexpr qint64 kDayMs = 24 * kHourMs;
 
 bool hasText(const std::optional<QString> &text) { return text && !text->isEmpty(); }
 
-qint64 msBetween(const QDateTime &from, const QDateTime &to) { return to.toMSecsSinceEpoch() - from.toMSecsSinceEpoch(); }
+qint64 msBetween(const QDateTime &from, const QDateTime &to)
+{
+    return to.toMSecsSinceEpoch() - from.toMSecsSinceEpoch();
+}
 
 QString linkText(const std::optional<QString> &link) { return link.value_or(QString()); }
-} // namespace
+}  // namespace
 
 QList<RecentVideo> videosWithin(const DefaultChannel &channel, int days, const DashboardTime &time)
 {
@@ -71,7 +74,7 @@ QColor toneColour(const QString &tone, const UiThemeData &scheme)
     return readableOn(colour, scheme.pageBackground);
 }
 
-} // namespace dashboard_cards
+}  // namespace dashboard_cards
 
 QString RecentVideos::ago(const std::optional<QDateTime> &time, const QDateTime &now)
 {
@@ -102,9 +105,12 @@ int RecentVideos::agoStep(qint64 elapsedMs)
 QColor RecentVideos::colourFor(const RecentVideo &upload, const UiThemeData &scheme)
 {
     switch (upload.liveState) {
-    case UploadLiveState::live: return QColor::fromRgba(kLiveColour);
-    case UploadLiveState::ended: return QColor::fromRgba(kEndedColour);
-    case UploadLiveState::none: break;
+    case UploadLiveState::live:
+        return QColor::fromRgba(kLiveColour);
+    case UploadLiveState::ended:
+        return QColor::fromRgba(kEndedColour);
+    case UploadLiveState::none:
+        break;
     }
     return scheme.primary;
 }
@@ -119,14 +125,18 @@ QString RecentVideos::toneFor(const RecentVideo &upload, bool watched)
     if (watched)
         return u"muted"_s;
     switch (upload.liveState) {
-    case UploadLiveState::live: return u"live"_s;
-    case UploadLiveState::ended: return u"ended"_s;
-    case UploadLiveState::none: break;
+    case UploadLiveState::live:
+        return u"live"_s;
+    case UploadLiveState::ended:
+        return u"ended"_s;
+    case UploadLiveState::none:
+        break;
     }
     return u"primary"_s;
 }
 
-QList<UploadRow> RecentVideos::rows(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time)
+QList<UploadRow> RecentVideos::rows(const DefaultChannel &channel, int days, const QSet<QString> &watched,
+                                    const DashboardTime &time)
 {
     QList<UploadRow> rows;
     int index = 0;
@@ -158,8 +168,8 @@ QList<UploadRow> RecentVideos::rows(const DefaultChannel &channel, int days, con
 }
 
 namespace {
-DashboardRow cardBase(DashboardRowKind::Kind kind, const QString &keyPrefix, const DefaultChannel &channel,
-                                 int days, const QSet<QString> &watched, const DashboardTime &time)
+DashboardRow cardBase(DashboardRowKind::Kind kind, const QString &keyPrefix, const DefaultChannel &channel, int days,
+                      const QSet<QString> &watched, const DashboardTime &time)
 {
     DashboardRow card;
     card.kind = kind;
@@ -179,17 +189,20 @@ void setAction(DashboardRow &card, const QString &label, const std::optional<QSt
     card.actionLink = linkText(link);
     card.actionVideoId = link ? channel.liveVideoId.value_or(QString()) : QString();
 }
-} // namespace
+}  // namespace
 
 QString LiveCard::subtitle(const DefaultChannel &channel)
 {
     return hasText(channel.liveTitle) ? remoteText(*channel.liveTitle) : u"Live now"_s;
 }
 
-std::optional<QString> LiveCard::watchLink(const DefaultChannel &channel) { return watchUrlFor(channel.liveVideoId, true); }
+std::optional<QString> LiveCard::watchLink(const DefaultChannel &channel)
+{
+    return watchUrlFor(channel.liveVideoId, true);
+}
 
 DashboardRow LiveCard::build(const DefaultChannel &channel, int days, const QSet<QString> &watched,
-                                        const DashboardTime &time)
+                             const DashboardTime &time)
 {
     DashboardRow card = cardBase(DashboardRowKind::LiveCard, u"live"_s, channel, days, watched, time);
     card.live = true;
@@ -208,10 +221,11 @@ QString UpcomingCard::relative(const QDateTime &start, const QDateTime &now)
         return u"in "_s + QString::number(m) + u'm';
     if (m >= 1440) {
         return u"on "_s + QString::number(start.date().day()) + u'/' + QString::number(start.date().month()) + u" at "_s
-            + AlertSyncService::hhmm(start);
+               + AlertSyncService::hhmm(start);
     }
     const qint64 h = m / 60, r = m % 60;
-    return r == 0 ? u"in "_s + QString::number(h) + u'h' : u"in "_s + QString::number(h) + u"h "_s + QString::number(r) + u'm';
+    return r == 0 ? u"in "_s + QString::number(h) + u'h'
+                  : u"in "_s + QString::number(h) + u"h "_s + QString::number(r) + u'm';
 }
 
 int UpcomingCard::relativeStep(qint64 untilMs)
@@ -241,7 +255,7 @@ std::optional<QString> UpcomingCard::detailsLink(const DefaultChannel &channel)
 }
 
 DashboardRow UpcomingCard::build(const DefaultChannel &channel, int days, const QSet<QString> &watched,
-                                            const DashboardTime &time)
+                                 const DashboardTime &time)
 {
     DashboardRow card = cardBase(DashboardRowKind::UpcomingCard, u"upcoming"_s, channel, days, watched, time);
     card.subtitle = subtitle(channel, time);
@@ -258,7 +272,7 @@ QString IdleTile::subtitle(const DefaultChannel &channel, int days, const Dashbo
 }
 
 DashboardRow IdleTile::build(const DefaultChannel &channel, int days, const QSet<QString> &watched,
-                                        const DashboardTime &time)
+                             const DashboardTime &time)
 {
     DashboardRow tile = cardBase(DashboardRowKind::IdleTile, u"idle"_s, channel, days, watched, time);
     tile.subtitle = subtitle(channel, days, time);
@@ -275,9 +289,15 @@ DashboardSections DashboardSections::of(const QList<DefaultChannel> &channels, c
             continue;
         s.enabled.append(channel);
         switch (channel.liveStatus) {
-        case LiveStatus::live: s.live.append(channel); break;
-        case LiveStatus::upcoming: s.scheduled.append(channel); break;
-        case LiveStatus::none: s.watching.append(channel); break;
+        case LiveStatus::live:
+            s.live.append(channel);
+            break;
+        case LiveStatus::upcoming:
+            s.scheduled.append(channel);
+            break;
+        case LiveStatus::none:
+            s.watching.append(channel);
+            break;
         }
     }
     // A missing or unreadable start sorts as 1 January 9999, 00:00 local time; equal starts keep

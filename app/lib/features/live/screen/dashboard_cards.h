@@ -40,7 +40,7 @@ QColor readableOn(const QColor &colour, const QColor &background);
 // The colour of a tone of an upload row ("live", "ended", "primary", "muted") in `scheme`,
 // readable on the scheme's page background.
 QColor toneColour(const QString &tone, const UiThemeData &scheme);
-} // namespace dashboard_cards
+}  // namespace dashboard_cards
 
 // The rows of a channel's recent uploads.
 class RecentVideos {
@@ -58,7 +58,8 @@ public:
     static QString toneFor(const RecentVideo &upload, bool watched);
 
     // One row per upload of videosWithin.
-    static QList<UploadRow> rows(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time);
+    static QList<UploadRow> rows(const DefaultChannel &channel, int days, const QSet<QString> &watched,
+                                 const DashboardTime &time);
 };
 
 // A live channel: title in amber, the stream's title, and "Watch" on the product's watch page.
@@ -67,7 +68,8 @@ public:
     static QString subtitle(const DefaultChannel &channel);
     // The product's watch page of the live video; none without a live video id.
     static std::optional<QString> watchLink(const DefaultChannel &channel);
-    static DashboardRow build(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time);
+    static DashboardRow build(const DefaultChannel &channel, int days, const QSet<QString> &watched,
+                              const DashboardTime &time);
 };
 
 // A channel with a scheduled stream: when it starts, its title, and "Details" on YouTube.
@@ -82,7 +84,8 @@ public:
     static QString subtitle(const DefaultChannel &channel, const DashboardTime &time);
     // The YouTube watch page of the scheduled video; none without a live video id.
     static std::optional<QString> detailsLink(const DefaultChannel &channel);
-    static DashboardRow build(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time);
+    static DashboardRow build(const DefaultChannel &channel, int days, const QSet<QString> &watched,
+                              const DashboardTime &time);
 };
 
 // A channel that is neither live nor scheduled.
@@ -90,7 +93,8 @@ class IdleTile {
 public:
     // "Not live", or "Not live · <n> new in <range label>" when it has uploads in range.
     static QString subtitle(const DefaultChannel &channel, int days, const DashboardTime &time);
-    static DashboardRow build(const DefaultChannel &channel, int days, const QSet<QString> &watched, const DashboardTime &time);
+    static DashboardRow build(const DefaultChannel &channel, int days, const QSet<QString> &watched,
+                              const DashboardTime &time);
 };
 
 // The upper-case label of a section header ("Live now" gives "LIVE NOW").

@@ -19,10 +19,14 @@ QVariant DashboardListModel::data(const QModelIndex &index, int role) const
         return {};
     const DashboardRow &row = m_rows.at(index.row());
     switch (role) {
-    case KindRole: return int(row.kind);
-    case KeyRole: return row.key;
-    case RowRole: return QVariant::fromValue(row);
-    default: return {};
+    case KindRole:
+        return int(row.kind);
+    case KeyRole:
+        return row.key;
+    case RowRole:
+        return QVariant::fromValue(row);
+    default:
+        return {};
     }
 }
 
@@ -33,6 +37,7 @@ QHash<int, QByteArray> DashboardListModel::roleNames() const
 
 void DashboardListModel::setRows(QList<DashboardRow> rows)
 {
-    replaceRows(m_rows, std::move(rows), [](const DashboardRow &a, const DashboardRow &b) { return a.key == b.key; },
-                [](const DashboardRow &a, const DashboardRow &b) { return !(a == b); });
+    replaceRows(
+        m_rows, std::move(rows), [](const DashboardRow &a, const DashboardRow &b) { return a.key == b.key; },
+        [](const DashboardRow &a, const DashboardRow &b) { return !(a == b); });
 }

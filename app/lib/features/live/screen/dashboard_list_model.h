@@ -13,7 +13,7 @@ Q_NAMESPACE
 QML_ELEMENT
 enum Kind { Header, Gap, LiveCard, UpcomingCard, IdleTile };
 Q_ENUM_NS(Kind)
-} // namespace DashboardRowKind
+}  // namespace DashboardRowKind
 
 // One of a channel's recent uploads under its card.
 struct UploadRow {
@@ -33,12 +33,12 @@ public:
     QString videoId;
     QString title;
     QString icon;
-    QString tone;          // "live", "ended", "primary" or "muted"
+    QString tone;  // "live", "ended", "primary" or "muted"
     bool bold = false;
     bool watched = false;
-    QString trailing;      // "watched", "live" or "age"
+    QString trailing;  // "watched", "live" or "age"
     QString trailingText;
-    QString link;          // "" for none
+    QString link;  // "" for none
 
     bool operator==(const UploadRow &) const = default;
 };
@@ -60,12 +60,12 @@ struct DashboardRow {
     Q_PROPERTY(QVariantList videos READ videoList)
 public:
     DashboardRowKind::Kind kind = DashboardRowKind::Gap;
-    QString key;            // unique in the list: the kind with the channel or the section
-    QString label;          // of a header
+    QString key;    // unique in the list: the kind with the channel or the section
+    QString label;  // of a header
     QString channelId;
     QString title;
     QString subtitle;
-    QString avatarUrl;      // an https address or ""
+    QString avatarUrl;  // an https address or ""
     bool live = false;
     QString actionLabel;    // of a card's button
     QString actionLink;     // "" for none

@@ -17,14 +17,18 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-std::optional<QString> orNone(const QString &text) { return text.isEmpty() ? std::nullopt : std::optional<QString>(text); }
+std::optional<QString> orNone(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
 
 QVariantMap action(const QString &name, const QString &tooltip, const QString &icon)
 {
     return {{u"name"_s, name}, {u"tooltip"_s, tooltip}, {u"icon"_s, icon}};
 }
 
-QCoro::Task<> openVideoTask(QPointer<LiveDashboardScreenState> state, std::optional<QString> link, std::optional<QString> videoId)
+QCoro::Task<> openVideoTask(QPointer<LiveDashboardScreenState> state, std::optional<QString> link,
+                            std::optional<QString> videoId)
 {
     if (state)
         co_await state->runOpenVideo(std::move(link), std::move(videoId));
@@ -35,7 +39,7 @@ QCoro::Task<> pullTask(QPointer<LiveDashboardScreenState> state)
     if (state)
         co_await state->runPullToRefresh();
 }
-} // namespace
+}  // namespace
 
 LiveDashboardScreenState::LiveDashboardScreenState(QObject *parent)
     : QObject(parent), m_clock(&Clock::system()), m_items(new DashboardListModel(this))
@@ -221,7 +225,8 @@ void LiveDashboardScreenState::rebuild()
 QVariantList LiveDashboardScreenState::actions() const
 {
     return {action(u"refresh"_s, u"Refresh"_s, u"refresh"_s), action(u"alerts"_s, u"Recent alerts"_s, u"history"_s),
-            action(u"follows"_s, u"Channels"_s, u"subscriptions"_s), action(u"settings"_s, u"Settings"_s, u"settings"_s)};
+            action(u"follows"_s, u"Channels"_s, u"subscriptions"_s),
+            action(u"settings"_s, u"Settings"_s, u"settings"_s)};
 }
 
 QString LiveDashboardScreenState::noneEnabledText() const
@@ -249,7 +254,10 @@ void LiveDashboardScreenState::refresh()
         runInBackground(m_controller->refresh(), u"LiveDashboardScreen: refresh failed: "_s);
 }
 
-void LiveDashboardScreenState::pullToRefresh() { runInBackground(pullTask(QPointer(this)), u"LiveDashboardScreen: refresh failed: "_s); }
+void LiveDashboardScreenState::pullToRefresh()
+{
+    runInBackground(pullTask(QPointer(this)), u"LiveDashboardScreen: refresh failed: "_s);
+}
 
 QCoro::Task<> LiveDashboardScreenState::runPullToRefresh()
 {
@@ -286,7 +294,8 @@ void LiveDashboardScreenState::push(const QString &location)
 
 void LiveDashboardScreenState::openVideo(const QString &link, const QString &videoId)
 {
-    runInBackground(openVideoTask(QPointer(this), orNone(link), orNone(videoId)), u"LiveDashboardScreen: open failed: "_s);
+    runInBackground(openVideoTask(QPointer(this), orNone(link), orNone(videoId)),
+                    u"LiveDashboardScreen: open failed: "_s);
 }
 
 QCoro::Task<> LiveDashboardScreenState::runOpenVideo(std::optional<QString> link, std::optional<QString> videoId)

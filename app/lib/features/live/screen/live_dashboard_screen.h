@@ -85,7 +85,6 @@ public:
     // The colour of an upload row's tone in `theme` (see dashboard_cards::toneColour).
     Q_INVOKABLE QColor toneColour(const QString &tone, UiTheme *theme) const;
 
-
     DashboardTime currentTime() const;
     // Rebuilds the body from the observed values (also at every change of one).
     void rebuild();

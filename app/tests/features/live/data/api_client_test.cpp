@@ -23,7 +23,7 @@ QJsonObject parseObject(const QJsonValue &body)
         throw TypeError(u"expected an object"_s);
     return body.toObject();
 }
-} // namespace
+}  // namespace
 
 class ApiClientTest : public QObject {
     Q_OBJECT
@@ -180,9 +180,11 @@ void ApiClientTest::errorReplies_data()
     QTest::newRow("message null") << fault(500, R"({"json":{"message":null}})") << 500 << "Internal Server Error";
     QTest::newRow("no message key") << fault(503, R"({"json":{"error":"x"}})") << 503 << "Service Unavailable";
     QTest::newRow("array body") << fault(502, R"({"json":["message","x"]})") << 502 << "Bad Gateway";
-    QTest::newRow("text body") << fault(500, R"({"raw":"{\"message\":\"x\"}","contentType":"text/plain"})") << 500 << "Internal Server Error";
+    QTest::newRow("text body") << fault(500, R"({"raw":"{\"message\":\"x\"}","contentType":"text/plain"})") << 500
+                               << "Internal Server Error";
     QTest::newRow("empty JSON body") << fault(400, R"({"raw":""})") << 400 << "Bad Request";
-    QTest::newRow("no description either") << fault(500, R"({"json":{"message":null},"reason":""})") << 500 << "Unknown error";
+    QTest::newRow("no description either")
+        << fault(500, R"({"json":{"message":null},"reason":""})") << 500 << "Unknown error";
     QTest::newRow("unusual status") << fault(418, R"({"json":{"message":"teapot"}})") << 418 << "teapot";
     QTest::newRow("status 300") << fault(300, R"({"json":{"message":"choose"}})") << 300 << "choose";
 }
@@ -273,7 +275,8 @@ void ApiClientTest::theRealLimits_data()
     QTest::addColumn<int>("maxMs");
     QTest::newRow("reply after 12 s") << QJsonObject{{u"delayMs"_s, 12'000}} << "" << 12'000 << 14'000;
     QTest::newRow("16 s of silence") << QJsonObject{{u"delayMs"_s, 16'000}} << "receive" << 15'000 << 16'000;
-    QTest::newRow("a byte a second for 40 s") << QJsonObject{{u"trickleMs"_s, 1000}, {u"trickleBytes"_s, 40}} << "whole" << 25'000 << 27'000;
+    QTest::newRow("a byte a second for 40 s")
+        << QJsonObject{{u"trickleMs"_s, 1000}, {u"trickleBytes"_s, 40}} << "whole" << 25'000 << 27'000;
 }
 
 void ApiClientTest::theRealLimits()
@@ -337,13 +340,19 @@ void ApiClientTest::truncatedBody()
 void ApiClientTest::redirects()
 {
     // Same origin: followed.
-    m_control->fail(QJsonObject{{u"path"_s, u"/old"_s}, {u"status"_s, 302}, {u"raw"_s, u""_s}, {u"contentType"_s, u"text/plain"_s},
+    m_control->fail(QJsonObject{{u"path"_s, u"/old"_s},
+                                {u"status"_s, 302},
+                                {u"raw"_s, u""_s},
+                                {u"contentType"_s, u"text/plain"_s},
                                 {u"headers"_s, QJsonObject{{u"Location"_s, u"/channels"_s}}}});
     const QJsonValue body = awaitTask(client().get(u"/old"_s, identity));
     QVERIFY(body.toObject().contains(u"channels"_s));
 
     // Another origin: refused, nothing sent there.
-    m_control->fail(QJsonObject{{u"path"_s, u"/away"_s}, {u"status"_s, 302}, {u"raw"_s, u""_s}, {u"contentType"_s, u"text/plain"_s},
+    m_control->fail(QJsonObject{{u"path"_s, u"/away"_s},
+                                {u"status"_s, 302},
+                                {u"raw"_s, u""_s},
+                                {u"contentType"_s, u"text/plain"_s},
                                 {u"headers"_s, QJsonObject{{u"Location"_s, u"http://127.0.0.2:9/channels"_s}}}});
     try {
         awaitTask(client().get(u"/away"_s, identity));
@@ -365,10 +374,12 @@ void ApiClientTest::decodedBodies()
     QCOMPARE(bodyOf(QJsonObject{{u"raw"_s, u"  "_s}}), QJsonValue(QJsonValue::Null));
     QCOMPARE(bodyOf(QJsonObject{{u"raw"_s, u"42"_s}}), QJsonValue(42));
     QCOMPARE(bodyOf(QJsonObject{{u"raw"_s, u"\"x\""_s}}), QJsonValue(u"x"_s));
-    QCOMPARE(bodyOf(QJsonObject{{u"raw"_s, u"[1]"_s}, {u"contentType"_s, u"application/problem+json"_s}}), QJsonValue(QJsonArray{1}));
+    QCOMPARE(bodyOf(QJsonObject{{u"raw"_s, u"[1]"_s}, {u"contentType"_s, u"application/problem+json"_s}}),
+             QJsonValue(QJsonArray{1}));
     QCOMPARE(bodyOf(QJsonObject{{u"raw"_s, u"{\"a\":1}"_s}, {u"contentType"_s, u"text/plain; charset=utf-8"_s}}),
              QJsonValue(u"{\"a\":1}"_s));
-    QCOMPARE(bodyOf(QJsonObject{{u"raw"_s, u"caf\u00e9"_s}, {u"contentType"_s, u"text/html"_s}}), QJsonValue(u"caf\u00e9"_s));
+    QCOMPARE(bodyOf(QJsonObject{{u"raw"_s, u"caf\u00e9"_s}, {u"contentType"_s, u"text/html"_s}}),
+             QJsonValue(u"caf\u00e9"_s));
 }
 
 void ApiClientTest::parseErrorsPassThrough()
@@ -376,7 +387,8 @@ void ApiClientTest::parseErrorsPassThrough()
     m_control->fail(QJsonObject{{u"path"_s, u"/channels"_s}, {u"json"_s, QJsonArray{1, 2}}});
     QVERIFY_THROWS_EXCEPTION(TypeError, awaitTask(client().get(u"/channels"_s, parseObject)));
     // A post whose parse ignores the body completes whatever the body holds.
-    m_control->fail(QJsonObject{{u"path"_s, u"/watched"_s}, {u"raw"_s, u"whatever"_s}, {u"contentType"_s, u"text/plain"_s}});
+    m_control->fail(
+        QJsonObject{{u"path"_s, u"/watched"_s}, {u"raw"_s, u"whatever"_s}, {u"contentType"_s, u"text/plain"_s}});
     awaitTask(client().post(u"/watched"_s, QJsonObject{{u"videoId"_s, u"v"_s}}, [](const QJsonValue &) {}));
 }
 

@@ -22,14 +22,16 @@ const qint64 kNow = 1'800'000'000;
 const QByteArray kNone = R"({"alg":"none","typ":"JWT"})";
 QByteArray payload(const char *aud, const char *iss, qint64 exp, const char *sub, const char *userId = nullptr)
 {
-    QJsonObject o{{u"aud"_s, QString::fromLatin1(aud)}, {u"iss"_s, QString::fromLatin1(iss)}, {u"exp"_s, exp},
+    QJsonObject o{{u"aud"_s, QString::fromLatin1(aud)},
+                  {u"iss"_s, QString::fromLatin1(iss)},
+                  {u"exp"_s, exp},
                   {u"sub"_s, QString::fromLatin1(sub)}};
     if (userId)
         o.insert(u"user_id"_s, QString::fromLatin1(userId));
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 const char *kIss = "https://securetoken.google.com/demo-vantorel";
-} // namespace
+}  // namespace
 
 class BackendTest : public QObject {
     Q_OBJECT
@@ -50,19 +52,28 @@ void BackendTest::tokens_data()
     QTest::addColumn<QByteArray>("header");
     QTest::addColumn<QString>("uid");  // "" when rejected
     QTest::newRow("emulator token") << "Bearer " + makeEmulatorToken(u"u1"_s, u"demo-vantorel"_s, kNow) << "u1";
-    QTest::newRow("sub without user_id") << "Bearer " + token(kNone, payload("demo-vantorel", kIss, kNow + 60, "u2")) << "u2";
+    QTest::newRow("sub without user_id") << "Bearer " + token(kNone, payload("demo-vantorel", kIss, kNow + 60, "u2"))
+                                         << "u2";
     QTest::newRow("missing") << QByteArray() << "";
     QTest::newRow("not bearer") << QByteArray("Basic dTpw") << "";
     QTest::newRow("garbage") << QByteArray("Bearer garbage") << "";
     QTest::newRow("bad base64") << QByteArray("Bearer @@@.@@@.") << "";
     QTest::newRow("payload not JSON") << "Bearer " + b64(kNone) + '.' + b64("nope") + '.' << "";
-    QTest::newRow("signed token") << "Bearer " + token(R"({"alg":"RS256"})", payload("demo-vantorel", kIss, kNow + 60, "u"), "c2ln") << "";
-    QTest::newRow("alg none with signature") << "Bearer " + token(kNone, payload("demo-vantorel", kIss, kNow + 60, "u"), "c2ln") << "";
+    QTest::newRow("signed token") << "Bearer "
+                                         + token(R"({"alg":"RS256"})", payload("demo-vantorel", kIss, kNow + 60, "u"),
+                                                 "c2ln")
+                                  << "";
+    QTest::newRow("alg none with signature")
+        << "Bearer " + token(kNone, payload("demo-vantorel", kIss, kNow + 60, "u"), "c2ln") << "";
     QTest::newRow("other project") << "Bearer " + makeEmulatorToken(u"u"_s, u"demo-other"_s, kNow) << "";
-    QTest::newRow("wrong issuer") << "Bearer " + token(kNone, payload("demo-vantorel", "https://evil.example/demo-vantorel", kNow + 60, "u")) << "";
+    QTest::newRow("wrong issuer") << "Bearer "
+                                         + token(kNone, payload("demo-vantorel", "https://evil.example/demo-vantorel",
+                                                                kNow + 60, "u"))
+                                  << "";
     QTest::newRow("expired") << "Bearer " + token(kNone, payload("demo-vantorel", kIss, kNow, "u")) << "";
     QTest::newRow("empty subject") << "Bearer " + token(kNone, payload("demo-vantorel", kIss, kNow + 60, "")) << "";
-    QTest::newRow("user_id differs") << "Bearer " + token(kNone, payload("demo-vantorel", kIss, kNow + 60, "u", "v")) << "";
+    QTest::newRow("user_id differs") << "Bearer " + token(kNone, payload("demo-vantorel", kIss, kNow + 60, "u", "v"))
+                                     << "";
 }
 
 void BackendTest::tokens()
@@ -110,7 +121,9 @@ void BackendTest::faultCountsAndClearing()
     const auto status = [&](const char *path) {
         HttpRequest request;
         request.url = QUrl(backend.baseUrl() + QString::fromLatin1(path));
-        request.headers.append({QByteArrayLiteral("Authorization"), "Bearer " + makeEmulatorToken(u"u"_s, backend.projectId(), QDateTime::currentSecsSinceEpoch())});
+        request.headers.append(
+            {QByteArrayLiteral("Authorization"),
+             "Bearer " + makeEmulatorToken(u"u"_s, backend.projectId(), QDateTime::currentSecsSinceEpoch())});
         return awaitTask(http.send(request)).statusCode;
     };
     const auto pending = [&] { return control.call("GET", u"/_control/fail"_s).value(u"faults"_s).toArray(); };
@@ -147,14 +160,18 @@ void BackendTest::setLiveEmitsAlert()
     QVERIFY(backend.start());
     Control control(backend);
     const QJsonObject result = control.call("POST", u"/_control/live"_s,
-        QJsonObject{{u"channelId"_s, u"UCdevLanternScience000006"_s}, {u"liveStatus"_s, u"live"_s}, {u"uid"_s, u"carol"_s},
-                    {u"liveTitle"_s, u"Comet watch"_s}});
+                                            QJsonObject{{u"channelId"_s, u"UCdevLanternScience000006"_s},
+                                                        {u"liveStatus"_s, u"live"_s},
+                                                        {u"uid"_s, u"carol"_s},
+                                                        {u"liveTitle"_s, u"Comet watch"_s}});
     QCOMPARE(result.value(u"channel"_s).toObject().value(u"liveStatus"_s).toString(), u"live"_s);
     const QJsonObject event = result.value(u"alert"_s).toObject().value(u"event"_s).toObject();
     QCOMPARE(event.value(u"kind"_s).toString(), u"live"_s);
     QCOMPARE(event.value(u"title"_s).toString(), u"Comet watch"_s);
     QCOMPARE(control.state(u"carol"_s).value(u"alertCount"_s).toInt(), 1);
-    QCOMPARE(control.call("POST", u"/_control/live"_s, QJsonObject{{u"channelId"_s, u"nope"_s}}).value(u"message"_s).toString(),
+    QCOMPARE(control.call("POST", u"/_control/live"_s, QJsonObject{{u"channelId"_s, u"nope"_s}})
+                 .value(u"message"_s)
+                 .toString(),
              u"Channel not found"_s);
 }
 
@@ -169,10 +186,12 @@ void BackendTest::badRequests_data()
     QTest::newRow("watched without id") << QByteArray("POST") << "/watched" << QByteArray("{}") << 400;
     QTest::newRow("watched body array") << QByteArray("POST") << "/watched" << QByteArray("[]") << 400;
     QTest::newRow("request blank") << QByteArray("POST") << "/requests" << QByteArray(R"({"channel":"  "})") << 400;
-    QTest::newRow("device isTest text") << QByteArray("POST") << "/devices" << QByteArray(R"({"token":"t","platform":"windows","isTest":"no"})") << 400;
+    QTest::newRow("device isTest text") << QByteArray("POST") << "/devices"
+                                        << QByteArray(R"({"token":"t","platform":"windows","isTest":"no"})") << 400;
     QTest::newRow("wrong method") << QByteArray("DELETE") << "/channels" << QByteArray() << 405;
     QTest::newRow("unknown path") << QByteArray("GET") << "/nothing" << QByteArray() << 404;
-    QTest::newRow("unknown channel action") << QByteArray("POST") << "/channels/UCdevQuietCircuit00000002/explode" << QByteArray("{}") << 404;
+    QTest::newRow("unknown channel action")
+        << QByteArray("POST") << "/channels/UCdevQuietCircuit00000002/explode" << QByteArray("{}") << 404;
 }
 
 void BackendTest::badRequests()
@@ -189,7 +208,9 @@ void BackendTest::badRequests()
     request.url = QUrl(backend.baseUrl() + path);
     request.body = body;
     request.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
-    request.headers.append({QByteArrayLiteral("Authorization"), "Bearer " + makeEmulatorToken(u"u"_s, backend.projectId(), QDateTime::currentSecsSinceEpoch())});
+    request.headers.append(
+        {QByteArrayLiteral("Authorization"),
+         "Bearer " + makeEmulatorToken(u"u"_s, backend.projectId(), QDateTime::currentSecsSinceEpoch())});
     const HttpResponse response = awaitTask(http.send(request));
     QCOMPARE(response.statusCode, status);
     QVERIFY(QJsonDocument::fromJson(response.body).object().value(u"message"_s).isString());

@@ -52,9 +52,9 @@ QString failureOf(F read)
     }
 }
 
-const QTimeZone kKolkata(5 * 3600 + 1800);   // UTC+5:30, no daylight saving
+const QTimeZone kKolkata(5 * 3600 + 1800);  // UTC+5:30, no daylight saving
 const QTimeZone kMinus330(-(3 * 3600 + 1800));
-} // namespace
+}  // namespace
 
 class ModelsTest : public QObject {
     Q_OBJECT
@@ -142,7 +142,8 @@ void ModelsTest::alertMinimal()
     QCOMPARE(e.channelId, u"UC1"_s);
     QCOMPARE(e.kind, u"live"_s);
     QCOMPARE(e.createdAt, 0);
-    QVERIFY(!e.channelName && !e.channelThumbnailUrl && !e.videoId && !e.title && !e.scheduledStartTime && !e.actualStartTime);
+    QVERIFY(!e.channelName && !e.channelThumbnailUrl && !e.videoId && !e.title && !e.scheduledStartTime
+            && !e.actualStartTime);
     QVERIFY(!e.isTest);
     QVERIFY(!e.isUpcoming());
     QVERIFY(!e.watchUrl());
@@ -150,7 +151,8 @@ void ModelsTest::alertMinimal()
 
 void ModelsTest::alertFull()
 {
-    const AlertEvent e = AlertEvent::fromJson(obj(R"({"id":"a-1","channelId":"UC1","kind":"upcoming","createdAt":1700000000123,
+    const AlertEvent e =
+        AlertEvent::fromJson(obj(R"({"id":"a-1","channelId":"UC1","kind":"upcoming","createdAt":1700000000123,
         "channelName":"Quiet Circuit","channelThumbnailUrl":"https://x/y.png","videoId":"v1","title":"T",
         "scheduledStartTime":"2030-05-01T18:00:00Z","actualStartTime":null,"test":true,"extra":[1,2]})"));
     QCOMPARE(e.kind, u"upcoming"_s);
@@ -169,35 +171,59 @@ void ModelsTest::alertFull()
 void ModelsTest::alertFields_data()
 {
     QTest::addColumn<QString>("json");
-    QTest::addColumn<QString>("failure");   // "" when the read succeeds
+    QTest::addColumn<QString>("failure");  // "" when the read succeeds
     QTest::addColumn<qint64>("createdAt");
     QTest::addColumn<bool>("isTest");
     QTest::addColumn<QString>("kind");
 
-    QTest::newRow("createdAt truncated") << R"({"channelId":"c","createdAt":1500.9})" << "" << 1500LL << false << "live";
-    QTest::newRow("negative truncated toward zero") << R"({"channelId":"c","createdAt":-1500.9})" << "" << -1500LL << false << "live";
-    QTest::newRow("createdAt null") << R"({"channelId":"c","createdAt":null})" << "" << 0LL << false << "live";
-    QTest::newRow("createdAt exact large integer") << R"({"channelId":"c","createdAt":9007199254740993})" << "" << 9007199254740993LL << false << "live";
-    QTest::newRow("createdAt as text") << R"({"channelId":"c","createdAt":"1500"})" << "TypeError" << 0LL << false << "";
-    QTest::newRow("createdAt beyond 64 bits") << R"({"channelId":"c","createdAt":1e300})" << "RangeError" << 0LL << false << "";
-    QTest::newRow("test true") << R"({"channelId":"c","test":true})" << "" << 0LL << true << "live";
-    QTest::newRow("test text true") << R"({"channelId":"c","test":"true"})" << "" << 0LL << false << "live";
-    QTest::newRow("test number 1") << R"({"channelId":"c","test":1})" << "" << 0LL << false << "live";
-    QTest::newRow("test null") << R"({"channelId":"c","test":null})" << "" << 0LL << false << "live";
-    QTest::newRow("kind null") << R"({"channelId":"c","kind":null})" << "" << 0LL << false << "live";
-    QTest::newRow("kind Upcoming kept") << R"({"channelId":"c","kind":"Upcoming"})" << "" << 0LL << false << "Upcoming";
-    QTest::newRow("kind other kept") << R"({"channelId":"c","kind":"premiere"})" << "" << 0LL << false << "premiere";
-    QTest::newRow("kind number") << R"({"channelId":"c","kind":3})" << "TypeError" << 0LL << false << "";
-    QTest::newRow("id text") << R"({"id":"x","channelId":"c"})" << "" << 0LL << false << "live";
-    QTest::newRow("id null") << R"({"id":null,"channelId":"c"})" << "" << 0LL << false << "live";
-    QTest::newRow("id number fails") << R"({"id":7,"channelId":"c"})" << "TypeError" << 0LL << false << "";
-    QTest::newRow("channelId missing") << R"({"kind":"live"})" << "TypeError" << 0LL << false << "";
-    QTest::newRow("channelId null") << R"({"channelId":null})" << "TypeError" << 0LL << false << "";
-    QTest::newRow("channelId number") << R"({"channelId":5})" << "TypeError" << 0LL << false << "";
-    QTest::newRow("title number") << R"({"channelId":"c","title":5})" << "TypeError" << 0LL << false << "";
-    QTest::newRow("videoId object") << R"({"channelId":"c","videoId":{}})" << "TypeError" << 0LL << false << "";
-    QTest::newRow("channelName bool") << R"({"channelId":"c","channelName":false})" << "TypeError" << 0LL << false << "";
-    QTest::newRow("actualStartTime array") << R"({"channelId":"c","actualStartTime":[]})" << "TypeError" << 0LL << false << "";
+    QTest::newRow("createdAt truncated") << R"({"channelId":"c","createdAt":1500.9})"
+                                         << "" << 1500LL << false << "live";
+    QTest::newRow("negative truncated toward zero") << R"({"channelId":"c","createdAt":-1500.9})"
+                                                    << "" << -1500LL << false << "live";
+    QTest::newRow("createdAt null") << R"({"channelId":"c","createdAt":null})"
+                                    << "" << 0LL << false << "live";
+    QTest::newRow("createdAt exact large integer") << R"({"channelId":"c","createdAt":9007199254740993})"
+                                                   << "" << 9007199254740993LL << false << "live";
+    QTest::newRow("createdAt as text") << R"({"channelId":"c","createdAt":"1500"})"
+                                       << "TypeError" << 0LL << false << "";
+    QTest::newRow("createdAt beyond 64 bits") << R"({"channelId":"c","createdAt":1e300})"
+                                              << "RangeError" << 0LL << false << "";
+    QTest::newRow("test true") << R"({"channelId":"c","test":true})"
+                               << "" << 0LL << true << "live";
+    QTest::newRow("test text true") << R"({"channelId":"c","test":"true"})"
+                                    << "" << 0LL << false << "live";
+    QTest::newRow("test number 1") << R"({"channelId":"c","test":1})"
+                                   << "" << 0LL << false << "live";
+    QTest::newRow("test null") << R"({"channelId":"c","test":null})"
+                               << "" << 0LL << false << "live";
+    QTest::newRow("kind null") << R"({"channelId":"c","kind":null})"
+                               << "" << 0LL << false << "live";
+    QTest::newRow("kind Upcoming kept") << R"({"channelId":"c","kind":"Upcoming"})"
+                                        << "" << 0LL << false << "Upcoming";
+    QTest::newRow("kind other kept") << R"({"channelId":"c","kind":"premiere"})"
+                                     << "" << 0LL << false << "premiere";
+    QTest::newRow("kind number") << R"({"channelId":"c","kind":3})"
+                                 << "TypeError" << 0LL << false << "";
+    QTest::newRow("id text") << R"({"id":"x","channelId":"c"})"
+                             << "" << 0LL << false << "live";
+    QTest::newRow("id null") << R"({"id":null,"channelId":"c"})"
+                             << "" << 0LL << false << "live";
+    QTest::newRow("id number fails") << R"({"id":7,"channelId":"c"})"
+                                     << "TypeError" << 0LL << false << "";
+    QTest::newRow("channelId missing") << R"({"kind":"live"})"
+                                       << "TypeError" << 0LL << false << "";
+    QTest::newRow("channelId null") << R"({"channelId":null})"
+                                    << "TypeError" << 0LL << false << "";
+    QTest::newRow("channelId number") << R"({"channelId":5})"
+                                      << "TypeError" << 0LL << false << "";
+    QTest::newRow("title number") << R"({"channelId":"c","title":5})"
+                                  << "TypeError" << 0LL << false << "";
+    QTest::newRow("videoId object") << R"({"channelId":"c","videoId":{}})"
+                                    << "TypeError" << 0LL << false << "";
+    QTest::newRow("channelName bool") << R"({"channelId":"c","channelName":false})"
+                                      << "TypeError" << 0LL << false << "";
+    QTest::newRow("actualStartTime array") << R"({"channelId":"c","actualStartTime":[]})"
+                                           << "TypeError" << 0LL << false << "";
 }
 
 void ModelsTest::alertFields()
@@ -271,19 +297,32 @@ void ModelsTest::channelFailures_data()
 {
     QTest::addColumn<QString>("json");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("enabled as text") << R"({"channelId":"c","enabled":"true"})" << "TypeError";
-    QTest::newRow("newVideoEnabled number") << R"({"channelId":"c","newVideoEnabled":1})" << "TypeError";
-    QTest::newRow("liveStatus number") << R"({"channelId":"c","liveStatus":1})" << "TypeError";
-    QTest::newRow("handle number") << R"({"channelId":"c","handle":1})" << "TypeError";
-    QTest::newRow("missing channelId") << R"({"name":"n"})" << "TypeError";
-    QTest::newRow("recentVideos object") << R"({"channelId":"c","recentVideos":{}})" << "TypeError";
-    QTest::newRow("recentVideos second null") << R"({"channelId":"c","recentVideos":[{"videoId":"a"},null]})" << "TypeError";
-    QTest::newRow("recentVideos element text") << R"({"channelId":"c","recentVideos":["a"]})" << "TypeError";
-    QTest::newRow("upload without videoId") << R"({"channelId":"c","recentVideos":[{"title":"t"}]})" << "TypeError";
-    QTest::newRow("upload title number") << R"({"channelId":"c","recentVideos":[{"videoId":"a","title":1}]})" << "TypeError";
-    QTest::newRow("upload liveState bool") << R"({"channelId":"c","recentVideos":[{"videoId":"a","liveState":true}]})" << "TypeError";
-    QTest::newRow("recentVideos null") << R"({"channelId":"c","recentVideos":null})" << "";
-    QTest::newRow("unknown keys ignored") << R"({"channelId":"c","whatever":{"deep":[1]}})" << "";
+    QTest::newRow("enabled as text") << R"({"channelId":"c","enabled":"true"})"
+                                     << "TypeError";
+    QTest::newRow("newVideoEnabled number") << R"({"channelId":"c","newVideoEnabled":1})"
+                                            << "TypeError";
+    QTest::newRow("liveStatus number") << R"({"channelId":"c","liveStatus":1})"
+                                       << "TypeError";
+    QTest::newRow("handle number") << R"({"channelId":"c","handle":1})"
+                                   << "TypeError";
+    QTest::newRow("missing channelId") << R"({"name":"n"})"
+                                       << "TypeError";
+    QTest::newRow("recentVideos object") << R"({"channelId":"c","recentVideos":{}})"
+                                         << "TypeError";
+    QTest::newRow("recentVideos second null") << R"({"channelId":"c","recentVideos":[{"videoId":"a"},null]})"
+                                              << "TypeError";
+    QTest::newRow("recentVideos element text") << R"({"channelId":"c","recentVideos":["a"]})"
+                                               << "TypeError";
+    QTest::newRow("upload without videoId") << R"({"channelId":"c","recentVideos":[{"title":"t"}]})"
+                                            << "TypeError";
+    QTest::newRow("upload title number") << R"({"channelId":"c","recentVideos":[{"videoId":"a","title":1}]})"
+                                         << "TypeError";
+    QTest::newRow("upload liveState bool") << R"({"channelId":"c","recentVideos":[{"videoId":"a","liveState":true}]})"
+                                           << "TypeError";
+    QTest::newRow("recentVideos null") << R"({"channelId":"c","recentVideos":null})"
+                                       << "";
+    QTest::newRow("unknown keys ignored") << R"({"channelId":"c","whatever":{"deep":[1]}})"
+                                          << "";
 }
 
 void ModelsTest::channelFailures()
@@ -322,43 +361,80 @@ void ModelsTest::iso_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("utc");  // the instant in UTC (ISO, ms), "" when unreadable
     // Read in UTC+5:30: local forms are 5:30 ahead of their instant.
-    QTest::newRow("Z") << "2030-05-01T18:00:00Z" << "2030-05-01T18:00:00.000Z";
-    QTest::newRow("Z with millis") << "2030-05-01T18:00:00.123Z" << "2030-05-01T18:00:00.123Z";
-    QTest::newRow("fraction beyond millis") << "2030-05-01T18:00:00.123987Z" << "2030-05-01T18:00:00.123Z";
-    QTest::newRow("one fraction digit") << "2030-05-01T18:00:00.5Z" << "2030-05-01T18:00:00.500Z";
-    QTest::newRow("comma fraction") << "2030-05-01T18:00:00,25Z" << "2030-05-01T18:00:00.250Z";
-    QTest::newRow("positive offset") << "2030-05-01T18:00:00+02:00" << "2030-05-01T16:00:00.000Z";
-    QTest::newRow("negative offset") << "2030-05-01T18:00:00-03:30" << "2030-05-01T21:30:00.000Z";
-    QTest::newRow("offset without colon") << "2030-05-01T18:00:00+0200" << "2030-05-01T16:00:00.000Z";
-    QTest::newRow("hours and minutes, Z") << "2030-05-01T18:05Z" << "2030-05-01T18:05:00.000Z";
-    QTest::newRow("hours only, Z") << "2030-05-01T18Z" << "2030-05-01T18:00:00.000Z";
-    QTest::newRow("space separator, Z") << "2030-05-01 18:00:00Z" << "2030-05-01T18:00:00.000Z";
-    QTest::newRow("basic format") << "20300501T180000Z" << "2030-05-01T18:00:00.000Z";
-    QTest::newRow("across midnight") << "2030-05-01T01:00:00+05:00" << "2030-04-30T20:00:00.000Z";
-    QTest::newRow("local, space") << "2030-05-01 18:00" << "2030-05-01T12:30:00.000Z";
-    QTest::newRow("local, T and seconds") << "2030-05-01T18:00:00" << "2030-05-01T12:30:00.000Z";
-    QTest::newRow("date only is local midnight") << "2030-05-01" << "2030-04-30T18:30:00.000Z";
-    QTest::newRow("basic date only") << "20300501" << "2030-04-30T18:30:00.000Z";
-    QTest::newRow("leap day") << "2028-02-29T00:00:00Z" << "2028-02-29T00:00:00.000Z";
-    QTest::newRow("word") << "soon" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("no leading zeros") << "2030-5-1" << "";
-    QTest::newRow("separator without time") << "2030-05-01T" << "";
-    QTest::newRow("zone without time") << "2030-05-01Z" << "";
-    QTest::newRow("lower-case t") << "2030-05-01t18:00Z" << "";
-    QTest::newRow("lower-case z") << "2030-05-01T18:00z" << "";
-    QTest::newRow("month 13") << "2030-13-01" << "";
-    QTest::newRow("February 30") << "2030-02-30" << "";
-    QTest::newRow("hour 24") << "2030-05-01T24:00:00Z" << "";
-    QTest::newRow("minute 60") << "2030-05-01T18:60Z" << "";
-    QTest::newRow("second 60") << "2030-05-01T18:00:60Z" << "";
-    QTest::newRow("offset hours only") << "2030-05-01T18:00+05" << "";
-    QTest::newRow("fraction without digits") << "2030-05-01T18:00:00.Z" << "";
-    QTest::newRow("fraction without seconds") << "2030-05-01T18:00.5Z" << "";
-    QTest::newRow("leading space") << " 2030-05-01" << "";
-    QTest::newRow("trailing space") << "2030-05-01T18:00Z " << "";
-    QTest::newRow("trailing text") << "2030-05-01T18:00Zx" << "";
-    QTest::newRow("two-digit year") << "30-05-01" << "";
+    QTest::newRow("Z") << "2030-05-01T18:00:00Z"
+                       << "2030-05-01T18:00:00.000Z";
+    QTest::newRow("Z with millis") << "2030-05-01T18:00:00.123Z"
+                                   << "2030-05-01T18:00:00.123Z";
+    QTest::newRow("fraction beyond millis") << "2030-05-01T18:00:00.123987Z"
+                                            << "2030-05-01T18:00:00.123Z";
+    QTest::newRow("one fraction digit") << "2030-05-01T18:00:00.5Z"
+                                        << "2030-05-01T18:00:00.500Z";
+    QTest::newRow("comma fraction") << "2030-05-01T18:00:00,25Z"
+                                    << "2030-05-01T18:00:00.250Z";
+    QTest::newRow("positive offset") << "2030-05-01T18:00:00+02:00"
+                                     << "2030-05-01T16:00:00.000Z";
+    QTest::newRow("negative offset") << "2030-05-01T18:00:00-03:30"
+                                     << "2030-05-01T21:30:00.000Z";
+    QTest::newRow("offset without colon") << "2030-05-01T18:00:00+0200"
+                                          << "2030-05-01T16:00:00.000Z";
+    QTest::newRow("hours and minutes, Z") << "2030-05-01T18:05Z"
+                                          << "2030-05-01T18:05:00.000Z";
+    QTest::newRow("hours only, Z") << "2030-05-01T18Z"
+                                   << "2030-05-01T18:00:00.000Z";
+    QTest::newRow("space separator, Z") << "2030-05-01 18:00:00Z"
+                                        << "2030-05-01T18:00:00.000Z";
+    QTest::newRow("basic format") << "20300501T180000Z"
+                                  << "2030-05-01T18:00:00.000Z";
+    QTest::newRow("across midnight") << "2030-05-01T01:00:00+05:00"
+                                     << "2030-04-30T20:00:00.000Z";
+    QTest::newRow("local, space") << "2030-05-01 18:00"
+                                  << "2030-05-01T12:30:00.000Z";
+    QTest::newRow("local, T and seconds") << "2030-05-01T18:00:00"
+                                          << "2030-05-01T12:30:00.000Z";
+    QTest::newRow("date only is local midnight") << "2030-05-01"
+                                                 << "2030-04-30T18:30:00.000Z";
+    QTest::newRow("basic date only") << "20300501"
+                                     << "2030-04-30T18:30:00.000Z";
+    QTest::newRow("leap day") << "2028-02-29T00:00:00Z"
+                              << "2028-02-29T00:00:00.000Z";
+    QTest::newRow("word") << "soon"
+                          << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("no leading zeros") << "2030-5-1"
+                                      << "";
+    QTest::newRow("separator without time") << "2030-05-01T"
+                                            << "";
+    QTest::newRow("zone without time") << "2030-05-01Z"
+                                       << "";
+    QTest::newRow("lower-case t") << "2030-05-01t18:00Z"
+                                  << "";
+    QTest::newRow("lower-case z") << "2030-05-01T18:00z"
+                                  << "";
+    QTest::newRow("month 13") << "2030-13-01"
+                              << "";
+    QTest::newRow("February 30") << "2030-02-30"
+                                 << "";
+    QTest::newRow("hour 24") << "2030-05-01T24:00:00Z"
+                             << "";
+    QTest::newRow("minute 60") << "2030-05-01T18:60Z"
+                               << "";
+    QTest::newRow("second 60") << "2030-05-01T18:00:60Z"
+                               << "";
+    QTest::newRow("offset hours only") << "2030-05-01T18:00+05"
+                                       << "";
+    QTest::newRow("fraction without digits") << "2030-05-01T18:00:00.Z"
+                                             << "";
+    QTest::newRow("fraction without seconds") << "2030-05-01T18:00.5Z"
+                                              << "";
+    QTest::newRow("leading space") << " 2030-05-01"
+                                   << "";
+    QTest::newRow("trailing space") << "2030-05-01T18:00Z "
+                                    << "";
+    QTest::newRow("trailing text") << "2030-05-01T18:00Zx"
+                                   << "";
+    QTest::newRow("two-digit year") << "30-05-01"
+                                    << "";
     QTest::newRow("non-ASCII digits") << u"2030-05-0\u0661"_s << "";
 }
 
@@ -378,7 +454,8 @@ void ModelsTest::iso()
 
 void ModelsTest::derivedTimes()
 {
-    const DefaultChannel zoned = DefaultChannel::fromJson(obj(R"({"channelId":"c","scheduledStartTime":"2030-05-01T18:00:00Z"})"));
+    const DefaultChannel zoned =
+        DefaultChannel::fromJson(obj(R"({"channelId":"c","scheduledStartTime":"2030-05-01T18:00:00Z"})"));
     const auto a = zoned.scheduledStart(kKolkata);
     QVERIFY(a);
     QCOMPARE(a->time(), QTime(23, 30));
@@ -387,7 +464,8 @@ void ModelsTest::derivedTimes()
     QCOMPARE(b->time(), QTime(14, 30));
     QCOMPARE(*a, *b);  // the same instant
 
-    const DefaultChannel local = DefaultChannel::fromJson(obj(R"({"channelId":"c","scheduledStartTime":"2030-05-01 18:00"})"));
+    const DefaultChannel local =
+        DefaultChannel::fromJson(obj(R"({"channelId":"c","scheduledStartTime":"2030-05-01 18:00"})"));
     QCOMPARE(local.scheduledStart(kMinus330)->time(), QTime(18, 0));
     QCOMPARE(local.scheduledStart(kMinus330)->date(), QDate(2030, 5, 1));
 
@@ -417,8 +495,10 @@ void ModelsTest::watchLinks_data()
         << "abc&list=X#y" << false << "https://www.youtube.com/watch?v=abc%26list%3DX%23y";
     QTest::newRow("parameters and fragment, live")
         << "abc&list=X#y" << true << "https://watch.vantorel.example/watch?video=abc%26list%3DX%23y";
-    QTest::newRow("unreserved kept") << "a-_.!~*'()z" << true << "https://watch.vantorel.example/watch?video=a-_.!~*'()z";
-    QTest::newRow("reserved encoded") << "a/b?c&d=e#f+g%" << true << "https://watch.vantorel.example/watch?video=a%2Fb%3Fc%26d%3De%23f%2Bg%25";
+    QTest::newRow("unreserved kept") << "a-_.!~*'()z" << true
+                                     << "https://watch.vantorel.example/watch?video=a-_.!~*'()z";
+    QTest::newRow("reserved encoded") << "a/b?c&d=e#f+g%" << true
+                                      << "https://watch.vantorel.example/watch?video=a%2Fb%3Fc%26d%3De%23f%2Bg%25";
     QTest::newRow("UTF-8 upper-case hex") << u"\u00e9"_s << true << "https://watch.vantorel.example/watch?video=%C3%A9";
 }
 
@@ -466,25 +546,38 @@ void ModelsTest::alertsReply_data()
     QTest::addColumn<qint64>("cursor");
     QTest::addColumn<int>("events");
     QTest::addColumn<QStringList>("unreadable");
-    QTest::newRow("empty object") << "{}" << "" << 1000LL << 0 << QStringList();
-    QTest::newRow("null lists") << R"({"events":null,"cursor":null})" << "" << 1000LL << 0 << QStringList();
-    QTest::newRow("cursor truncated") << R"({"cursor":2500.8})" << "" << 2500LL << 0 << QStringList();
-    QTest::newRow("cursor smaller than since kept") << R"({"cursor":5})" << "" << 5LL << 0 << QStringList();
-    QTest::newRow("events in order") << R"({"events":[{"channelId":"a"},{"channelId":"b"}],"cursor":2000})" << "" << 2000LL << 2 << QStringList();
-    QTest::newRow("cursor text fails") << R"({"events":[{"channelId":"a"}],"cursor":"2500"})" << "TypeError" << 0LL << 0 << QStringList();
-    QTest::newRow("cursor out of range") << R"({"cursor":1e30})" << "RangeError" << 0LL << 0 << QStringList();
+    QTest::newRow("empty object") << "{}"
+                                  << "" << 1000LL << 0 << QStringList();
+    QTest::newRow("null lists") << R"({"events":null,"cursor":null})"
+                                << "" << 1000LL << 0 << QStringList();
+    QTest::newRow("cursor truncated") << R"({"cursor":2500.8})"
+                                      << "" << 2500LL << 0 << QStringList();
+    QTest::newRow("cursor smaller than since kept") << R"({"cursor":5})"
+                                                    << "" << 5LL << 0 << QStringList();
+    QTest::newRow("events in order") << R"({"events":[{"channelId":"a"},{"channelId":"b"}],"cursor":2000})"
+                                     << "" << 2000LL << 2 << QStringList();
+    QTest::newRow("cursor text fails") << R"({"events":[{"channelId":"a"}],"cursor":"2500"})"
+                                       << "TypeError" << 0LL << 0 << QStringList();
+    QTest::newRow("cursor out of range") << R"({"cursor":1e30})"
+                                         << "RangeError" << 0LL << 0 << QStringList();
     // An event that cannot be read is skipped; the rest of the batch and its cursor stand.
-    QTest::newRow("event that is a number") << R"({"events":[{"channelId":"a"},3,{"channelId":"b"}],"cursor":2000})" << "" << 2000LL << 2
-                                            << QStringList{"event 2 of 3: TypeError: 'events[1]' must be an object, got number"};
-    QTest::newRow("bad event fields") << R"({"events":[{"channelId":"a","test":true},{"channelId":1},{"channelId":"b","createdAt":"abc","title":"Secret"},{"channelId":"c","createdAt":1e30}]})"
-                                      << "" << 1000LL << 1
-                                      << QStringList{"event 2 of 4: TypeError: 'channelId' must be text, got number",
-                                                     "event 3 of 4: TypeError: 'createdAt' must be a number or null, got text",
-                                                     "event 4 of 4: RangeError: 'createdAt' is out of range"};
-    QTest::newRow("events object") << R"({"events":{}})" << "TypeError" << 0LL << 0 << QStringList();
-    QTest::newRow("body array") << "[]" << "TypeError" << 0LL << 0 << QStringList();
-    QTest::newRow("body text") << R"("ok")" << "TypeError" << 0LL << 0 << QStringList();
-    QTest::newRow("body null") << "null" << "TypeError" << 0LL << 0 << QStringList();
+    QTest::newRow("event that is a number")
+        << R"({"events":[{"channelId":"a"},3,{"channelId":"b"}],"cursor":2000})"
+        << "" << 2000LL << 2 << QStringList{"event 2 of 3: TypeError: 'events[1]' must be an object, got number"};
+    QTest::newRow("bad event fields")
+        << R"({"events":[{"channelId":"a","test":true},{"channelId":1},{"channelId":"b","createdAt":"abc","title":"Secret"},{"channelId":"c","createdAt":1e30}]})"
+        << "" << 1000LL << 1
+        << QStringList{"event 2 of 4: TypeError: 'channelId' must be text, got number",
+                       "event 3 of 4: TypeError: 'createdAt' must be a number or null, got text",
+                       "event 4 of 4: RangeError: 'createdAt' is out of range"};
+    QTest::newRow("events object") << R"({"events":{}})"
+                                   << "TypeError" << 0LL << 0 << QStringList();
+    QTest::newRow("body array") << "[]"
+                                << "TypeError" << 0LL << 0 << QStringList();
+    QTest::newRow("body text") << R"("ok")"
+                               << "TypeError" << 0LL << 0 << QStringList();
+    QTest::newRow("body null") << "null"
+                               << "TypeError" << 0LL << 0 << QStringList();
 }
 
 void ModelsTest::alertsReply()
@@ -519,17 +612,25 @@ void ModelsTest::channelsReply_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QStringList>("channels");
     QTest::addColumn<QStringList>("watched");
-    QTest::newRow("empty object") << "{}" << "" << QStringList() << QStringList();
-    QTest::newRow("repeats collapse, no channels") << R"({"watchedVideoIds":["a","a","b"]})" << "" << QStringList() << QStringList{"a", "b"};
+    QTest::newRow("empty object") << "{}"
+                                  << "" << QStringList() << QStringList();
+    QTest::newRow("repeats collapse, no channels") << R"({"watchedVideoIds":["a","a","b"]})"
+                                                   << "" << QStringList() << QStringList{"a", "b"};
     QTest::newRow("channels in order") << R"({"channels":[{"channelId":"z"},{"channelId":"y"}],"watchedVideoIds":null})"
                                        << "" << QStringList{"z", "y"} << QStringList();
-    QTest::newRow("null watched id") << R"({"watchedVideoIds":["a",null]})" << "TypeError" << QStringList() << QStringList();
-    QTest::newRow("numeric watched id") << R"({"watchedVideoIds":[1]})" << "TypeError" << QStringList() << QStringList();
-    QTest::newRow("watched object") << R"({"watchedVideoIds":{"a":1}})" << "TypeError" << QStringList() << QStringList();
-    QTest::newRow("channel element text") << R"({"channels":["UC1"]})" << "TypeError" << QStringList() << QStringList();
-    QTest::newRow("bad upload fails all") << R"({"channels":[{"channelId":"a"},{"channelId":"b","recentVideos":[{"videoId":2}]}]})"
+    QTest::newRow("null watched id") << R"({"watchedVideoIds":["a",null]})"
+                                     << "TypeError" << QStringList() << QStringList();
+    QTest::newRow("numeric watched id") << R"({"watchedVideoIds":[1]})"
+                                        << "TypeError" << QStringList() << QStringList();
+    QTest::newRow("watched object") << R"({"watchedVideoIds":{"a":1}})"
+                                    << "TypeError" << QStringList() << QStringList();
+    QTest::newRow("channel element text") << R"({"channels":["UC1"]})"
                                           << "TypeError" << QStringList() << QStringList();
-    QTest::newRow("body array") << "[1]" << "TypeError" << QStringList() << QStringList();
+    QTest::newRow("bad upload fails all")
+        << R"({"channels":[{"channelId":"a"},{"channelId":"b","recentVideos":[{"videoId":2}]}]})"
+        << "TypeError" << QStringList() << QStringList();
+    QTest::newRow("body array") << "[1]"
+                                << "TypeError" << QStringList() << QStringList();
 }
 
 void ModelsTest::channelsReply()
@@ -555,14 +656,38 @@ void ModelsTest::requestReply_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("name");  // "<none>" for none
     QTest::addColumn<QString>("status");
-    QTest::newRow("empty object") << "{}" << "" << "<none>" << "pending";
-    QTest::newRow("resolved null") << R"({"resolved":null,"status":"queued"})" << "" << "<none>" << "queued";
-    QTest::newRow("resolved without name") << R"({"resolved":{},"status":"exists"})" << "" << "<none>" << "exists";
-    QTest::newRow("resolved with name") << R"({"resolved":{"name":"Quiet Circuit"},"status":null})" << "" << "Quiet Circuit" << "pending";
-    QTest::newRow("resolved text fails") << R"({"resolved":"x"})" << "TypeError" << "" << "";
-    QTest::newRow("status number fails") << R"({"status":1})" << "TypeError" << "" << "";
-    QTest::newRow("name number fails") << R"({"resolved":{"name":1}})" << "TypeError" << "" << "";
-    QTest::newRow("body text fails") << R"("done")" << "TypeError" << "" << "";
+    QTest::newRow("empty object") << "{}"
+                                  << ""
+                                  << "<none>"
+                                  << "pending";
+    QTest::newRow("resolved null") << R"({"resolved":null,"status":"queued"})"
+                                   << ""
+                                   << "<none>"
+                                   << "queued";
+    QTest::newRow("resolved without name") << R"({"resolved":{},"status":"exists"})"
+                                           << ""
+                                           << "<none>"
+                                           << "exists";
+    QTest::newRow("resolved with name") << R"({"resolved":{"name":"Quiet Circuit"},"status":null})"
+                                        << ""
+                                        << "Quiet Circuit"
+                                        << "pending";
+    QTest::newRow("resolved text fails") << R"({"resolved":"x"})"
+                                         << "TypeError"
+                                         << ""
+                                         << "";
+    QTest::newRow("status number fails") << R"({"status":1})"
+                                         << "TypeError"
+                                         << ""
+                                         << "";
+    QTest::newRow("name number fails") << R"({"resolved":{"name":1}})"
+                                       << "TypeError"
+                                       << ""
+                                       << "";
+    QTest::newRow("body text fails") << R"("done")"
+                                     << "TypeError"
+                                     << ""
+                                     << "";
 }
 
 void ModelsTest::requestReply()
@@ -570,7 +695,8 @@ void ModelsTest::requestReply()
     QFETCH(QString, body);
     QFETCH(QString, failure);
     ChannelRequestResult result;
-    QCOMPARE(failureOf([&] { result = LiveAlertRepository::readChannelRequest(val(body.toUtf8().constData())); }), failure);
+    QCOMPARE(failureOf([&] { result = LiveAlertRepository::readChannelRequest(val(body.toUtf8().constData())); }),
+             failure);
     if (!failure.isEmpty())
         return;
     QFETCH(QString, name);
@@ -583,11 +709,16 @@ void ModelsTest::deviceReply_data()
 {
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("result");  // "" when it fails with TypeError
-    QTest::newRow("tokenId") << R"({"tokenId":"t-1","extra":1})" << "t-1";
-    QTest::newRow("missing") << "{}" << "";
-    QTest::newRow("null") << R"({"tokenId":null})" << "";
-    QTest::newRow("number") << R"({"tokenId":12})" << "";
-    QTest::newRow("body array") << R"(["t-1"])" << "";
+    QTest::newRow("tokenId") << R"({"tokenId":"t-1","extra":1})"
+                             << "t-1";
+    QTest::newRow("missing") << "{}"
+                             << "";
+    QTest::newRow("null") << R"({"tokenId":null})"
+                          << "";
+    QTest::newRow("number") << R"({"tokenId":12})"
+                            << "";
+    QTest::newRow("body array") << R"(["t-1"])"
+                                << "";
 }
 
 void ModelsTest::deviceReply()
@@ -595,14 +726,16 @@ void ModelsTest::deviceReply()
     QFETCH(QString, body);
     QFETCH(QString, result);
     QString got;
-    const QString failure = failureOf([&] { got = LiveAlertRepository::readDeviceRegistration(val(body.toUtf8().constData())); });
+    const QString failure =
+        failureOf([&] { got = LiveAlertRepository::readDeviceRegistration(val(body.toUtf8().constData())); });
     QCOMPARE(failure, result.isEmpty() ? u"TypeError"_s : QString());
     QCOMPARE(got, result);
 }
 
 void ModelsTest::patternReply()
 {
-    const ChannelPattern p = LiveAlertRepository::readPattern(val(R"({"liveHistogram":[1.9,2],"liveObservations":4.7})"));
+    const ChannelPattern p =
+        LiveAlertRepository::readPattern(val(R"({"liveHistogram":[1.9,2],"liveObservations":4.7})"));
     QCOMPARE(p.liveHistogram, (QList<std::int64_t>{1, 2}));
     QCOMPARE(p.liveObservations, 4);
     QCOMPARE(failureOf([] { LiveAlertRepository::readPattern(val("[]")); }), u"TypeError"_s);
@@ -613,16 +746,25 @@ void ModelsTest::pathSegments_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("segment");  // "" when refused
-    QTest::newRow("ordinary channel id") << "UCdevHarborLights00000001" << "UCdevHarborLights00000001";
-    QTest::newRow("dash underscore dot tilde") << "a-b_c.d~e" << "a-b_c.d~e";
-    QTest::newRow("slash") << "a/b" << "a%2Fb";
-    QTest::newRow("query and fragment") << "a?b#c" << "a%3Fb%23c";
-    QTest::newRow("traversal inside") << "../x" << "..%2Fx";
-    QTest::newRow("percent") << "100%" << "100%25";
+    QTest::newRow("ordinary channel id") << "UCdevHarborLights00000001"
+                                         << "UCdevHarborLights00000001";
+    QTest::newRow("dash underscore dot tilde") << "a-b_c.d~e"
+                                               << "a-b_c.d~e";
+    QTest::newRow("slash") << "a/b"
+                           << "a%2Fb";
+    QTest::newRow("query and fragment") << "a?b#c"
+                                        << "a%3Fb%23c";
+    QTest::newRow("traversal inside") << "../x"
+                                      << "..%2Fx";
+    QTest::newRow("percent") << "100%"
+                             << "100%25";
     QTest::newRow("space and unicode") << u"a \u00e9"_s << "a%20%C3%A9";
-    QTest::newRow("dot") << "." << "";
-    QTest::newRow("dot dot") << ".." << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("dot") << "."
+                         << "";
+    QTest::newRow("dot dot") << ".."
+                             << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void ModelsTest::pathSegments()
@@ -635,7 +777,6 @@ void ModelsTest::pathSegments()
     }
     QCOMPARE(LiveAlertRepository::pathSegment(id), segment);
 }
-
 
 QTEST_GUILESS_MAIN(ModelsTest)
 #include "models_test.moc"

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 namespace {
 const QString kLiveChannel = u"UCdevHarborLights00000001"_s;
 const QString kQuietCircuit = u"UCdevQuietCircuit00000002"_s;
-} // namespace
+}  // namespace
 
 class RepositoryTest : public QObject {
     Q_OBJECT
@@ -56,10 +56,7 @@ void RepositoryTest::init()
     QVERIFY(m_stack->start());
 }
 
-void RepositoryTest::cleanup()
-{
-    m_stack.reset();
-}
+void RepositoryTest::cleanup() { m_stack.reset(); }
 
 void RepositoryTest::channelsAndSwitches()
 {
@@ -133,7 +130,8 @@ void RepositoryTest::alertsAndCursor()
     QCOMPARE(m_stack->control->lastCall().value(u"query"_s).toObject().value(u"since"_s).toString(), u"0"_s);
 
     m_stack->control->alert(QJsonObject{{u"uid"_s, u"alice"_s}, {u"channelId"_s, kLiveChannel}});
-    m_stack->control->alert(QJsonObject{{u"uid"_s, u"alice"_s}, {u"channelId"_s, kQuietCircuit}, {u"kind"_s, u"upcoming"_s}, {u"test"_s, true}});
+    m_stack->control->alert(QJsonObject{
+        {u"uid"_s, u"alice"_s}, {u"channelId"_s, kQuietCircuit}, {u"kind"_s, u"upcoming"_s}, {u"test"_s, true}});
     m_stack->control->alert(QJsonObject{{u"uid"_s, u"bob"_s}, {u"channelId"_s, kQuietCircuit}});
     page = awaitTask(m_stack->repository->alerts(0));
     QCOMPARE(page.events.size(), 2);
@@ -161,8 +159,12 @@ void RepositoryTest::alertsAndCursor()
 void RepositoryTest::recentAlertsNewestFirst()
 {
     QVERIFY(awaitTask(m_stack->repository->recentAlerts()).isEmpty());
-    m_stack->control->alert(QJsonObject{{u"uid"_s, u"alice"_s}, {u"channelId"_s, kLiveChannel}, {u"title"_s, u"first"_s}});
-    m_stack->control->alert(QJsonObject{{u"uid"_s, u"alice"_s}, {u"channelId"_s, kLiveChannel}, {u"title"_s, u"second"_s}, {u"videoId"_s, QJsonValue()}});
+    m_stack->control->alert(
+        QJsonObject{{u"uid"_s, u"alice"_s}, {u"channelId"_s, kLiveChannel}, {u"title"_s, u"first"_s}});
+    m_stack->control->alert(QJsonObject{{u"uid"_s, u"alice"_s},
+                                        {u"channelId"_s, kLiveChannel},
+                                        {u"title"_s, u"second"_s},
+                                        {u"videoId"_s, QJsonValue()}});
     const QList<AlertEvent> recent = awaitTask(m_stack->repository->recentAlerts());
     QCOMPARE(recent.size(), 2);
     QCOMPARE(recent[0].title, u"second"_s);
@@ -211,10 +213,18 @@ void RepositoryTest::requestChannel_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("name");  // "<none>" for none
     QTest::addColumn<QString>("status");
-    QTest::newRow("handle") << "@quietcircuit" << "Quiet Circuit" << "exists";
-    QTest::newRow("handle without @") << "quietcircuit" << "Quiet Circuit" << "exists";
-    QTest::newRow("address with handle") << "https://www.youtube.com/@lanternscience" << "Lantern Science" << "exists";
-    QTest::newRow("unknown") << "Somebody New" << "<none>" << "pending";
+    QTest::newRow("handle") << "@quietcircuit"
+                            << "Quiet Circuit"
+                            << "exists";
+    QTest::newRow("handle without @") << "quietcircuit"
+                                      << "Quiet Circuit"
+                                      << "exists";
+    QTest::newRow("address with handle") << "https://www.youtube.com/@lanternscience"
+                                         << "Lantern Science"
+                                         << "exists";
+    QTest::newRow("unknown") << "Somebody New"
+                             << "<none>"
+                             << "pending";
 }
 
 void RepositoryTest::requestChannel()
@@ -253,13 +263,24 @@ void RepositoryTest::badReplies_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QJsonValue>("reply");
     QTest::addColumn<QString>("call");
-    QTest::newRow("cursor as text") << "/alerts" << QJsonValue(QJsonObject{{u"events"_s, QJsonArray{QJsonObject{{u"channelId"_s, u"c"_s}}}}, {u"cursor"_s, u"2500"_s}}) << "alerts";
+    QTest::newRow("cursor as text") << "/alerts"
+                                    << QJsonValue(
+                                           QJsonObject{{u"events"_s, QJsonArray{QJsonObject{{u"channelId"_s, u"c"_s}}}},
+                                                       {u"cursor"_s, u"2500"_s}})
+                                    << "alerts";
     QTest::newRow("events not a list") << "/alerts" << QJsonValue(QJsonObject{{u"events"_s, 3}}) << "alerts";
     QTest::newRow("alerts reply array") << "/alerts" << QJsonValue(QJsonArray()) << "alerts";
-    QTest::newRow("recent event without channel") << "/alerts/recent" << QJsonValue(QJsonObject{{u"events"_s, QJsonArray{QJsonObject()}}}) << "recent";
-    QTest::newRow("channel id as number") << "/channels" << QJsonValue(QJsonObject{{u"channels"_s, QJsonArray{QJsonObject{{u"channelId"_s, 5}}}}}) << "channels";
-    QTest::newRow("null watched id") << "/channels" << QJsonValue(QJsonObject{{u"watchedVideoIds"_s, QJsonArray{u"a"_s, QJsonValue()}}}) << "channels";
-    QTest::newRow("pattern count as text") << "/channels/UCdevHarborLights00000001/pattern" << QJsonValue(QJsonObject{{u"liveObservations"_s, u"4"_s}}) << "pattern";
+    QTest::newRow("recent event without channel")
+        << "/alerts/recent" << QJsonValue(QJsonObject{{u"events"_s, QJsonArray{QJsonObject()}}}) << "recent";
+    QTest::newRow("channel id as number")
+        << "/channels" << QJsonValue(QJsonObject{{u"channels"_s, QJsonArray{QJsonObject{{u"channelId"_s, 5}}}}})
+        << "channels";
+    QTest::newRow("null watched id") << "/channels"
+                                     << QJsonValue(
+                                            QJsonObject{{u"watchedVideoIds"_s, QJsonArray{u"a"_s, QJsonValue()}}})
+                                     << "channels";
+    QTest::newRow("pattern count as text") << "/channels/UCdevHarborLights00000001/pattern"
+                                           << QJsonValue(QJsonObject{{u"liveObservations"_s, u"4"_s}}) << "pattern";
     QTest::newRow("resolved as text") << "/requests" << QJsonValue(QJsonObject{{u"resolved"_s, u"x"_s}}) << "request";
     QTest::newRow("device without tokenId") << "/devices" << QJsonValue(QJsonObject{{u"ok"_s, true}}) << "device";
 }
@@ -301,7 +322,8 @@ void RepositoryTest::errorReplyOfIgnoredCall()
 
     m_stack->control->fail(QJsonObject{{u"path"_s, path}, {u"status"_s, 200}, {u"raw"_s, u""_s}});
     awaitTask(m_stack->repository->enableChannel(kQuietCircuit));
-    m_stack->control->fail(QJsonObject{{u"path"_s, u"/watched"_s}, {u"raw"_s, u"not json"_s}, {u"contentType"_s, u"text/plain"_s}});
+    m_stack->control->fail(
+        QJsonObject{{u"path"_s, u"/watched"_s}, {u"raw"_s, u"not json"_s}, {u"contentType"_s, u"text/plain"_s}});
     awaitTask(m_stack->repository->markWatched(u"v"_s));
     // A body declared as JSON that is not well-formed fails even a call whose reply is ignored.
     m_stack->control->fail(QJsonObject{{u"path"_s, u"/watched"_s}, {u"raw"_s, u"{"_s}});

@@ -18,8 +18,14 @@ struct FollowsScreenStateTestAccess {
 };
 
 struct ChannelRequestSheetStateTestAccess {
-    static auto errorTextOf(auto &&...args) { return ChannelRequestSheetState::errorTextOf(std::forward<decltype(args)>(args)...); }
-    static auto requestedText(auto &&...args) { return ChannelRequestSheetState::requestedText(std::forward<decltype(args)>(args)...); }
+    static auto errorTextOf(auto &&...args)
+    {
+        return ChannelRequestSheetState::errorTextOf(std::forward<decltype(args)>(args)...);
+    }
+    static auto requestedText(auto &&...args)
+    {
+        return ChannelRequestSheetState::requestedText(std::forward<decltype(args)>(args)...);
+    }
 };
 
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -70,7 +76,7 @@ QStringList idsOf(const QList<DefaultChannel> &list)
         ids << c.channelId;
     return ids;
 }
-} // namespace
+}  // namespace
 
 class CardsTest : public QObject {
     Q_OBJECT
@@ -88,11 +94,13 @@ private slots:
         QTest::addColumn<int>("days");
         QTest::addColumn<std::optional<QString>>("publishedAt");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("23h59m ago, 1 day") << kNow << 1 << std::optional(iso(kNow.addMSecs(-(23 * kHour + 59 * kMinute)))) << true;
+        QTest::newRow("23h59m ago, 1 day")
+            << kNow << 1 << std::optional(iso(kNow.addMSecs(-(23 * kHour + 59 * kMinute)))) << true;
         QTest::newRow("exactly 24h ago, 1 day") << kNow << 1 << std::optional(iso(kNow.addMSecs(-24 * kHour))) << false;
         QTest::newRow("24h less 1ms, 1 day") << kNow << 1 << std::optional(iso(kNow.addMSecs(-24 * kHour + 1))) << true;
         QTest::newRow("71h ago, 3 days") << kNow << 3 << std::optional(iso(kNow.addMSecs(-71 * kHour))) << true;
-        QTest::newRow("exactly 72h ago, 3 days") << kNow << 3 << std::optional(iso(kNow.addMSecs(-72 * kHour))) << false;
+        QTest::newRow("exactly 72h ago, 3 days")
+            << kNow << 3 << std::optional(iso(kNow.addMSecs(-72 * kHour))) << false;
         QTest::newRow("6 days ago, 7 days") << kNow << 7 << std::optional(iso(kNow.addDays(-6))) << true;
         QTest::newRow("in the future") << kNow << 1 << std::optional(iso(kNow.addSecs(600))) << true;
         QTest::newRow("no time") << kNow << 7 << std::optional<QString>() << false;
@@ -103,7 +111,8 @@ private slots:
             << afterChange << 1 << std::optional(iso(berlin(2030, 3, 30, 12, 0))) << true;
         QTest::newRow("DST: 24h ago is an hour earlier on the clock")
             << afterChange << 1 << std::optional(iso(berlin(2030, 3, 30, 11, 0))) << false;
-        QTest::newRow("local time without a zone") << kNow << 1 << std::optional<QString>("2030-01-15T01:00:00") << true;
+        QTest::newRow("local time without a zone")
+            << kNow << 1 << std::optional<QString>("2030-01-15T01:00:00") << true;
     }
     void videosWithin()
     {
@@ -112,7 +121,8 @@ private slots:
         QFETCH(std::optional<QString>, publishedAt);
         QFETCH(bool, kept);
         DefaultChannel c = channel("UC1");
-        c.recentVideos = {upload("before", iso(now.addSecs(-60))), upload("probe", publishedAt), upload("after", iso(now.addSecs(-120)))};
+        c.recentVideos = {upload("before", iso(now.addSecs(-60))), upload("probe", publishedAt),
+                          upload("after", iso(now.addSecs(-120)))};
         const QList<RecentVideo> result = ::videosWithin(c, days, at(now));
         QStringList ids;
         for (const RecentVideo &v : result)
@@ -131,7 +141,8 @@ private slots:
         QTest::newRow("2h30m") << 150 * kMinute << "in 2h 30m";
         QTest::newRow("23h59m") << 23 * kHour + 59 * kMinute << "in 23h 59m";
         QTest::newRow("exactly 24h") << 24 * kHour << "on 16/1 at 13:00";
-        QTest::newRow("a month ahead, no leading zeros") << 20LL * 24 * kHour + 20 * kHour + 30 * kMinute << "on 5/2 at 09:30";
+        QTest::newRow("a month ahead, no leading zeros")
+            << 20LL * 24 * kHour + 20 * kHour + 30 * kMinute << "on 5/2 at 09:30";
         QTest::newRow("now exactly") << 0LL << "in 0m";
         QTest::newRow("1 ms past") << -1LL << "now";
         QTest::newRow("1 minute past") << -kMinute << "now";
@@ -198,15 +209,17 @@ private slots:
         QTest::addColumn<std::optional<QString>>("liveTitle");
         QTest::addColumn<QString>("subtitle");
         QTest::newRow("45 min ahead with a title")
-            << std::optional(iso(kNow.addSecs(45 * 60))) << std::optional<QString>("Tiny clock") << "Starts in 45m (at 13:45)\nTiny clock";
-        QTest::newRow("23h59m ahead: clock part")
-            << std::optional(iso(kNow.addSecs(23 * 3600 + 59 * 60))) << std::optional<QString>() << "Starts in 23h 59m (at 12:59)";
+            << std::optional(iso(kNow.addSecs(45 * 60))) << std::optional<QString>("Tiny clock")
+            << "Starts in 45m (at 13:45)\nTiny clock";
+        QTest::newRow("23h59m ahead: clock part") << std::optional(iso(kNow.addSecs(23 * 3600 + 59 * 60)))
+                                                  << std::optional<QString>() << "Starts in 23h 59m (at 12:59)";
         QTest::newRow("24h ahead: date form, no clock part")
             << std::optional(iso(kNow.addSecs(24 * 3600))) << std::optional<QString>() << "Starts on 16/1 at 13:00";
         QTest::newRow("one minute past: now with the clock")
             << std::optional(iso(kNow.addSecs(-60))) << std::optional<QString>("Late") << "Starts now (at 12:59)\nLate";
         QTest::newRow("no start, no title") << std::optional<QString>() << std::optional<QString>() << "Scheduled";
-        QTest::newRow("no start, a title") << std::optional<QString>() << std::optional<QString>("Soon") << "Scheduled\nSoon";
+        QTest::newRow("no start, a title")
+            << std::optional<QString>() << std::optional<QString>("Soon") << "Scheduled\nSoon";
         QTest::newRow("unreadable start") << std::optional<QString>("soon") << std::optional<QString>() << "Scheduled";
         QTest::newRow("title with blanks around")
             << std::optional<QString>() << std::optional<QString>("  Padded  ") << "Scheduled\n  Padded";
@@ -286,7 +299,8 @@ private slots:
     {
         QTest::addColumn<std::optional<QString>>("url");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("https") << std::optional<QString>("https://img.example.invalid/a.png") << "https://img.example.invalid/a.png";
+        QTest::newRow("https") << std::optional<QString>("https://img.example.invalid/a.png")
+                               << "https://img.example.invalid/a.png";
         QTest::newRow("none") << std::optional<QString>() << "";
         QTest::newRow("empty") << std::optional<QString>("") << "";
         QTest::newRow("http") << std::optional<QString>("http://img.example.invalid/a.png") << "";
@@ -317,17 +331,28 @@ private slots:
         QTest::addColumn<QString>("trailing");
         QTest::addColumn<QString>("trailingText");
         QTest::addColumn<QString>("link");
-        const auto live = int(UploadLiveState::live), ended = int(UploadLiveState::ended), none = int(UploadLiveState::none);
-        QTest::newRow("live, not watched") << live << false << std::optional<QString>("On air") << "sensors" << "live" << true
-                                           << "live" << "LIVE now" << "https://watch.example.invalid/watch?video=v1";
-        QTest::newRow("live, watched") << live << true << std::optional<QString>("On air") << "sensors" << "muted" << false
-                                       << "watched" << "Watched" << "https://watch.example.invalid/watch?video=v1";
-        QTest::newRow("ended, not watched") << ended << false << std::optional<QString>("Was on") << "sensors" << "ended" << false
-                                            << "age" << "2h ago" << "https://yt.example.invalid/watch?v=v1";
-        QTest::newRow("ordinary, not watched") << none << false << std::optional<QString>() << "play_arrow" << "primary" << false
-                                               << "age" << "2h ago" << "https://yt.example.invalid/watch?v=v1";
-        QTest::newRow("ordinary, watched") << none << true << std::optional<QString>("") << "play_arrow" << "muted" << false
-                                           << "watched" << "Watched" << "https://yt.example.invalid/watch?v=v1";
+        const auto live = int(UploadLiveState::live), ended = int(UploadLiveState::ended),
+                   none = int(UploadLiveState::none);
+        QTest::newRow("live, not watched") << live << false << std::optional<QString>("On air") << "sensors"
+                                           << "live" << true << "live"
+                                           << "LIVE now"
+                                           << "https://watch.example.invalid/watch?video=v1";
+        QTest::newRow("live, watched") << live << true << std::optional<QString>("On air") << "sensors"
+                                       << "muted" << false << "watched"
+                                       << "Watched"
+                                       << "https://watch.example.invalid/watch?video=v1";
+        QTest::newRow("ended, not watched") << ended << false << std::optional<QString>("Was on") << "sensors"
+                                            << "ended" << false << "age"
+                                            << "2h ago"
+                                            << "https://yt.example.invalid/watch?v=v1";
+        QTest::newRow("ordinary, not watched") << none << false << std::optional<QString>() << "play_arrow"
+                                               << "primary" << false << "age"
+                                               << "2h ago"
+                                               << "https://yt.example.invalid/watch?v=v1";
+        QTest::newRow("ordinary, watched") << none << true << std::optional<QString>("") << "play_arrow"
+                                           << "muted" << false << "watched"
+                                           << "Watched"
+                                           << "https://yt.example.invalid/watch?v=v1";
     }
     void uploadRows()
     {
@@ -336,7 +361,8 @@ private slots:
         QFETCH(std::optional<QString>, title);
         DefaultChannel c = channel("UC1");
         c.recentVideos = {upload("v1", iso(kNow.addSecs(-2 * 3600 - 5)), UploadLiveState(state), title)};
-        const QList<UploadRow> rows = RecentVideos::rows(c, 1, watched ? QSet<QString>{"v1"} : QSet<QString>{"other"}, at());
+        const QList<UploadRow> rows =
+            RecentVideos::rows(c, 1, watched ? QSet<QString>{"v1"} : QSet<QString>{"other"}, at());
         QCOMPARE(rows.size(), 1);
         const UploadRow row = rows.first();
         QCOMPARE(row.title, title && !title->isEmpty() ? *title : QString("New video"));
@@ -370,7 +396,8 @@ private slots:
         UiThemeData scheme = UiThemeData::fallback();
         scheme.primary = QColor("#123456");
         QCOMPARE(RecentVideos::colourFor(upload("a", {}, UploadLiveState::live), scheme), QColor::fromRgba(0xFFFFC107));
-        QCOMPARE(RecentVideos::colourFor(upload("a", {}, UploadLiveState::ended), scheme), QColor::fromRgba(0xFFFFE9A6));
+        QCOMPARE(RecentVideos::colourFor(upload("a", {}, UploadLiveState::ended), scheme),
+                 QColor::fromRgba(0xFFFFE9A6));
         QCOMPARE(RecentVideos::colourFor(upload("a", {}, UploadLiveState::none), scheme), QColor("#123456"));
 
         // On a dark page the state colours stay as they are; on a light one they are darkened
@@ -399,24 +426,27 @@ private slots:
             return c;
         };
         QTest::newRow("earliest first, no start last")
-            << QList<DefaultChannel>{upcomingAt("ten", iso(berlin(2030, 1, 15, 10, 0))), upcomingAt("none", std::nullopt),
+            << QList<DefaultChannel>{upcomingAt("ten", iso(berlin(2030, 1, 15, 10, 0))),
+                                     upcomingAt("none", std::nullopt),
                                      upcomingAt("nine", iso(berlin(2030, 1, 15, 9, 0)))}
             << QStringList() << QStringList{"nine", "ten", "none"} << QStringList();
         QTest::newRow("unreadable start sorts last, equal starts keep list order")
-            << QList<DefaultChannel>{upcomingAt("bad", QString("soon")), upcomingAt("a", iso(kNow)), upcomingAt("missing", std::nullopt),
-                                     upcomingAt("b", iso(kNow))}
+            << QList<DefaultChannel>{upcomingAt("bad", QString("soon")), upcomingAt("a", iso(kNow)),
+                                     upcomingAt("missing", std::nullopt), upcomingAt("b", iso(kNow))}
             << QStringList() << QStringList{"a", "b", "bad", "missing"} << QStringList();
         QTest::newRow("a start in the year 9000 still comes before none")
-            << QList<DefaultChannel>{upcomingAt("none", std::nullopt), upcomingAt("far", QString("9000-01-01T00:00:00Z"))}
+            << QList<DefaultChannel>{upcomingAt("none", std::nullopt),
+                                     upcomingAt("far", QString("9000-01-01T00:00:00Z"))}
             << QStringList() << QStringList{"far", "none"} << QStringList();
         QTest::newRow("list order for live and idle, disabled left out")
-            << QList<DefaultChannel>{channel("l2", LiveStatus::live), channel("i1"), channel("off", LiveStatus::live, false),
-                                     channel("l1", LiveStatus::live), channel("i2")}
+            << QList<DefaultChannel>{channel("l2", LiveStatus::live), channel("i1"),
+                                     channel("off", LiveStatus::live, false), channel("l1", LiveStatus::live),
+                                     channel("i2")}
             << QStringList{"l2", "l1"} << QStringList() << QStringList{"i1", "i2"};
         DefaultChannel newVideoOnly = channel("nv", LiveStatus::live, false);
         newVideoOnly.newVideoEnabled = true;
-        QTest::newRow("new-video alerts alone do not count") << QList<DefaultChannel>{newVideoOnly} << QStringList() << QStringList()
-                                                             << QStringList();
+        QTest::newRow("new-video alerts alone do not count")
+            << QList<DefaultChannel>{newVideoOnly} << QStringList() << QStringList() << QStringList();
     }
     void sections()
     {
@@ -435,12 +465,17 @@ private slots:
         QTest::addColumn<std::optional<QString>>("handle");
         QTest::addColumn<QString>("subtitle");
         QTest::addColumn<bool>("dot");
-        QTest::newRow("live, with handle") << int(LiveStatus::live) << std::optional<QString>("@x") << "LIVE now" << true;
+        QTest::newRow("live, with handle")
+            << int(LiveStatus::live) << std::optional<QString>("@x") << "LIVE now" << true;
         QTest::newRow("live, no handle") << int(LiveStatus::live) << std::optional<QString>() << "LIVE now" << true;
-        QTest::newRow("upcoming") << int(LiveStatus::upcoming) << std::optional<QString>("@x") << "Upcoming stream" << false;
-        QTest::newRow("idle with handle") << int(LiveStatus::none) << std::optional<QString>("@quiet") << "@quiet" << false;
-        QTest::newRow("idle without handle") << int(LiveStatus::none) << std::optional<QString>() << "Not live" << false;
-        QTest::newRow("idle with empty handle") << int(LiveStatus::none) << std::optional<QString>("") << "Not live" << false;
+        QTest::newRow("upcoming") << int(LiveStatus::upcoming) << std::optional<QString>("@x") << "Upcoming stream"
+                                  << false;
+        QTest::newRow("idle with handle")
+            << int(LiveStatus::none) << std::optional<QString>("@quiet") << "@quiet" << false;
+        QTest::newRow("idle without handle")
+            << int(LiveStatus::none) << std::optional<QString>() << "Not live" << false;
+        QTest::newRow("idle with empty handle")
+            << int(LiveStatus::none) << std::optional<QString>("") << "Not live" << false;
     }
     void tileSubtitles()
     {
@@ -480,12 +515,18 @@ private slots:
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("leading") << "Exception: Channel not found" << "Channel not found";
-        QTest::newRow("inside") << "ApiException(400): Exception: bad handle" << "ApiException(400): bad handle";
-        QTest::newRow("only the first") << "Exception: Exception: twice" << "Exception: twice";
-        QTest::newRow("none") << "ApiException(500): Database down" << "ApiException(500): Database down";
-        QTest::newRow("other error kinds stay") << "HttpError: connection refused" << "HttpError: connection refused";
-        QTest::newRow("case matters") << "exception: lower" << "exception: lower";
+        QTest::newRow("leading") << "Exception: Channel not found"
+                                 << "Channel not found";
+        QTest::newRow("inside") << "ApiException(400): Exception: bad handle"
+                                << "ApiException(400): bad handle";
+        QTest::newRow("only the first") << "Exception: Exception: twice"
+                                        << "Exception: twice";
+        QTest::newRow("none") << "ApiException(500): Database down"
+                              << "ApiException(500): Database down";
+        QTest::newRow("other error kinds stay") << "HttpError: connection refused"
+                                                << "HttpError: connection refused";
+        QTest::newRow("case matters") << "exception: lower"
+                                      << "exception: lower";
     }
     void requestTexts()
     {
@@ -496,8 +537,10 @@ private slots:
     void requestedSnackText()
     {
         const QString tail = QStringLiteral(" \u2014 we'll review it and add it to the list if approved.");
-        QCOMPARE(ChannelRequestSheetStateTestAccess::requestedText(QString("Quiet Circuit"), "@quietcircuit"), "Requested Quiet Circuit" + tail);
-        QCOMPARE(ChannelRequestSheetStateTestAccess::requestedText(std::nullopt, "@someone"), "Requested @someone" + tail);
+        QCOMPARE(ChannelRequestSheetStateTestAccess::requestedText(QString("Quiet Circuit"), "@quietcircuit"),
+                 "Requested Quiet Circuit" + tail);
+        QCOMPARE(ChannelRequestSheetStateTestAccess::requestedText(std::nullopt, "@someone"),
+                 "Requested @someone" + tail);
         QCOMPARE(ChannelRequestSheetStateTestAccess::requestedText(QString(), "@someone"), "Requested @someone" + tail);
     }
 };

@@ -22,8 +22,14 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 struct LiveDashboardScreenStateTestAccess {
-    static auto refreshTimer(LiveDashboardScreenState &object, auto &&...args) { return object.refreshTimer(std::forward<decltype(args)>(args)...); }
-    static auto runOpenVideo(LiveDashboardScreenState &object, auto &&...args) { return object.runOpenVideo(std::forward<decltype(args)>(args)...); }
+    static auto refreshTimer(LiveDashboardScreenState &object, auto &&...args)
+    {
+        return object.refreshTimer(std::forward<decltype(args)>(args)...);
+    }
+    static auto runOpenVideo(LiveDashboardScreenState &object, auto &&...args)
+    {
+        return object.runOpenVideo(std::forward<decltype(args)>(args)...);
+    }
 };
 
 Q_IMPORT_QML_PLUGIN(Vantorel_LivePlugin)
@@ -60,7 +66,7 @@ DashboardRow rowWithKey(const DashboardListModel *model, const QString &key)
             return row;
     return {};
 }
-} // namespace
+}  // namespace
 
 class DashboardTest : public QObject {
     Q_OBJECT
@@ -90,10 +96,7 @@ private slots:
         f->clock.setZone(kZone);
         setNow(f->road.now().toTimeZone(kZone));
     }
-    void cleanup()
-    {
-        f.reset();
-    }
+    void cleanup() { f.reset(); }
 
     void bodyFollowsLoadingErrorAndChannels_data()
     {
@@ -108,12 +111,17 @@ private slots:
         newVideoOnly.newVideoEnabled = true;
         using S = LiveDashboardScreenState;
         QTest::newRow("loading, empty: progress") << true << std::optional<QString>() << none << int(S::Loading) << "";
-        QTest::newRow("loading, channels: sections") << true << std::optional<QString>() << some << int(S::Content) << "";
-        QTest::newRow("loading with an error, empty: progress") << true << std::optional<QString>("x") << none << int(S::Loading) << "";
-        QTest::newRow("error, empty: error state") << false << std::optional<QString>("ApiException(500): Database down") << none
-                                                   << int(S::Error) << "ApiException(500): Database down";
-        QTest::newRow("error, channels: sections, no error") << false << std::optional<QString>("x") << some << int(S::Content) << "";
-        QTest::newRow("idle, empty: none enabled") << false << std::optional<QString>() << none << int(S::NoneEnabled) << "";
+        QTest::newRow("loading, channels: sections")
+            << true << std::optional<QString>() << some << int(S::Content) << "";
+        QTest::newRow("loading with an error, empty: progress")
+            << true << std::optional<QString>("x") << none << int(S::Loading) << "";
+        QTest::newRow("error, empty: error state")
+            << false << std::optional<QString>("ApiException(500): Database down") << none << int(S::Error)
+            << "ApiException(500): Database down";
+        QTest::newRow("error, channels: sections, no error")
+            << false << std::optional<QString>("x") << some << int(S::Content) << "";
+        QTest::newRow("idle, empty: none enabled")
+            << false << std::optional<QString>() << none << int(S::NoneEnabled) << "";
         QTest::newRow("only new-video alerts: none enabled")
             << false << std::optional<QString>() << QList<DefaultChannel>{newVideoOnly} << int(S::NoneEnabled) << "";
         QTest::newRow("only disabled channels: none enabled")
@@ -145,15 +153,17 @@ private slots:
         later.scheduledStartTime = base.addSecs(7200).toString(Qt::ISODate);
         DefaultChannel unknown = channel("UCu", LiveStatus::upcoming);
         QTest::newRow("only idle: no live or scheduled header")
-            << QList<DefaultChannel>{channel("UCi1"), channel("UCi2")} << QStringList{"header:watching", "idle:UCi1", "idle:UCi2"};
+            << QList<DefaultChannel>{channel("UCi1"), channel("UCi2")}
+            << QStringList{"header:watching", "idle:UCi1", "idle:UCi2"};
         QTest::newRow("only live: watching header stands alone")
             << QList<DefaultChannel>{channel("UCx", LiveStatus::live)}
             << QStringList{"header:live", "live:UCx", "gap:live", "header:watching"};
         QTest::newRow("all three, scheduled sorted")
-            << QList<DefaultChannel>{unknown, channel("UCi"), later, channel("UCx", LiveStatus::live), soon,
-                                     channel("UCoff", LiveStatus::live, false)}
-            << QStringList{"header:live", "live:UCx", "gap:live", "header:scheduled", "upcoming:UCs", "upcoming:UCl",
-                           "upcoming:UCu", "gap:scheduled", "header:watching", "idle:UCi"};
+            << QList<DefaultChannel>{unknown, channel("UCi"),
+                                     later,   channel("UCx", LiveStatus::live),
+                                     soon,    channel("UCoff", LiveStatus::live, false)}
+            << QStringList{"header:live",  "live:UCx",     "gap:live",      "header:scheduled", "upcoming:UCs",
+                           "upcoming:UCl", "upcoming:UCu", "gap:scheduled", "header:watching",  "idle:UCi"};
     }
     void sectionsOfTheContent()
     {
@@ -168,11 +178,11 @@ private slots:
         const QHash<int, QByteArray> roles = items->roleNames();
         for (int i = 0; i < items->count(); ++i) {
             const DashboardRow &row = items->rows().at(i);
-            const DashboardRowKind::Kind kind = row.key.startsWith("header:") ? DashboardRowKind::Header
-                : row.key.startsWith("gap:")                                  ? DashboardRowKind::Gap
-                : row.key.startsWith("live:")                                 ? DashboardRowKind::LiveCard
-                : row.key.startsWith("upcoming:")                             ? DashboardRowKind::UpcomingCard
-                                                                              : DashboardRowKind::IdleTile;
+            const DashboardRowKind::Kind kind = row.key.startsWith("header:")     ? DashboardRowKind::Header
+                                                : row.key.startsWith("gap:")      ? DashboardRowKind::Gap
+                                                : row.key.startsWith("live:")     ? DashboardRowKind::LiveCard
+                                                : row.key.startsWith("upcoming:") ? DashboardRowKind::UpcomingCard
+                                                                                  : DashboardRowKind::IdleTile;
             QCOMPARE(row.kind, kind);
             QCOMPARE(items->data(items->index(i), roles.key("kind")).toInt(), int(kind));
             QCOMPARE(items->data(items->index(i), roles.key("key")).toString(), row.key);
@@ -188,8 +198,10 @@ private slots:
     void rangeAndWatchedChangesRebuildInPlace()
     {
         DefaultChannel c = channel("UCi");
-        RecentVideo recent{QStringLiteral("v1"), QStringLiteral("Fresh"), now.addSecs(-3600).toUTC().toString(Qt::ISODate), UploadLiveState::none};
-        RecentVideo older{QStringLiteral("v2"), QStringLiteral("Older"), now.addDays(-2).toUTC().toString(Qt::ISODate), UploadLiveState::none};
+        RecentVideo recent{QStringLiteral("v1"), QStringLiteral("Fresh"),
+                           now.addSecs(-3600).toUTC().toString(Qt::ISODate), UploadLiveState::none};
+        RecentVideo older{QStringLiteral("v2"), QStringLiteral("Older"), now.addDays(-2).toUTC().toString(Qt::ISODate),
+                          UploadLiveState::none};
         c.recentVideos = {recent, older};
         LiveDashboardScreenState state(*f->dependencies);
         QAbstractItemModelTester tester(state.items(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -217,9 +229,13 @@ private slots:
     {
         const auto reply = [](const QString &secondName) {
             QJsonArray channels;
-            for (const auto &[id, name, status] : {std::tuple{"UCa", QStringLiteral("A"), "live"}, std::tuple{"UCb", secondName, "none"},
-                                                   std::tuple{"UCc", QStringLiteral("C"), "none"}})
-                channels.append(QJsonObject{{"channelId", id}, {"name", name}, {"enabled", true}, {"liveStatus", status},
+            for (const auto &[id, name, status] :
+                 {std::tuple{"UCa", QStringLiteral("A"), "live"}, std::tuple{"UCb", secondName, "none"},
+                  std::tuple{"UCc", QStringLiteral("C"), "none"}})
+                channels.append(QJsonObject{{"channelId", id},
+                                            {"name", name},
+                                            {"enabled", true},
+                                            {"liveStatus", status},
                                             {"liveVideoId", "live1"}});
             return QJsonObject{{"channels", channels}, {"watchedVideoIds", QJsonArray{"v0"}}};
         };
@@ -256,9 +272,7 @@ private slots:
         soon.scheduledStartTime = now.addSecs(90 * 60).toUTC().toString(Qt::ISODate);
         LiveDashboardScreenState state(*f->dependencies);
         f->follows->channels.set({idle, soon});
-        const auto age = [&] {
-            return rowWithKey(state.items(), "idle:UCi").videos.value(0).trailingText;
-        };
+        const auto age = [&] { return rowWithKey(state.items(), "idle:UCi").videos.value(0).trailingText; };
         const auto start = [&] { return rowWithKey(state.items(), "upcoming:UCs").subtitle; };
         QCOMPARE(age(), QString("just now"));
         QVERIFY2(start().startsWith("Starts in 1h 30m"), qPrintable(start()));
@@ -320,12 +334,15 @@ private slots:
         QTest::addColumn<bool>("opened");
         QTest::addColumn<bool>("marked");
         const std::optional<QString> link("https://yt.example.invalid/watch?v=v1");
-        QTest::newRow("no link: nothing at all") << std::optional<QString>() << std::optional<QString>("v1") << false << false;
-        QTest::newRow("empty link: nothing at all") << std::optional<QString>("") << std::optional<QString>("v1") << false << false;
+        QTest::newRow("no link: nothing at all")
+            << std::optional<QString>() << std::optional<QString>("v1") << false << false;
+        QTest::newRow("empty link: nothing at all")
+            << std::optional<QString>("") << std::optional<QString>("v1") << false << false;
         QTest::newRow("link and id: marked and opened") << link << std::optional<QString>("v1") << true << true;
         QTest::newRow("link without id") << link << std::optional<QString>() << true << false;
         QTest::newRow("link with empty id") << link << std::optional<QString>("") << true << false;
-        QTest::newRow("link with the test video") << link << std::optional<QString>("TEST_SPOOF_VIDEO") << true << false;
+        QTest::newRow("link with the test video")
+            << link << std::optional<QString>("TEST_SPOOF_VIDEO") << true << false;
     }
     void openVideo()
     {
@@ -355,7 +372,8 @@ private slots:
         QTRY_COMPARE(f->calls("GET", "/channels"), 1);  // the first load, which replaces the watched set
         QTRY_VERIFY(!f->follows->loading.value());
         f->fault("POST", "/watched", {{"status", 500}});
-        awaitTask(LiveDashboardScreenStateTestAccess::runOpenVideo(state, QStringLiteral("https://yt.example.invalid/watch?v=v9"), QStringLiteral("v9")));
+        awaitTask(LiveDashboardScreenStateTestAccess::runOpenVideo(
+            state, QStringLiteral("https://yt.example.invalid/watch?v=v9"), QStringLiteral("v9")));
         QTRY_COMPARE(f->calls("POST", "/watched"), 1);
         QTest::qWait(20);
         QVERIFY(f->follows->watched.value().contains("v9"));
@@ -364,10 +382,7 @@ private slots:
 
     // A watch link that no program opens, or whose program fails, is logged; the video is still
     // marked watched and nothing else happens.
-    void unopenableLinkIsLogged_data()
-    {
-        TestDesktop::addFailureRows();
-    }
+    void unopenableLinkIsLogged_data() { TestDesktop::addFailureRows(); }
     void unopenableLinkIsLogged()
     {
         QFETCH(int, handlers);
@@ -376,7 +391,8 @@ private slots:
         QTRY_COMPARE(f->calls("GET", "/channels"), 1);  // the first load, which replaces the watched set
         QTRY_VERIFY(!f->follows->loading.value());
         StderrCapture log;
-        awaitTask(LiveDashboardScreenStateTestAccess::runOpenVideo(state, QStringLiteral("https://yt.example.invalid/watch?v=v7"), QStringLiteral("v7")));
+        awaitTask(LiveDashboardScreenStateTestAccess::runOpenVideo(
+            state, QStringLiteral("https://yt.example.invalid/watch?v=v7"), QStringLiteral("v7")));
         const QString text = log.text();
         log.restore();
         QVERIFY2(text.contains("could not open https://yt.example.invalid/watch"), qPrintable(text));
@@ -390,10 +406,12 @@ private slots:
         LiveDashboardScreenState state(*f->dependencies);
         QStringList names;
         for (const QVariant &a : state.actions())
-            names << a.toMap().value("name").toString() + "=" + a.toMap().value("tooltip").toString() + "/" + a.toMap().value("icon").toString();
-        QCOMPARE(names, (QStringList{"refresh=Refresh/refresh", "alerts=Recent alerts/history", "follows=Channels/subscriptions",
-                                     "settings=Settings/settings"}));
-        const QList<std::pair<QString, QString>> pushes{{"alerts", "/alerts"}, {"follows", "/follows"}, {"settings", "/settings"}};
+            names << a.toMap().value("name").toString() + "=" + a.toMap().value("tooltip").toString() + "/"
+                         + a.toMap().value("icon").toString();
+        QCOMPARE(names, (QStringList{"refresh=Refresh/refresh", "alerts=Recent alerts/history",
+                                     "follows=Channels/subscriptions", "settings=Settings/settings"}));
+        const QList<std::pair<QString, QString>> pushes{
+            {"alerts", "/alerts"}, {"follows", "/follows"}, {"settings", "/settings"}};
         for (const auto &[name, location] : pushes) {
             state.runAction(name);
             QCOMPARE(f->router.location(), location);
@@ -492,7 +510,8 @@ private slots:
         QTRY_VERIFY(findItem(screen, "idleTile_UCdevMossyPeakGames000003"));
 
         // Controls have names for assistive technology and take the keyboard focus.
-        for (const char *name : {"refreshAction", "alertsAction", "followsAction", "settingsAction", "chooseChannelsFab"}) {
+        for (const char *name :
+             {"refreshAction", "alertsAction", "followsAction", "settingsAction", "chooseChannelsFab"}) {
             auto *control = findItem(screen, name);
             QVERIFY2(control, name);
             QVERIFY2(control->activeFocusOnTab() || control->property("focusPolicy").toInt() & Qt::TabFocus, name);

@@ -19,7 +19,10 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 struct ChannelRequestSheetStateTestAccess {
-    static auto runSend(ChannelRequestSheetState &object, auto &&...args) { return object.runSend(std::forward<decltype(args)>(args)...); }
+    static auto runSend(ChannelRequestSheetState &object, auto &&...args)
+    {
+        return object.runSend(std::forward<decltype(args)>(args)...);
+    }
 };
 
 Q_IMPORT_QML_PLUGIN(Vantorel_FollowsPlugin)
@@ -49,7 +52,7 @@ DefaultChannel channel(const QString &id, bool enabled, bool newVideo)
     c.newVideoEnabled = newVideo;
     return c;
 }
-} // namespace
+}  // namespace
 
 class FollowsTest : public QObject {
     Q_OBJECT
@@ -57,7 +60,10 @@ class FollowsTest : public QObject {
     std::unique_ptr<ScreenFixture> f;
     int round = 0;
 
-    QString requestedChannel() { return f->lastCall("POST", "/requests").value("body").toObject().value("channel").toString(); }
+    QString requestedChannel()
+    {
+        return f->lastCall("POST", "/requests").value("body").toObject().value("channel").toString();
+    }
 
 private slots:
     void initTestCase() { useTestWatchPages(); }
@@ -67,10 +73,7 @@ private slots:
         f = std::make_unique<ScreenFixture>(QStringLiteral("follows%1").arg(++round));
         QVERIFY(f->isReady());
     }
-    void cleanup()
-    {
-        f.reset();
-    }
+    void cleanup() { f.reset(); }
 
     void bodyFollowsLoadingAndTheList_data()
     {
@@ -81,7 +84,8 @@ private slots:
         QTest::newRow("loading, empty") << true << false << false << int(FollowsScreenState::Loading);
         QTest::newRow("loading, channels") << true << true << false << int(FollowsScreenState::List);
         QTest::newRow("empty") << false << false << false << int(FollowsScreenState::Empty);
-        QTest::newRow("empty with an error: no error shown") << false << false << true << int(FollowsScreenState::Empty);
+        QTest::newRow("empty with an error: no error shown")
+            << false << false << true << int(FollowsScreenState::Empty);
         QTest::newRow("channels, switched off too") << false << true << false << int(FollowsScreenState::List);
     }
     void bodyFollowsLoadingAndTheList()
@@ -92,8 +96,9 @@ private slots:
         FollowsScreenState state(*f->dependencies);
         f->follows->loading.set(loading);
         f->follows->error.set(withError ? std::optional<QString>("Boom") : std::nullopt);
-        f->follows->channels.set(hasChannels ? QList<DefaultChannel>{channel("UCa", false, false), channel("UCb", true, false)}
-                                             : QList<DefaultChannel>{});
+        f->follows->channels.set(hasChannels
+                                     ? QList<DefaultChannel>{channel("UCa", false, false), channel("UCb", true, false)}
+                                     : QList<DefaultChannel>{});
         QTEST(int(state.body()), "body");
         QCOMPARE(state.channels()->count(), hasChannels ? 2 : 0);
     }
@@ -182,8 +187,12 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("sent");
         QTest::addColumn<QString>("snack");
-        QTest::newRow("resolved by the back end") << "  @quietcircuit \t" << "@quietcircuit" << "Requested Quiet Circuit" + kSnackTail;
-        QTest::newRow("not resolved: the text as sent") << "\n @somebody-new  " << "@somebody-new" << "Requested @somebody-new" + kSnackTail;
+        QTest::newRow("resolved by the back end") << "  @quietcircuit \t"
+                                                  << "@quietcircuit"
+                                                  << "Requested Quiet Circuit" + kSnackTail;
+        QTest::newRow("not resolved: the text as sent") << "\n @somebody-new  "
+                                                        << "@somebody-new"
+                                                        << "Requested @somebody-new" + kSnackTail;
     }
     void sendTakesTheTrimmedTextAndShowsTheSnackBar()
     {
@@ -226,7 +235,8 @@ private slots:
     {
         QTest::addColumn<QJsonObject>("fault");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("api error") << QJsonObject{{"status", 400}, {"message", "Unknown handle"}} << "ApiException(400): Unknown handle";
+        QTest::newRow("api error") << QJsonObject{{"status", 400}, {"message", "Unknown handle"}}
+                                   << "ApiException(400): Unknown handle";
         QTest::newRow("first Exception: removed inside the text")
             << QJsonObject{{"status", 422}, {"message", "Exception: bad input. Exception: again"}}
             << "ApiException(422): bad input. Exception: again";
@@ -345,7 +355,8 @@ private slots:
             reached << focus->parentItem()->objectName();
             // In view, below the app bar.
             const qreal top = focus->mapToItem(list, QPointF(0, 0)).y();
-            QVERIFY2(top >= 0 && top + focus->height() <= list->height(), qPrintable(focus->parentItem()->objectName()));
+            QVERIFY2(top >= 0 && top + focus->height() <= list->height(),
+                     qPrintable(focus->parentItem()->objectName()));
             QVERIFY(content->isAncestorOf(focus));
         }
         QCOMPARE(reached.size(), 8);
@@ -378,7 +389,9 @@ private slots:
 
         auto tile = [&](const QString &id) { return findItem(screen, "channelTile_" + id); };
         QTRY_VERIFY(tile(kLive) && tile(kUpcoming) && tile(kIdle));
-        auto textOf = [](QQuickItem *item, const char *name) { return findItem(item, name)->property("text").toString(); };
+        auto textOf = [](QQuickItem *item, const char *name) {
+            return findItem(item, name)->property("text").toString();
+        };
         QCOMPARE(textOf(tile(kLive), "tileSubtitle"), QString("LIVE now"));
         QCOMPARE(textOf(tile(kUpcoming), "tileSubtitle"), QString("Upcoming stream"));
         QCOMPARE(textOf(tile(kIdle), "tileSubtitle"), QString("@mossypeakgames"));
@@ -404,7 +417,8 @@ private slots:
         QTRY_COMPARE(f->calls("POST", "/channels/" + kIdle + "/new-video"), 1);
 
         auto *pattern = findItem(tile(kIdle), "patternButton");
-        QCOMPARE(QAccessible::queryAccessibleInterface(pattern)->text(QAccessible::Name), QString("When they\u2019re usually live"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(pattern)->text(QAccessible::Name),
+                 QString("When they\u2019re usually live"));
         QMetaObject::invokeMethod(pattern, "clicked");
         QCOMPARE(f->router.stack().last().properties.value("channelId").toString(), kIdle);
         f->router.pop();
@@ -438,9 +452,11 @@ private slots:
         auto *againState = again->property("sheetState").value<ChannelRequestSheetState *>();
         QCOMPARE(againState->errorText(), QString());
         QCOMPARE(again->property("field").value<QQuickItem *>()->property("text").toString(), QString());
-        QTRY_VERIFY(again->property("field").value<QQuickItem *>()->findChild<QQuickItem *>("textInput")->hasActiveFocus());
+        QTRY_VERIFY(
+            again->property("field").value<QQuickItem *>()->findChild<QQuickItem *>("textInput")->hasActiveFocus());
         typeText(&window, "@mossypeakgames");
-        QMetaObject::invokeMethod(findItem(again->property("contentItem").value<QQuickItem *>(), "sendButton"), "clicked");
+        QMetaObject::invokeMethod(findItem(again->property("contentItem").value<QQuickItem *>(), "sendButton"),
+                                  "clicked");
         QTRY_COMPARE(snacks.size(), 1);
         QCOMPARE(snacks.first().first().toString(), "Requested Mossy Peak Games" + kSnackTail);
         QTRY_VERIFY(!screen->property("requestSheet").value<QObject *>());

@@ -50,7 +50,7 @@ Item {
     SnackBarHost {}
 }
 )";
-} // namespace
+}  // namespace
 
 class ScreenshotsTest : public QObject {
     Q_OBJECT
@@ -178,13 +178,15 @@ private slots:
             QQuickItem *list = findItem(dashboard, "dashboardList");
             QVERIFY(list);
             QMetaObject::invokeMethod(list, "positionViewAtEnd");
-            list->setProperty("contentY", list->property("contentY").toReal() + list->property("bottomMargin").toReal());
+            list->setProperty("contentY",
+                              list->property("contentY").toReal() + list->property("bottomMargin").toReal());
             save(grab(), "dashboard_end_" + name);
 
             // With nothing to show: the error state, then no channel switched on.
             const QList<DefaultChannel> channels = f->follows->channels.value();
             f->follows->channels.set({});
-            f->follows->error.set(QStringLiteral("ApiException(503): The service is busy, please try again in a few minutes"));
+            f->follows->error.set(
+                QStringLiteral("ApiException(503): The service is busy, please try again in a few minutes"));
             QTRY_COMPARE(state->body(), LiveDashboardScreenState::Error);
             save(grab(), "dashboard_error_" + name);
             f->follows->error.set(std::nullopt);
@@ -248,7 +250,8 @@ private slots:
             else if (channel.channelId == plain)
                 channel.name = shown;
             else if (channel.channelId == hebrew)
-                channel.name = u"\u05E2\u05E8\u05D1 \u05E9\u05D7\u05DE\u05D8 \u2067(24/7)"_s;  // Hebrew, an unclosed isolate
+                channel.name =
+                    u"\u05E2\u05E8\u05D1 \u05E9\u05D7\u05DE\u05D8 \u2067(24/7)"_s;  // Hebrew, an unclosed isolate
             for (RecentVideo &video : channel.recentVideos)
                 video.title = u"\u202Dnew \u202Evideo "_s + video.videoId;
         }

@@ -90,7 +90,8 @@ protected:
     {
         QNetworkRequest local = request;
         if (request.url().host() == QLatin1String("images.devstack.invalid"))
-            local.setUrl(QUrl(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(picture(request.url().path()).toBase64())));
+            local.setUrl(QUrl(QStringLiteral("data:image/png;base64,")
+                              + QString::fromLatin1(picture(request.url().path()).toBase64())));
         else
             local.setUrl(QUrl(QStringLiteral("http://127.0.0.1:9/")));
         return QNetworkAccessManager::createRequest(op, local, data);
@@ -150,7 +151,10 @@ struct ScreenFixture {
     bool isReady() const { return bool(follows); }
 
     // The back end's calls of a method on paths starting with `path`.
-    qsizetype calls(const char *method, const QString &path) const { return road.calls(QLatin1String(method), path).size(); }
+    qsizetype calls(const char *method, const QString &path) const
+    {
+        return road.calls(QLatin1String(method), path).size();
+    }
     QJsonObject lastCall(const char *method, const QString &path) const
     {
         const QJsonArray list = road.calls(QLatin1String(method), path);

@@ -57,7 +57,7 @@ struct FakeSource {
 };
 
 // Items of type T in the visual tree under item.
-template<typename T>
+template <typename T>
 QList<T *> itemsOf(QQuickItem *item)
 {
     QList<T *> out;
@@ -68,7 +68,7 @@ QList<T *> itemsOf(QQuickItem *item)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class ChannelPatternScreenTest : public QObject {
     Q_OBJECT
@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(s.body(), QStringLiteral("report"));
         QVERIFY(s.report()->hasPattern());
         QCOMPARE(s.report()->content().chips[3].value, QStringLiteral("10"));
-        s.start(); // set-up runs once
+        s.start();  // set-up runs once
         QCOMPARE(source.requests, 1);
     }
 
@@ -126,7 +126,7 @@ private slots:
         source.failWith.reset();
         Gate gate;
         source.gate = &gate;
-        s.load(); // "Retry"
+        s.load();  // "Retry"
         QCOMPARE(s.body(), QStringLiteral("loading"));
         QVERIFY(!s.hasError());
         gate.open();
@@ -154,14 +154,14 @@ private slots:
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(s.report()->windowIndex(), 0);
         const int builds = s.report()->buildCount();
-        s.report()->pickWindow(0); // already selected: nothing
+        s.report()->pickWindow(0);  // already selected: nothing
         QCOMPARE(s.report()->buildCount(), builds);
         s.report()->pickWindow(1);
         QCOMPARE(s.selectedWindowIndex(), 1);
         QCOMPARE(s.report()->windowIndex(), 1);
         QCOMPARE(s.report()->buildCount(), builds + 1);
         QCOMPARE(source.requests, 1);
-        s.load(); // pull to refresh
+        s.load();  // pull to refresh
         QTRY_COMPARE(finished.size(), 2);
         QCOMPARE(source.requests, 2);
         QCOMPARE(s.report()->window(), PatternWindow::recent30);
@@ -194,13 +194,13 @@ private slots:
         ChannelPatternScreenState s;
         s.setPatternSource(source.fn());
         QSignalSpy finished(&s, &ChannelPatternScreenState::loadFinished);
-        s.start(); // waits on the gate, would give 1 go-live
+        s.start();  // waits on the gate, would give 1 go-live
         source.gate = nullptr;
         source.liveObservations = 7;
-        s.load(); // answers at once with 7
+        s.load();  // answers at once with 7
         QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(s.loadedPattern()->liveObservations, 7);
-        gate.open(); // the older answer arrives late
+        gate.open();  // the older answer arrives late
         QTest::qWait(10);
         QCOMPARE(finished.size(), 1);
         QCOMPARE(s.loadedPattern()->liveObservations, 7);
@@ -208,7 +208,7 @@ private slots:
 
     void noRepositoryIsAnError()
     {
-        ChannelPatternScreenState s; // no source, no AppDependencies
+        ChannelPatternScreenState s;  // no source, no AppDependencies
         QSignalSpy finished(&s, &ChannelPatternScreenState::loadFinished);
         s.start();
         QTRY_COMPARE(finished.size(), 1);
@@ -233,7 +233,8 @@ private slots:
                 width: 900; height: 700; visible: true
                 property alias screen: screen
                 ChannelPatternScreen { id: screen; anchors.fill: parent; channelId: "UC1"; channelName: "" }
-            })", QUrl());
+            })",
+                          QUrl());
         std::unique_ptr<QObject> root(component.create());
         if (!root) {
             for (const auto &e : component.errors())

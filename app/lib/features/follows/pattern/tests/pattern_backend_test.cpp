@@ -42,13 +42,16 @@ const QByteArray kZone = "Asia/Kolkata";
 // Texts of the report, written out here on purpose.
 const QString kHeadingAllTime = u"When they go live \u2014 all time"_s;
 const QString kHeading30Days = u"When they go live \u2014 last 30 days"_s;
-const QString kFallbackNote = u"Not enough recent data yet \u2014 showing all-time. (Recent activity is collected from now on.)"_s;
+const QString kFallbackNote =
+    u"Not enough recent data yet \u2014 showing all-time. (Recent activity is collected from now on.)"_s;
 const QString kLocalNote = u"Shown in your local time (current offset). Stored as UTC."_s;
 const QString kHeadingAnnounce = u"When they announce (scheduled)"_s;
-const QString kAnnounceNote = u"When upcoming streams are announced \u2014 often earlier than the actual go-live. Collected from now on."_s;
+const QString kAnnounceNote =
+    u"When upcoming streams are announced \u2014 often earlier than the actual go-live. Collected from now on."_s;
 const QString kHeadingPolling = u"Recommended polling"_s;
 const QString kPollingNote = u"How often each hour would be checked. Tight around live windows, relaxed when quiet."_s;
-const QString kAsleepNote = u"The \u201Casleep\u201D band is a proposal \u2014 quiet-hours polling is off for this channel, so a live is never missed."_s;
+const QString kAsleepNote =
+    u"The \u201Casleep\u201D band is a proposal \u2014 quiet-hours polling is off for this channel, so a live is never missed."_s;
 const QString kHeadingActivity = u"Recent activity"_s;
 const QString kLearning = u"Still learning this channel\u2019s pattern"_s;
 
@@ -69,7 +72,7 @@ QJsonArray sampleEvents()
     first.insert(u"actualStartTime"_s, u"2026-03-04T18:05:00Z"_s);
     first.insert(u"driftMs"_s, 7 * kMinute);
     QJsonObject sixth = event("live", kNow - 10 * kDay);
-    sixth.insert(u"actualStartTime"_s, u"2026-02-22T18:00:00"_s); // no zone: local time
+    sixth.insert(u"actualStartTime"_s, u"2026-02-22T18:00:00"_s);  // no zone: local time
     sixth.insert(u"scheduledStartTime"_s, QJsonValue());
     sixth.insert(u"driftMs"_s, -12 * kMinute);
     return QJsonArray{
@@ -226,7 +229,7 @@ QQuickItem *segmentNamed(QQuickItem *item, const QString &label)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 class PatternBackendTest : public QObject {
     Q_OBJECT
@@ -238,8 +241,8 @@ class PatternBackendTest : public QObject {
 
     void serve(const QJsonObject &pattern)
     {
-        const QJsonObject reply = m_stack->control->call("POST", u"/_control/pattern"_s,
-                                                  QJsonObject{{u"channelId"_s, kChannel}, {u"pattern"_s, pattern}});
+        const QJsonObject reply = m_stack->control->call(
+            "POST", u"/_control/pattern"_s, QJsonObject{{u"channelId"_s, kChannel}, {u"pattern"_s, pattern}});
         QCOMPARE(reply.value(u"ok"_s).toBool(), true);
     }
 
@@ -270,7 +273,8 @@ class PatternBackendTest : public QObject {
                     id: screen; anchors.fill: parent
                     channelId: "UCdevLanternScience000006"; channelName: "Lantern Science"
                 }
-            })", QUrl());
+            })",
+                          QUrl());
         m_window.reset(component.create());
         if (!m_window) {
             qWarning().noquote() << component.errorString();
@@ -279,8 +283,8 @@ class PatternBackendTest : public QObject {
         auto *screen = m_window->property("screen").value<QQuickItem *>();
         ChannelPatternScreenState *state = stateOf(screen);
         // The load has started; its reply cannot have arrived before the event loop runs.
-        state->report()->setClock(PatternClock::fixed(tarvik_yt_patterns::Instant(tarvik_yt_patterns::Duration(kNow)),
-                                                      QTimeZone(zone)));
+        state->report()->setClock(
+            PatternClock::fixed(tarvik_yt_patterns::Instant(tarvik_yt_patterns::Duration(kNow)), QTimeZone(zone)));
         if (!QTest::qWaitFor([&] { return state->body() != "loading"_L1; }, 5000))
             return nullptr;
         return screen;
@@ -314,8 +318,9 @@ private slots:
         QTest::addColumn<QStringList>("chips");
         QTest::addColumn<QStringList>("sections");
 
-        const QStringList fullChips{u"STATE=Live now"_s, u"POLL INTERVAL=1.3 h (override)"_s, u"LAST LIVE=25m ago"_s,
-                                    u"GO-LIVES=64"_s, u"VS SCHEDULE=\u22122h 10m early (n=23)"_s, u"CONFIDENCE=High"_s};
+        const QStringList fullChips{
+            u"STATE=Live now"_s, u"POLL INTERVAL=1.3 h (override)"_s,        u"LAST LIVE=25m ago"_s,
+            u"GO-LIVES=64"_s,    u"VS SCHEDULE=\u22122h 10m early (n=23)"_s, u"CONFIDENCE=High"_s};
         const QStringList announce{u"heading: "_s + kHeadingAnnounce, u"note: "_s + kAnnounceNote, u"heatmap"_s};
         const QStringList polling{u"heading: "_s + kHeadingPolling, u"note: "_s + kPollingNote, u"heatmap+overlay"_s,
                                   u"overlayLegend"_s};
@@ -325,71 +330,84 @@ private slots:
         const QString asleep = u"note: "_s + kAsleepNote;
 
         QTest::newRow("all time") << fullPattern() << false << fullChips
-            << (QStringList{u"heading: "_s + kHeadingAllTime} + liveMap + announce + polling + QStringList{asleep} + activity7);
+                                  << (QStringList{u"heading: "_s + kHeadingAllTime} + liveMap + announce + polling
+                                      + QStringList{asleep} + activity7);
 
         // Three go-lives in the window (17 announcements in all, only two recent: no announcement map).
         QTest::newRow("last 30 days") << fullPattern() << true << fullChips
-            << (QStringList{u"heading: "_s + kHeading30Days} + liveMap + polling + QStringList{asleep} + activity7);
+                                      << (QStringList{u"heading: "_s + kHeading30Days} + liveMap + polling
+                                          + QStringList{asleep} + activity7);
 
         // Two recent go-lives: the all-time data with the note, announcements from the all-time count.
         QTest::newRow("last 30 days, fallback")
-            << with(fullPattern(), {{u"events"_s, twoRecentLives()}, {u"liveObservations"_s, 10}, {u"liveStatus"_s, u"upcoming"_s}})
+            << with(fullPattern(),
+                    {{u"events"_s, twoRecentLives()}, {u"liveObservations"_s, 10}, {u"liveStatus"_s, u"upcoming"_s}})
             << true
-            << QStringList{u"STATE=Not live"_s, u"POLL INTERVAL=1.3 h (override)"_s, u"LAST LIVE=25m ago"_s, u"GO-LIVES=10"_s,
-                           u"VS SCHEDULE=\u22122h 10m early (n=23)"_s, u"CONFIDENCE=High"_s}
-            << (QStringList{u"heading: "_s + kHeadingAllTime, u"note: "_s + kFallbackNote} + liveMap + announce + polling
-                + QStringList{asleep} + activity6);
+            << QStringList{u"STATE=Not live"_s, u"POLL INTERVAL=1.3 h (override)"_s,        u"LAST LIVE=25m ago"_s,
+                           u"GO-LIVES=10"_s,    u"VS SCHEDULE=\u22122h 10m early (n=23)"_s, u"CONFIDENCE=High"_s}
+            << (QStringList{u"heading: "_s + kHeadingAllTime, u"note: "_s + kFallbackNote} + liveMap + announce
+                + polling + QStringList{asleep} + activity6);
 
-        QTest::newRow("learning, two go-lives") << with(fullPattern(), {{u"liveObservations"_s, 2}}) << false
-            << QStringList{u"STATE=Live now"_s, u"POLL INTERVAL=1.3 h (override)"_s, u"LAST LIVE=25m ago"_s, u"GO-LIVES=2"_s,
-                           u"VS SCHEDULE=\u22122h 10m early (n=23)"_s, u"CONFIDENCE=Learning"_s}
-            << (QStringList{u"placeholder: "_s + kLearning + u" | 2 lives seen so far \u2014 the pattern sharpens after a few more."_s}
+        QTest::newRow("learning, two go-lives")
+            << with(fullPattern(), {{u"liveObservations"_s, 2}}) << false
+            << QStringList{u"STATE=Live now"_s, u"POLL INTERVAL=1.3 h (override)"_s,        u"LAST LIVE=25m ago"_s,
+                           u"GO-LIVES=2"_s,     u"VS SCHEDULE=\u22122h 10m early (n=23)"_s, u"CONFIDENCE=Learning"_s}
+            << (QStringList{u"placeholder: "_s + kLearning
+                            + u" | 2 lives seen so far \u2014 the pattern sharpens after a few more."_s}
                 + activity7);
 
         // Too few recent go-lives: all-time, which has one; no fallback note without a heatmap.
         QTest::newRow("learning, one go-live, last 30 days")
             << with(fullPattern(), {{u"liveObservations"_s, 1}, {u"events"_s, twoRecentLives()}}) << true
-            << QStringList{u"STATE=Live now"_s, u"POLL INTERVAL=1.3 h (override)"_s, u"LAST LIVE=25m ago"_s, u"GO-LIVES=1"_s,
-                           u"VS SCHEDULE=\u22122h 10m early (n=23)"_s, u"CONFIDENCE=Learning"_s}
-            << (QStringList{u"placeholder: "_s + kLearning + u" | 1 live seen so far \u2014 the pattern sharpens after a few more."_s}
+            << QStringList{u"STATE=Live now"_s, u"POLL INTERVAL=1.3 h (override)"_s,        u"LAST LIVE=25m ago"_s,
+                           u"GO-LIVES=1"_s,     u"VS SCHEDULE=\u22122h 10m early (n=23)"_s, u"CONFIDENCE=Learning"_s}
+            << (QStringList{u"placeholder: "_s + kLearning
+                            + u" | 1 live seen so far \u2014 the pattern sharpens after a few more."_s}
                 + activity6);
 
         // A new channel: only its id and title; everything else takes its default.
         QTest::newRow("learning, nothing seen")
-            << QJsonObject{{u"channelId"_s, kChannel}, {u"title"_s, u"Lantern Science"_s}, {u"driftSummary"_s, QJsonValue()}}
+            << QJsonObject{{u"channelId"_s, kChannel},
+                           {u"title"_s, u"Lantern Science"_s},
+                           {u"driftSummary"_s, QJsonValue()}}
             << false
             << QStringList{u"STATE=Not live"_s, u"POLL INTERVAL=0 min"_s, u"LAST LIVE=\u2014"_s, u"GO-LIVES=0"_s,
                            u"CONFIDENCE=Learning"_s}
-            << QStringList{u"placeholder: "_s + kLearning
-                           + u" | No live streams seen yet. The weekly pattern appears once a few have been observed."_s};
+            << QStringList{
+                   u"placeholder: "_s + kLearning
+                   + u" | No live streams seen yet. The weekly pattern appears once a few have been observed."_s};
 
         QTest::newRow("no slot cadence")
             << with(without(fullPattern(), {u"slotCadence"_s}), {{u"liveObservations"_s, 5}}) << false
-            << QStringList{u"STATE=Live now"_s, u"POLL INTERVAL=1.3 h (override)"_s, u"LAST LIVE=25m ago"_s, u"GO-LIVES=5"_s,
-                           u"VS SCHEDULE=\u22122h 10m early (n=23)"_s, u"CONFIDENCE=Medium"_s}
+            << QStringList{u"STATE=Live now"_s, u"POLL INTERVAL=1.3 h (override)"_s,        u"LAST LIVE=25m ago"_s,
+                           u"GO-LIVES=5"_s,     u"VS SCHEDULE=\u22122h 10m early (n=23)"_s, u"CONFIDENCE=Medium"_s}
             << (QStringList{u"heading: "_s + kHeadingAllTime} + liveMap + announce + activity7);
 
         QTest::newRow("empty slot cadence, fewer than 3 announcements")
-            << with(fullPattern(), {{u"slotCadence"_s, QJsonArray()}, {u"scheduledObservations"_s, 2}, {u"liveObservations"_s, 3}})
+            << with(fullPattern(),
+                    {{u"slotCadence"_s, QJsonArray()}, {u"scheduledObservations"_s, 2}, {u"liveObservations"_s, 3}})
             << false
-            << QStringList{u"STATE=Live now"_s, u"POLL INTERVAL=1.3 h (override)"_s, u"LAST LIVE=25m ago"_s, u"GO-LIVES=3"_s,
-                           u"VS SCHEDULE=\u22122h 10m early (n=23)"_s, u"CONFIDENCE=Medium"_s}
+            << QStringList{u"STATE=Live now"_s, u"POLL INTERVAL=1.3 h (override)"_s,        u"LAST LIVE=25m ago"_s,
+                           u"GO-LIVES=3"_s,     u"VS SCHEDULE=\u22122h 10m early (n=23)"_s, u"CONFIDENCE=Medium"_s}
             << (QStringList{u"heading: "_s + kHeadingAllTime} + liveMap + activity7);
 
-        QTest::newRow("quiet hours allowed") << with(fullPattern(), {{u"allowQuietHours"_s, true}}) << false << fullChips
+        QTest::newRow("quiet hours allowed")
+            << with(fullPattern(), {{u"allowQuietHours"_s, true}}) << false << fullChips
             << (QStringList{u"heading: "_s + kHeadingAllTime} + liveMap + announce + polling + activity7);
 
         const QStringList allSections = QStringList{u"heading: "_s + kHeadingAllTime} + liveMap + announce + polling
-            + QStringList{asleep} + activity7;
+                                        + QStringList{asleep} + activity7;
         QTest::newRow("no drift summary")
             << with(without(fullPattern(), {u"driftSummary"_s, u"adminOverrideMs"_s, u"lastEdgeAt"_s}),
                     {{u"effectiveBaseMs"_s, kHour}})
             << false
-            << QStringList{u"STATE=Live now"_s, u"POLL INTERVAL=1 h"_s, u"LAST LIVE=\u2014"_s, u"GO-LIVES=64"_s, u"CONFIDENCE=High"_s}
+            << QStringList{u"STATE=Live now"_s, u"POLL INTERVAL=1 h"_s, u"LAST LIVE=\u2014"_s, u"GO-LIVES=64"_s,
+                           u"CONFIDENCE=High"_s}
             << allSections;
 
         QTest::newRow("null drift summary, null override")
-            << with(fullPattern(), {{u"driftSummary"_s, QJsonValue()}, {u"adminOverrideMs"_s, QJsonValue()},
+            << with(fullPattern(), {{u"driftSummary"_s, QJsonValue()},
+                                    {u"adminOverrideMs"_s, QJsonValue()},
                                     {u"effectiveBaseMs"_s, 30'000}})
             << false
             << QStringList{u"STATE=Live now"_s, u"POLL INTERVAL=1 min"_s, u"LAST LIVE=25m ago"_s, u"GO-LIVES=64"_s,
@@ -399,7 +417,7 @@ private slots:
         QTest::newRow("drift summary without a median")
             << with(fullPattern(), {{u"driftSummary"_s, QJsonObject()}}) << false
             << QStringList{u"STATE=Live now"_s, u"POLL INTERVAL=1.3 h (override)"_s, u"LAST LIVE=25m ago"_s,
-                           u"GO-LIVES=64"_s, u"VS SCHEDULE=on time (n=0)"_s, u"CONFIDENCE=High"_s}
+                           u"GO-LIVES=64"_s,    u"VS SCHEDULE=on time (n=0)"_s,      u"CONFIDENCE=High"_s}
             << allSections;
     }
 
@@ -426,7 +444,7 @@ private slots:
             QCOMPARE(state->selectedWindowIndex(), 1);
             QCOMPARE(report->windowIndex(), 1);
         }
-        QCOMPARE(patternRequests(), 1); // a change of window fetches nothing
+        QCOMPARE(patternRequests(), 1);  // a change of window fetches nothing
 
         QCOMPARE(chipTexts(*report), chips);
         QCOMPARE(outline(*report), sections);
@@ -435,8 +453,10 @@ private slots:
         QTRY_VERIFY(screen->findChild<QQuickItem *>(u"reportView"_s)->isVisible());
         const QStringList shown = shownTexts(screen->findChild<QQuickItem *>(u"reportView"_s));
         for (const QVariant &c : report->chips()) {
-            QVERIFY2(shown.contains(c.toMap().value(u"label"_s).toString()), qPrintable(c.toMap().value(u"label"_s).toString()));
-            QVERIFY2(shown.contains(c.toMap().value(u"value"_s).toString()), qPrintable(c.toMap().value(u"value"_s).toString()));
+            QVERIFY2(shown.contains(c.toMap().value(u"label"_s).toString()),
+                     qPrintable(c.toMap().value(u"label"_s).toString()));
+            QVERIFY2(shown.contains(c.toMap().value(u"value"_s).toString()),
+                     qPrintable(c.toMap().value(u"value"_s).toString()));
         }
         for (const QVariant &s : report->sections()) {
             const QVariantMap m = s.toMap();
@@ -453,7 +473,7 @@ private slots:
     void heatmapsInLocalTime_data()
     {
         QTest::addColumn<QByteArray>("zone");
-        QTest::addColumn<int>("shift"); // hours
+        QTest::addColumn<int>("shift");  // hours
         QTest::newRow("UTC") << QByteArray("UTC") << 0;
         QTest::newRow("Berlin, +1") << QByteArray("Europe/Berlin") << 1;
         QTest::newRow("Kolkata, +5:30") << QByteArray("Asia/Kolkata") << 5;
@@ -517,7 +537,8 @@ private slots:
             const QVariantMap m = r.toMap();
             rows << QStringList{m.value(u"icon"_s).toString(), m.value(u"text"_s).toString(),
                                 m.value(u"hasDriftLine"_s).toBool() ? m.value(u"driftLine"_s).toString() : u"-"_s,
-                                m.value(u"ago"_s).toString()}.join(u" | "_s);
+                                m.value(u"ago"_s).toString()}
+                        .join(u" | "_s);
         }
         const QStringList expected{
             u"sensors | Evening build stream | scheduled 23:28 \u2192 live 23:35 (+7m late) | 25m ago"_s,
@@ -534,17 +555,20 @@ private slots:
     // The control call that sets a pattern refuses what it cannot serve.
     void patternControl()
     {
-        QCOMPARE(m_stack->control->call("POST", u"/_control/pattern"_s, QJsonObject{{u"channelId"_s, u"UCnobody"_s},
-                                                                             {u"pattern"_s, QJsonObject()}})
-                     .value(u"message"_s).toString(),
+        QCOMPARE(m_stack->control
+                     ->call("POST", u"/_control/pattern"_s,
+                            QJsonObject{{u"channelId"_s, u"UCnobody"_s}, {u"pattern"_s, QJsonObject()}})
+                     .value(u"message"_s)
+                     .toString(),
                  u"Channel not found"_s);
         QCOMPARE(m_stack->control->call("POST", u"/_control/pattern"_s, QJsonObject{{u"channelId"_s, kChannel}})
-                     .value(u"message"_s).toString(),
+                     .value(u"message"_s)
+                     .toString(),
                  u"'channelId' (text) and 'pattern' (object) are required"_s);
         serve(QJsonObject{{u"liveObservations"_s, 4}});
         QCOMPARE(awaitTask(m_stack->repository->channelPattern(kChannel)).liveObservations, 4);
         m_stack->control->call("DELETE", u"/_control/pattern"_s);
-        QCOMPARE(awaitTask(m_stack->repository->channelPattern(kChannel)).events.size(), 30); // the synthetic one
+        QCOMPARE(awaitTask(m_stack->repository->channelPattern(kChannel)).events.size(), 30);  // the synthetic one
         serve(QJsonObject{{u"liveObservations"_s, 4}});
         m_stack->control->reset();
         QCOMPARE(awaitTask(m_stack->repository->channelPattern(kChannel)).events.size(), 30);

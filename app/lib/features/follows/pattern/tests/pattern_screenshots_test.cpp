@@ -41,11 +41,12 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr qint64 kMinute = 60'000, kHour = 60 * kMinute, kDay = 24 * kHour;
-const QString kBusy = u"UCdevHarborLights00000001"_s;     // a full report
-const QString kRecent = u"UCdevQuietCircuit00000002"_s;   // two recent go-lives only
-const QString kLearning = u"UCdevMossyPeakGames000003"_s; // two go-lives in all
+const QString kBusy = u"UCdevHarborLights00000001"_s;      // a full report
+const QString kRecent = u"UCdevQuietCircuit00000002"_s;    // two recent go-lives only
+const QString kLearning = u"UCdevMossyPeakGames000003"_s;  // two go-lives in all
 
-QJsonObject event(qint64 now, const char *kind, qint64 ago, const char *title, std::optional<qint64> driftMs = std::nullopt)
+QJsonObject event(qint64 now, const char *kind, qint64 ago, const char *title,
+                  std::optional<qint64> driftMs = std::nullopt)
 {
     QJsonObject e;
     e.insert(u"kind"_s, QString::fromLatin1(kind));
@@ -84,7 +85,9 @@ QJsonObject busyPattern(qint64 now)
         event(now, "scheduled", 7 * kHour, "Thursday night build stream \u2014 part 3"),
         event(now, "upload", 2 * kDay, "Highlights: the week in ten minutes"),
         event(now, "live", 2 * kDay + 3 * kHour, nullptr, -12 * kMinute),
-        event(now, "live", 5 * kDay, "Saturday Q&A with a very long title that goes on and on and on until it has to be cut short somewhere", 75 * kMinute),
+        event(now, "live", 5 * kDay,
+              "Saturday Q&A with a very long title that goes on and on and on until it has to be cut short somewhere",
+              75 * kMinute),
         event(now, "scheduled", 6 * kDay, nullptr),
         event(now, "live", 9 * kDay, "Tuesday stream", 2 * kMinute),
         event(now, "premiere", 12 * kDay, nullptr),
@@ -129,12 +132,11 @@ QJsonObject learningPattern(qint64 now)
     o.insert(u"effectiveBaseMs"_s, 30 * kMinute);
     o.insert(u"lastEdgeAt"_s, now - 26 * kHour);
     o.insert(u"events"_s, QJsonArray{event(now, "live", 26 * kHour, "First stream on the new channel"),
-                                     event(now, "upload", 3 * kDay, nullptr),
-                                     event(now, "live", 8 * kDay, nullptr)});
+                                     event(now, "upload", 3 * kDay, nullptr), event(now, "live", 8 * kDay, nullptr)});
     return o;
 }
 
-template<typename T>
+template <typename T>
 QList<T *> itemsOf(QQuickItem *item)
 {
     QList<T *> out;
@@ -230,7 +232,8 @@ QStringList boxesBlendingIntoPage(const QImage &image, QQuickItem *view, QQuickI
         ++*measured;
         if (difference < kJustNoticeableDifference)
             faults << u"%1 %2 on the page %3: colour difference %4 (at least %5)"_s.arg(name, fill.name(), page.name())
-                          .arg(difference, 0, 'f', 2).arg(kJustNoticeableDifference);
+                          .arg(difference, 0, 'f', 2)
+                          .arg(kJustNoticeableDifference);
     }
     return faults;
 }
@@ -255,17 +258,18 @@ QStringList segmentFaults(const QImage &image, QQuickItem *screen)
     QStringList faults;
     const int radius = a.height() / 2, fillRow = a.top() + 5;
     for (int x = a.left() + radius; x < b.right() - radius; ++x)
-        if (x != a.right() /* the divider */ && !PatternPalette::distinguishable(image.pixelColor(x, a.top()), image.pixelColor(x, fillRow)))
+        if (x != a.right() /* the divider */
+            && !PatternPalette::distinguishable(image.pixelColor(x, a.top()), image.pixelColor(x, fillRow)))
             faults << u"no outline at x %1"_s.arg(x);
     const QColor fill = image.pixelColor(a.left() + radius, fillRow);
     for (int x = a.left() + radius; x < a.right() - 1; ++x)
         if (image.pixelColor(x, fillRow) != fill)
-            faults << u"selected fill changes at x %1: %2 after %3"_s.arg(x).arg(
-                image.pixelColor(x, fillRow).name(), fill.name());
+            faults << u"selected fill changes at x %1: %2 after %3"_s.arg(x).arg(image.pixelColor(x, fillRow).name(),
+                                                                                 fill.name());
     return faults;
 }
 
-} // namespace
+}  // namespace
 
 class PatternScreenshotsTest : public QObject {
     Q_OBJECT
@@ -285,8 +289,9 @@ private slots:
 
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         for (const QJsonObject &p : {busyPattern(now), recentPattern(now), learningPattern(now)}) {
-            const QJsonObject reply = m_stack->control->call(
-                "POST", u"/_control/pattern"_s, QJsonObject{{u"channelId"_s, p.value(u"channelId"_s)}, {u"pattern"_s, p}});
+            const QJsonObject reply =
+                m_stack->control->call("POST", u"/_control/pattern"_s,
+                                       QJsonObject{{u"channelId"_s, p.value(u"channelId"_s)}, {u"pattern"_s, p}});
             QVERIFY(reply.value(u"ok"_s).toBool());
         }
     }
@@ -303,23 +308,29 @@ private slots:
         QTest::addColumn<TarvikThemeMode>("mode");
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("last30Days");
-        QTest::addColumn<QString>("scroll"); // "top" or "end"
-        QTest::addColumn<int>("hoverSlot");  // a cell of the last heatmap to rest on, -1 for none
+        QTest::addColumn<QString>("scroll");  // "top" or "end"
+        QTest::addColumn<int>("hoverSlot");   // a cell of the last heatmap to rest on, -1 for none
 
         const int thursday20 = 4 * 24 + 20, saturday23 = 6 * 24 + 23;
         QTest::newRow("pattern-dark") << kBusy << TarvikThemeMode::dark << 1000 << false << u"top"_s << thursday20;
         QTest::newRow("pattern-light") << kBusy << TarvikThemeMode::light << 1000 << false << u"top"_s << thursday20;
-        QTest::newRow("pattern-classic") << kBusy << TarvikThemeMode::classic << 1000 << false << u"top"_s << thursday20;
-        QTest::newRow("pattern-highContrast") << kBusy << TarvikThemeMode::highContrast << 1000 << false << u"top"_s << thursday20;
+        QTest::newRow("pattern-classic") << kBusy << TarvikThemeMode::classic << 1000 << false << u"top"_s
+                                         << thursday20;
+        QTest::newRow("pattern-highContrast")
+            << kBusy << TarvikThemeMode::highContrast << 1000 << false << u"top"_s << thursday20;
         QTest::newRow("pattern-dark-bottom") << kBusy << TarvikThemeMode::dark << 1000 << false << u"end"_s << -1;
         QTest::newRow("pattern-light-bottom") << kBusy << TarvikThemeMode::light << 1000 << false << u"end"_s << -1;
         QTest::newRow("pattern-dark-30-days") << kBusy << TarvikThemeMode::dark << 1000 << true << u"top"_s << -1;
         QTest::newRow("pattern-light-fallback") << kRecent << TarvikThemeMode::light << 1000 << true << u"top"_s << -1;
         QTest::newRow("pattern-dark-learning") << kLearning << TarvikThemeMode::dark << 1000 << false << u"top"_s << -1;
-        QTest::newRow("pattern-light-learning") << kLearning << TarvikThemeMode::light << 1000 << false << u"top"_s << -1;
-        QTest::newRow("pattern-classic-learning") << kLearning << TarvikThemeMode::classic << 1000 << false << u"top"_s << -1;
-        QTest::newRow("pattern-highContrast-learning") << kLearning << TarvikThemeMode::highContrast << 1000 << false << u"top"_s << -1;
-        QTest::newRow("pattern-light-narrow") << kBusy << TarvikThemeMode::light << 420 << false << u"top"_s << saturday23;
+        QTest::newRow("pattern-light-learning")
+            << kLearning << TarvikThemeMode::light << 1000 << false << u"top"_s << -1;
+        QTest::newRow("pattern-classic-learning")
+            << kLearning << TarvikThemeMode::classic << 1000 << false << u"top"_s << -1;
+        QTest::newRow("pattern-highContrast-learning")
+            << kLearning << TarvikThemeMode::highContrast << 1000 << false << u"top"_s << -1;
+        QTest::newRow("pattern-light-narrow")
+            << kBusy << TarvikThemeMode::light << 420 << false << u"top"_s << saturday23;
         QTest::newRow("pattern-dark-narrow-bottom") << kBusy << TarvikThemeMode::dark << 360 << false << u"end"_s << -1;
     }
 
@@ -347,7 +358,12 @@ private slots:
                 property alias screen: screen
                 Binding { target: Theme; property: "current"; value: shotTheme }
                 ChannelPatternScreen { id: screen; anchors.fill: parent; channelId: "%3"; channelName: "Night Owls Studio" }
-            })").arg(width).arg(height).arg(channelId).toUtf8(), QUrl());
+            })")
+                              .arg(width)
+                              .arg(height)
+                              .arg(channelId)
+                              .toUtf8(),
+                          QUrl());
         std::unique_ptr<QObject> root(component.create());
         QVERIFY2(root, qPrintable(component.errorString()));
         auto *window = qobject_cast<QQuickWindow *>(root.get());
@@ -360,7 +376,7 @@ private slots:
 
         auto *view = screen->findChild<QQuickItem *>(u"reportView"_s);
         QVERIFY(view);
-        QTest::qWait(200); // layout settles
+        QTest::qWait(200);  // layout settles
         if (scroll == "end"_L1)
             view->setProperty("contentY", std::max(0.0, view->property("contentHeight").toReal() - view->height()));
 
@@ -379,7 +395,7 @@ private slots:
                 return map->property("toolTipVisible").toBool();
             };
             QTRY_VERIFY_WITH_TIMEOUT(hoverCell(), 15000);
-            QTest::qWait(700); // the tooltip's fade-in
+            QTest::qWait(700);  // the tooltip's fade-in
         } else {
             QTest::qWait(200);
         }
@@ -404,9 +420,9 @@ private slots:
         const QColor pageColour = TarvikThemes::forMode(mode)->data().pageBackground;
         int boxes = 0;
         const QStringList looks = blendingEmptyCells(image, view, column, pageColour) + segmentFaults(image, screen)
-            + boxesBlendingIntoPage(image, view, column, pageColour, &boxes);
+                                  + boxesBlendingIntoPage(image, view, column, pageColour, &boxes);
         if (scroll == "top"_L1)
-            QVERIFY(boxes > 0); // the chips are in view
+            QVERIFY(boxes > 0);  // the chips are in view
         const QString file = m_out.filePath(QString::fromLatin1(QTest::currentDataTag()) + u".png"_s);
         QVERIFY(image.save(file));
         qInfo().noquote() << file;

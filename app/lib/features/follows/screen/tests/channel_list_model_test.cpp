@@ -22,8 +22,9 @@ DefaultChannel channel(const QString &id, bool enabled = false)
     return c;
 }
 
-const QList<DefaultChannel> kThree{channel(QStringLiteral("a")), channel(QStringLiteral("b"), true), channel(QStringLiteral("c"))};
-} // namespace
+const QList<DefaultChannel> kThree{channel(QStringLiteral("a")), channel(QStringLiteral("b"), true),
+                                   channel(QStringLiteral("c"))};
+}  // namespace
 
 class ChannelListModelTest : public QObject {
     Q_OBJECT
@@ -42,7 +43,8 @@ private slots:
         switched[0].newVideoEnabled = true;
         QList<DefaultChannel> unseen = kThree;  // nothing the tile shows
         unseen[1].liveTitle = QStringLiteral("Now");
-        unseen[1].recentVideos.append(RecentVideo{QStringLiteral("v1"), std::nullopt, std::nullopt, UploadLiveState::none});
+        unseen[1].recentVideos.append(
+            RecentVideo{QStringLiteral("v1"), std::nullopt, std::nullopt, UploadLiveState::none});
         QList<DefaultChannel> sameTile = kThree;  // an empty name shows the id, as no name does
         sameTile[0].name = QString();
         QList<DefaultChannel> unnamed = sameTile;
@@ -52,14 +54,16 @@ private slots:
         QList<DefaultChannel> reordered{kThree.at(1), kThree.at(0), kThree.at(2)};
 
         QTest::newRow("same list, copied") << kThree << QList<DefaultChannel>(kThree) << 0 << false << QList<int>();
-        QTest::newRow("equal list, new storage") << kThree << QList<DefaultChannel>(kThree.begin(), kThree.end()) << 0 << false << QList<int>();
+        QTest::newRow("equal list, new storage")
+            << kThree << QList<DefaultChannel>(kThree.begin(), kThree.end()) << 0 << false << QList<int>();
         QTest::newRow("two switches") << kThree << switched << 0 << false << QList<int>{0, 2};
         QTest::newRow("fields the tile does not show") << kThree << unseen << 0 << false << QList<int>();
         QTest::newRow("live now") << kThree << live << 0 << false << QList<int>{1};
         QTest::newRow("name absent, was empty") << sameTile << unnamed << 0 << false << QList<int>();
         QTest::newRow("name absent, was set") << kThree << unnamed << 0 << false << QList<int>{0};
         QTest::newRow("other order") << kThree << reordered << 1 << false << QList<int>();
-        QTest::newRow("one more") << kThree << (QList<DefaultChannel>(kThree) << channel(QStringLiteral("d"))) << 1 << true << QList<int>();
+        QTest::newRow("one more") << kThree << (QList<DefaultChannel>(kThree) << channel(QStringLiteral("d"))) << 1
+                                  << true << QList<int>();
         QTest::newRow("empty") << kThree << QList<DefaultChannel>() << 1 << true << QList<int>();
     }
     void newListReports()
