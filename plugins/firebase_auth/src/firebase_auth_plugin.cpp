@@ -1,8 +1,8 @@
 #include "firebase_auth/firebase_auth_plugin.h"
 
-#include "auth_rest.h"
-#include "host_build_settings.h"
-#include "session_store.h"
+#include "src/auth_rest.h"
+#include "src/host_build_settings.h"
+#include "src/session_store.h"
 
 #include "engine/method_channel.h"
 #include "engine/plugin_registrar.h"

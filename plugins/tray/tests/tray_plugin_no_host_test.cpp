@@ -1,7 +1,7 @@
 // The tray plug-in on a desktop without a notification area (bare Xvfb, an empty private bus).
 #include <QApplication>
 
-#include "tray_test_support.h"
+#include "tests/tray_test_support.h"
 
 class TrayPluginNoHostTest : public QObject {
     Q_OBJECT

@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
-#include "tray_test_support.h"
+#include "tests/tray_test_support.h"
 
 namespace {
 PrivateBus *g_bus = nullptr;
