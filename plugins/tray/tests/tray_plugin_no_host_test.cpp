@@ -32,11 +32,8 @@ private slots:
 int main(int argc, char *argv[])
 {
     PrivateBus bus;
-    if (!bus.isRunning()) {
-        fprintf(stderr, "no private bus: %s\n", qPrintable(bus.error()));
+    if (!becomeSessionBus(bus))
         return 1;
-    }
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
     QApplication application(argc, argv);
     TrayPluginNoHostTest test;
     return QTest::qExec(&test, argc, argv);
