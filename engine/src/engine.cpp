@@ -11,7 +11,7 @@
 
 #include "engine/method_channel.h"
 #include "engine/plugin_registrar.h"
-#include "frame_tracker.h"
+#include "src/frame_tracker.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "frame_tracker.h"
+#include "src/frame_tracker.h"
 
 #include <QQuickItem>
 #include <QQuickView>

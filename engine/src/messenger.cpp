@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "engine/method_channel.h"
-#include "method_channel_state.h"
+#include "src/method_channel_state.h"
 
 namespace engine {
 

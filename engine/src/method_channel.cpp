@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "method_channel_state.h"
+#include "src/method_channel_state.h"
 
 namespace engine {
 

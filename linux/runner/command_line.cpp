@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "runner/command_line.h"
 
 #include <QStringDecoder>
 

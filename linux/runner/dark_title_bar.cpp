@@ -1,4 +1,4 @@
-#include "dark_title_bar.h"
+#include "runner/dark_title_bar.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

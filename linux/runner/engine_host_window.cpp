@@ -1,16 +1,16 @@
-#include "engine_host_window.h"
+#include "runner/engine_host_window.h"
 
 #include <QCoreApplication>
 #include <QPlatformSurfaceEvent>
 #include <QQuickView>
 #include <QTimer>
 
-#include "dark_title_bar.h"
 #include "engine/engine.h"
 #include "engine/view_controller.h"
 #include "firebase_auth/firebase_auth_plugin.h"
 #include "firebase_core/firebase_core_plugin.h"
 #include "firebase_firestore/firebase_firestore_plugin.h"
+#include "runner/dark_title_bar.h"
 #include "screen_info/screen_info_plugin.h"
 #include "tray/tray_plugin.h"
 #include "url_opener/url_opener_plugin.h"

@@ -1,9 +1,9 @@
 #include <QApplication>
 
-#include "command_line.h"
 #include "engine/engine_project.h"
-#include "engine_host_window.h"
 #include "firebase_auth/firebase_auth_plugin.h"
+#include "runner/command_line.h"
+#include "runner/engine_host_window.h"
 
 int main(int argc, char *argv[])
 {

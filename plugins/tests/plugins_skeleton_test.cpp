@@ -30,9 +30,9 @@ void PluginsSkeletonTest::answersNotImplemented_data()
     QTest::addColumn<QString>("channel");
     QTest::addColumn<QString>("message");
     QTest::newRow("firestore") << &registerFirebaseFirestorePlugin << "vantorel/firebase_firestore"
-                               << "Firestore";
+                               << "Firestore is not available in this build (method \"noSuchMethod\").";
     QTest::newRow("screen info") << &registerScreenInfoPlugin << "vantorel/screen_info"
-                                 << "Screen information";
+                                 << "Screen information is not available in this build (method \"noSuchMethod\").";
     QTest::newRow("auth") << &registerFirebaseAuthPlugin << "vantorel/firebase_auth"
                           << "";
     QTest::newRow("tray") << &registerTrayPlugin << "vantorel/tray"

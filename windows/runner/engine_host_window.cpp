@@ -1,9 +1,9 @@
-#include "engine_host_window.h"
+#include "runner/engine_host_window.h"
 
 #include <optional>
 #include <utility>
 
-#include "plugin_registration.h"
+#include "runner/plugin_registration.h"
 
 EngineHostWindow::EngineHostWindow(const engine::EngineProject &project) : project(project) {}
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/desktop.h"
-#include "win32_window.h"
+#include "runner/win32_window.h"
 
 // The top-level window that hosts the engine's view and shows itself on the engine's next frame.
 class EngineHostWindow : public Win32Window {

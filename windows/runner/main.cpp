@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "engine/desktop.h"
-#include "engine_host_window.h"
-#include "utils.h"
+#include "runner/engine_host_window.h"
+#include "runner/utils.h"
 
 int APIENTRY wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous_instance*/, wchar_t * /*command_line*/,
                       int /*show_command*/)

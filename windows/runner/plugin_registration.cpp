@@ -1,4 +1,4 @@
-#include "plugin_registration.h"
+#include "runner/plugin_registration.h"
 
 #include "engine/desktop.h"
 #include "plugins/plugin_entry_points.h"

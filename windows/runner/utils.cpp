@@ -1,4 +1,4 @@
-#include "utils.h"
+#include "runner/utils.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -1,9 +1,9 @@
-#include "win32_window.h"
+#include "runner/win32_window.h"
 
 #include <dwmapi.h>
 
 #include "engine/desktop.h"
-#include "resource.h"
+#include "runner/resource.h"
 
 namespace {
 

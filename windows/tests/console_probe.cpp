@@ -8,9 +8,9 @@
 #include <iostream>
 #include <string>
 
-#include "test_engine_control.h"
-#include "test_support.h"
-#include "utils.h"
+#include "runner/utils.h"
+#include "tests/test_engine/test_engine_control.h"
+#include "tests/test_support.h"
 
 int wmain(int argc, wchar_t **argv)
 {

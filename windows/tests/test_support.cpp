@@ -1,10 +1,10 @@
-#include "test_support.h"
+#include "tests/test_support.h"
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
-#include "test_engine_control.h"
+#include "tests/test_engine/test_engine_control.h"
 
 namespace test {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine_host_window.h"
-#include "test_engine_control.h"
-#include "test_support.h"
+#include "runner/engine_host_window.h"
+#include "tests/test_engine/test_engine_control.h"
+#include "tests/test_support.h"
 
 namespace {
 

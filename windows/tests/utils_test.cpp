@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "test_support.h"
-#include "utils.h"
+#include "runner/utils.h"
+#include "tests/test_support.h"
 
 namespace {
 

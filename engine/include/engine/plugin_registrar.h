@@ -26,4 +26,10 @@ private:
     QQuickWindow *m_view;
 };
 
+// For a plug-in that this build registers but does not provide: every call on its channel is
+// answered "not-implemented", "<feature> is not available in this build (method "<method>").".
+// A null registrar, or one without a messenger, is ignored.
+ENGINE_EXPORT void registerUnavailablePlugin(PluginRegistrar *registrar, const QString &channel,
+                                             const QString &feature);
+
 }  // namespace engine

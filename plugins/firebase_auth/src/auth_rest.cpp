@@ -1,4 +1,4 @@
-#include "auth_rest.h"
+#include "src/auth_rest.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #include "firebase_auth/firebase_auth_plugin.h"
 
-#include "auth_rest.h"
-#include "host_build_settings.h"
-#include "session_store.h"
+#include "src/auth_rest.h"
+#include "src/host_build_settings.h"
+#include "src/session_store.h"
 
 #include "engine/method_channel.h"
 #include "engine/plugin_registrar.h"
@@ -53,6 +53,14 @@ struct User {
     QString email;
     QString photoUrl;
 
+    // Takes the profile from json (a kept session or a REST reply); a field missing there keeps its value.
+    void readProfile(const QJsonObject &json)
+    {
+        displayName = json.value(QLatin1String("displayName")).toString(displayName);
+        email = json.value(QLatin1String("email")).toString(email);
+        photoUrl = json.value(QLatin1String("photoUrl")).toString(photoUrl);
+    }
+
     QVariantMap toMap() const
     {
         return {{QStringLiteral("uid"), uid},
@@ -92,9 +100,7 @@ struct Session {
         const QJsonObject json = QJsonDocument::fromJson(secret).object();
         Session session;
         session.user.uid = json.value(QLatin1String("uid")).toString();
-        session.user.displayName = json.value(QLatin1String("displayName")).toString();
-        session.user.email = json.value(QLatin1String("email")).toString();
-        session.user.photoUrl = json.value(QLatin1String("photoUrl")).toString();
+        session.user.readProfile(json);
         session.refreshToken = json.value(QLatin1String("refreshToken")).toString();
         if (session.user.uid.isEmpty() || session.refreshToken.isEmpty())
             return std::nullopt;
@@ -273,9 +279,7 @@ private:
         const QJsonObject reply = co_await m_rest->signInWithIdp(providerId, idToken, accessToken);
         Session session;
         session.user.uid = reply.value(QLatin1String("localId")).toString();
-        session.user.displayName = reply.value(QLatin1String("displayName")).toString();
-        session.user.email = reply.value(QLatin1String("email")).toString();
-        session.user.photoUrl = reply.value(QLatin1String("photoUrl")).toString();
+        session.user.readProfile(reply);
         session.idToken = reply.value(QLatin1String("idToken")).toString();
         session.refreshToken = reply.value(QLatin1String("refreshToken")).toString();
         session.idTokenExpiresAtMs =
@@ -287,9 +291,7 @@ private:
         // it cannot be read.
         try {
             const QJsonObject record = co_await m_rest->lookup(session.idToken);
-            session.user.displayName = record.value(QLatin1String("displayName")).toString(session.user.displayName);
-            session.user.email = record.value(QLatin1String("email")).toString(session.user.email);
-            session.user.photoUrl = record.value(QLatin1String("photoUrl")).toString(session.user.photoUrl);
+            session.user.readProfile(record);
         } catch (const AuthError &error) {
             logLine(QStringLiteral("account lookup failed (") + error.code
                     + QStringLiteral("); using the provider's profile"));

@@ -1,4 +1,4 @@
-#include "host_build_settings.h"
+#include "src/host_build_settings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "session_store.h"
+#include "src/session_store.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>

@@ -4,14 +4,13 @@
 // plug-in at it, and a host (messenger, core and auth plug-ins) with the application's identity
 // client on top.
 
-#include "devstack_peer.h"
-
 #include "engine/method_channel.h"
 #include "engine/plugin_registrar.h"
 #include "firebase_auth/firebase_auth_plugin.h"
 #include "firebase_core/firebase_core_plugin.h"
 #include "identity/identity.h"
 #include "support/await.h"
+#include "support/devstack_peer.h"
 
 #include <QByteArray>
 #include <QFile>

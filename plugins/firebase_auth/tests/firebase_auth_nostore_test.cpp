@@ -1,7 +1,7 @@
 // Without a secret store (no session bus at all) a sign-in works and lasts for the run only;
 // one diagnostic line says so.
 #include "support/stderr_capture.h"
-#include "auth_host.h"
+#include "tests/auth_host.h"
 
 #include <QTemporaryFile>
 

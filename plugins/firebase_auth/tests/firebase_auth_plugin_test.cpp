@@ -1,6 +1,6 @@
 // The auth plug-in and the identity client against the Firebase Auth emulator, with the
 // session kept in a private, unlocked keyring (see with-private-keyring).
-#include "auth_host.h"
+#include "tests/auth_host.h"
 
 #include "errors/exception.h"
 #include "platform_channel/platform_channel.h"

@@ -1,35 +1,10 @@
 #include "screen_info/screen_info_plugin.h"
 
-#include <QObject>
-
-#include "engine/method_channel.h"
 #include "engine/plugin_registrar.h"
 
-namespace {
-
-// Lives as long as the engine's messenger.
-class ScreenInfoPlugin : public QObject {
-public:
-    explicit ScreenInfoPlugin(engine::PluginRegistrar *registrar)
-        : QObject(registrar->messenger()),
-          m_channel(registrar->messenger(), QStringLiteral("vantorel/screen_info"), engine::ChannelSide::plugin)
-    {
-        // Registered for completeness; the application does not use it.
-        m_channel.setMethodCallHandler([](const QString &method, const QVariant &, engine::MethodResult result) {
-            result.error(
-                QStringLiteral("not-implemented"),
-                QStringLiteral("Screen information is not available in this build (method \"%1\").").arg(method));
-        });
-    }
-
-private:
-    engine::MethodChannel m_channel;
-};
-
-}  // namespace
-
+// Registered for completeness; the application does not use it.
 void registerScreenInfoPlugin(engine::PluginRegistrar *registrar)
 {
-    if (registrar && registrar->messenger())
-        new ScreenInfoPlugin(registrar);
+    engine::registerUnavailablePlugin(registrar, QStringLiteral("vantorel/screen_info"),
+                                      QStringLiteral("Screen information"));
 }

@@ -1,7 +1,7 @@
 // The tray plug-in on a desktop without a notification area (bare Xvfb, an empty private bus).
 #include <QApplication>
 
-#include "tray_test_support.h"
+#include "tests/tray_test_support.h"
 
 class TrayPluginNoHostTest : public QObject {
     Q_OBJECT
@@ -32,11 +32,8 @@ private slots:
 int main(int argc, char *argv[])
 {
     PrivateBus bus;
-    if (!bus.isRunning()) {
-        fprintf(stderr, "no private bus: %s\n", qPrintable(bus.error()));
+    if (!becomeSessionBus(bus))
         return 1;
-    }
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
     QApplication application(argc, argv);
     TrayPluginNoHostTest test;
     return QTest::qExec(&test, argc, argv);

@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
-#include "tray_test_support.h"
+#include "tests/tray_test_support.h"
 
 namespace {
 PrivateBus *g_bus = nullptr;
@@ -289,11 +289,8 @@ private:
 int main(int argc, char *argv[])
 {
     PrivateBus bus;
-    if (!bus.isRunning()) {
-        fprintf(stderr, "no private bus: %s\n", qPrintable(bus.error()));
+    if (!becomeSessionBus(bus))
         return 1;
-    }
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
     g_bus = &bus;
     QApplication app(argc, argv);
     QProcess watcher;

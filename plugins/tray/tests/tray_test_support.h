@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QTest>
 
+#include <cstdio>
 #include <optional>
 
 #include "engine/method_channel.h"
@@ -18,6 +19,18 @@
 #include "support/private_bus.h"
 #include "support/status_notifier_item.h"
 #include "tray/tray_plugin.h"
+
+// Makes `bus` the process's session bus; call it before the application object exists. False, with
+// the reason on standard error, when the bus did not start.
+inline bool becomeSessionBus(const PrivateBus &bus)
+{
+    if (!bus.isRunning()) {
+        fprintf(stderr, "no private bus: %s\n", qPrintable(bus.error()));
+        return false;
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    return true;
+}
 
 struct TrayAppSide {
     engine::Messenger messenger;

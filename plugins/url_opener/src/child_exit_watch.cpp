@@ -1,4 +1,4 @@
-#include "child_exit_watch.h"
+#include "src/child_exit_watch.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "desktop_opener.h"
+#include "src/desktop_opener.h"
 
-#include "child_exit_watch.h"
+#include "src/child_exit_watch.h"
 
 #include <QFile>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "url_opener/url_opener_plugin.h"
 
-#include "desktop_opener.h"
+#include "src/desktop_opener.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // RECORDING_PLUGIN_ENTRY (the entry point's name) and RECORDING_PLUGIN_LABEL.
 
 #include "plugins/plugin_entry_points.h"
-#include "test_engine_control.h"
+#include "tests/test_engine/test_engine_control.h"
 
 extern "C" VANTOREL_PLUGIN_API void RECORDING_PLUGIN_ENTRY(VtrlPluginRegistrarRef registrar)
 {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/desktop_api.h"
-#include "test_engine_control.h"
+#include "tests/test_engine/test_engine_control.h"
 
 struct VtrlPluginRegistrar {
     std::string name;
