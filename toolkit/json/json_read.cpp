@@ -29,14 +29,25 @@ void fail(const QString &key, const QString &expected, const QJsonValue &got)
     throw TypeError(QStringLiteral("'%1' must be %2, got %3").arg(key, expected, kindName(got)));
 }
 
-std::optional<QString> optionalText(const QJsonObject &json, const QString &key)
+namespace {
+// The value under `key` read by `to`; none when it is absent or null, and a failure when it is
+// not of `type`.
+template <typename To>
+auto optionalOf(const QJsonObject &json, const QString &key, QJsonValue::Type type, const char *expected, To to)
+    -> std::optional<decltype(to(QJsonValue()))>
 {
     const QJsonValue v = json.value(key);
     if (v.isNull() || v.isUndefined())
         return std::nullopt;
-    if (!v.isString())
-        fail(key, QStringLiteral("text or null"), v);
-    return v.toString();
+    if (v.type() != type)
+        fail(key, QLatin1String(expected), v);
+    return to(v);
+}
+}  // namespace
+
+std::optional<QString> optionalText(const QJsonObject &json, const QString &key)
+{
+    return optionalOf(json, key, QJsonValue::String, "text or null", [](const QJsonValue &v) { return v.toString(); });
 }
 
 QString requiredText(const QJsonObject &json, const QString &key)
@@ -49,32 +60,35 @@ QString requiredText(const QJsonObject &json, const QString &key)
 
 std::optional<bool> optionalBool(const QJsonObject &json, const QString &key)
 {
-    const QJsonValue v = json.value(key);
-    if (v.isNull() || v.isUndefined())
-        return std::nullopt;
-    if (!v.isBool())
-        fail(key, QStringLiteral("a boolean or null"), v);
-    return v.toBool();
+    return optionalOf(json, key, QJsonValue::Bool, "a boolean or null", [](const QJsonValue &v) { return v.toBool(); });
 }
 
 std::optional<QJsonArray> optionalArray(const QJsonObject &json, const QString &key)
 {
-    const QJsonValue v = json.value(key);
-    if (v.isNull() || v.isUndefined())
-        return std::nullopt;
-    if (!v.isArray())
-        fail(key, QStringLiteral("an array or null"), v);
-    return v.toArray();
+    return optionalOf(json, key, QJsonValue::Array, "an array or null",
+                      [](const QJsonValue &v) { return v.toArray(); });
 }
 
 std::optional<QJsonObject> optionalObject(const QJsonObject &json, const QString &key)
 {
-    const QJsonValue v = json.value(key);
-    if (v.isNull() || v.isUndefined())
-        return std::nullopt;
-    if (!v.isObject())
-        fail(key, QStringLiteral("an object or null"), v);
-    return v.toObject();
+    return optionalOf(json, key, QJsonValue::Object, "an object or null",
+                      [](const QJsonValue &v) { return v.toObject(); });
+}
+
+QJsonObject objectAt(const QJsonArray &array, qsizetype i, const QString &key)
+{
+    const QJsonValue element = array.at(i);
+    if (!element.isObject())
+        fail(QStringLiteral("%1[%2]").arg(key).arg(i), QStringLiteral("an object"), element);
+    return element.toObject();
+}
+
+QString textAt(const QJsonArray &array, qsizetype i, const QString &key)
+{
+    const QJsonValue element = array.at(i);
+    if (!element.isString())
+        fail(QStringLiteral("%1[%2]").arg(key).arg(i), QStringLiteral("text"), element);
+    return element.toString();
 }
 
 QJsonObject requireObject(const QJsonValue &value, const QString &what)

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -27,6 +28,24 @@ std::optional<bool> optionalBool(const QJsonObject &json, const QString &key);
 std::optional<QJsonArray> optionalArray(const QJsonObject &json, const QString &key);
 // Object or null.
 std::optional<QJsonObject> optionalObject(const QJsonObject &json, const QString &key);
+
+// Element `i` of the array under `key`, which must be an object (or text); the failure names
+// "key[i]".
+QJsonObject objectAt(const QJsonArray &array, qsizetype i, const QString &key);
+QString textAt(const QJsonArray &array, qsizetype i, const QString &key);
+
+// The array of objects under `key` (empty when absent or null), each read by `read`.
+template <typename Read>
+auto objectList(const QJsonObject &json, const QString &key, Read read) -> QList<decltype(read(QJsonObject()))>
+{
+    QList<decltype(read(QJsonObject()))> list;
+    if (const std::optional<QJsonArray> array = optionalArray(json, key)) {
+        list.reserve(array->size());
+        for (qsizetype i = 0; i < array->size(); ++i)
+            list.append(read(objectAt(*array, i, key)));
+    }
+    return list;
+}
 
 // The body of a reply, which must be an object.
 QJsonObject requireObject(const QJsonValue &value, const QString &what);

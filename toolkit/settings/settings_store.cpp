@@ -131,38 +131,40 @@ bool SettingsStore::contains(const QString &key)
     return m_values.contains(key);
 }
 
-std::optional<bool> SettingsStore::getBool(const QString &key)
+std::optional<QJsonValue> SettingsStore::stored(const QString &key)
 {
     ensureLoaded();
     const QJsonValue v = m_values.value(key);
     if (v.isUndefined() || v.isNull())
         return std::nullopt;
-    if (!v.isBool())
-        wrongType(key, v, "bool");
-    return v.toBool();
+    return v;
+}
+
+std::optional<bool> SettingsStore::getBool(const QString &key)
+{
+    const std::optional<QJsonValue> v = stored(key);
+    if (v && !v->isBool())
+        wrongType(key, *v, "bool");
+    return v ? std::optional<bool>(v->toBool()) : std::nullopt;
 }
 
 std::optional<qint64> SettingsStore::getInt(const QString &key)
 {
-    ensureLoaded();
-    const QJsonValue v = m_values.value(key);
-    if (v.isUndefined() || v.isNull())
+    const std::optional<QJsonValue> v = stored(key);
+    if (!v)
         return std::nullopt;
-    const double d = v.toDouble();
-    if (!v.isDouble() || d != double(qint64(d)))
-        wrongType(key, v, "int");
+    const double d = v->toDouble();
+    if (!v->isDouble() || d != double(qint64(d)))
+        wrongType(key, *v, "int");
     return qint64(d);
 }
 
 std::optional<QString> SettingsStore::getString(const QString &key)
 {
-    ensureLoaded();
-    const QJsonValue v = m_values.value(key);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (!v.isString())
-        wrongType(key, v, "String");
-    return v.toString();
+    const std::optional<QJsonValue> v = stored(key);
+    if (v && !v->isString())
+        wrongType(key, *v, "String");
+    return v ? std::optional<QString>(v->toString()) : std::nullopt;
 }
 
 void SettingsStore::setBool(const QString &key, bool value) { write(key, value); }

@@ -39,6 +39,8 @@ public:
 
 private:
     void ensureLoaded();
+    // The value under `key`; none when it is absent or null.
+    std::optional<QJsonValue> stored(const QString &key);
     void write(const QString &key, const QJsonValue &value);
     void save(const QJsonObject &object);
 

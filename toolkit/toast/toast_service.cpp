@@ -21,6 +21,26 @@ QString busErrorText(const QDBusMessage &reply)
                              : reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
     return text.isEmpty() ? QStringLiteral("no reply from the notification server") : text;
 }
+
+QDBusMessage serverCall(const QString &method)
+{
+    return QDBusMessage::createMethodCall(QLatin1String(ToastService::kService), QLatin1String(ToastService::kPath),
+                                          QLatin1String(ToastService::kInterface), method);
+}
+
+// The server's reply to `call`, whose first argument must be of type `first`; a failure or
+// another reply throws (`unreadable` names that reply).
+QCoro::Task<QDBusMessage> askServer(QDBusConnection bus, QDBusMessage call, int timeoutMs, QMetaType first,
+                                    QString unreadable)
+{
+    const QDBusMessage reply = co_await bus.asyncCall(call, timeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        throw Exception(QStringLiteral("notification server: ") + busErrorText(reply));
+    const QVariantList args = reply.arguments();
+    if (args.isEmpty() || args.first().metaType() != first)
+        throw Exception(QStringLiteral("notification server: unreadable ") + unreadable);
+    co_return reply;
+}
 }  // namespace
 
 ToastService::ToastService(QDBusConnection bus, QObject *parent) : QObject(parent), m_bus(std::move(bus))
@@ -91,15 +111,9 @@ QCoro::Task<QStringList> ToastService::capabilities()
     if (m_capabilities)
         co_return QStringList(*m_capabilities);  // a copy: co_return of the member would move it out
     QPointer<ToastService> self(this);
-    const QDBusMessage call = QDBusMessage::createMethodCall(
-        QLatin1String(kService), QLatin1String(kPath), QLatin1String(kInterface), QStringLiteral("GetCapabilities"));
-    const QDBusMessage reply = co_await m_bus.asyncCall(call, m_callTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        throw Exception(QStringLiteral("notification server: ") + busErrorText(reply));
-    const QVariantList args = reply.arguments();
-    if (args.isEmpty() || args.first().metaType() != QMetaType::fromType<QStringList>())
-        throw Exception(QStringLiteral("notification server: unreadable capabilities"));
-    const QStringList caps = args.first().toStringList();
+    const QDBusMessage reply = co_await askServer(m_bus, serverCall(QStringLiteral("GetCapabilities")), m_callTimeoutMs,
+                                                  QMetaType::fromType<QStringList>(), QStringLiteral("capabilities"));
+    const QStringList caps = reply.arguments().first().toStringList();
     if (self)
         self->m_capabilities = caps;
     co_return caps;
@@ -138,19 +152,14 @@ QCoro::Task<> ToastService::show(quint32 id, ToastContent content)
     const quint32 replaces = serverIdFor(id);
     const int expireTimeout = content.scenario == QLatin1String("reminder") ? 0 : -1;
 
-    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
-                                                       QLatin1String(kInterface), QStringLiteral("Notify"));
+    QDBusMessage call = serverCall(QStringLiteral("Notify"));
     call << m_appName << replaces << m_iconPath << content.title << body << actionList << hints << expireTimeout;
-    const QDBusMessage reply = co_await m_bus.asyncCall(call, m_callTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        throw Exception(QStringLiteral("notification server: ") + busErrorText(reply));
-    const QVariantList args = reply.arguments();
-    if (args.isEmpty() || args.first().metaType() != QMetaType::fromType<uint>())
-        throw Exception(QStringLiteral("notification server: unreadable reply to Notify"));
+    const QDBusMessage reply = co_await askServer(m_bus, call, m_callTimeoutMs, QMetaType::fromType<uint>(),
+                                                  QStringLiteral("reply to Notify"));
     if (!self)
         co_return;
 
-    const quint32 serverId = args.first().toUInt();
+    const quint32 serverId = reply.arguments().first().toUInt();
     self->forget(id);
     Issued issued;
     issued.serverId = serverId;

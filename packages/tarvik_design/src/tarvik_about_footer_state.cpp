@@ -56,32 +56,20 @@ TarvikAboutFooterState::TarvikAboutFooterState(QObject *parent) : QObject(parent
 
 void TarvikAboutFooterState::setVersionSource(VersionSource source) { versionSource() = std::move(source); }
 
-void TarvikAboutFooterState::setAppName(const QString &v)
+void TarvikAboutFooterState::setField(QString &field, const QString &v)
 {
-    if (v == m_appName)
+    if (v == field)
         return;
-    m_appName = v;
+    field = v;
     emit fieldsChanged();
     emit rebuilt();
 }
 
-void TarvikAboutFooterState::setSupportEmail(const QString &v)
-{
-    if (v == m_supportEmail)
-        return;
-    m_supportEmail = v;
-    emit fieldsChanged();
-    emit rebuilt();
-}
+void TarvikAboutFooterState::setAppName(const QString &v) { setField(m_appName, v); }
 
-void TarvikAboutFooterState::setCompanyName(const QString &v)
-{
-    if (v == m_companyName)
-        return;
-    m_companyName = v;
-    emit fieldsChanged();
-    emit rebuilt();
-}
+void TarvikAboutFooterState::setSupportEmail(const QString &v) { setField(m_supportEmail, v); }
+
+void TarvikAboutFooterState::setCompanyName(const QString &v) { setField(m_companyName, v); }
 
 void TarvikAboutFooterState::setVersionTimeoutMs(int ms)
 {

@@ -69,6 +69,8 @@ signals:
     void rebuilt();
 
 private:
+    // Stores a new text field and says so.
+    void setField(QString &field, const QString &v);
     void loadVersion();
     void apply(std::optional<QString> version, std::optional<QString> build);
 

@@ -276,13 +276,12 @@ QCoro::Task<> UpdateService::performUpdate()
                 errorMessage.set(u"This release has no Windows installer URL set."_s);
                 co_return;
             }
-            InstallerTrust trust;
-            trust.appId = config->appId;
-            trust.version = latest->version;
-            trust.buildNumber = latest->windowsBuildNumber;
-            trust.signature = latest->windowsInstallerSignature;
-            trust.publicKeys = installer_signature::configuredPublicKeys();
-            co_await download(latest->windowsInstallerUrl, installerFileName(*config), true, trust);
+            co_await download(latest->windowsInstallerUrl, installerFileName(*config), true,
+                              {.appId = config->appId,
+                               .version = latest->version,
+                               .buildNumber = latest->windowsBuildNumber,
+                               .signature = latest->windowsInstallerSignature,
+                               .publicKeys = installer_signature::configuredPublicKeys()});
             break;
         }
         case UpdateStatus::appStoreUpdate:
@@ -295,11 +294,10 @@ QCoro::Task<> UpdateService::performUpdate()
             }
             // A package is checked like an installer: the manifest carries no signature for it,
             // so it is refused and never opened.
-            InstallerTrust trust;
-            trust.appId = config->appId;
-            trust.version = latest->version;
-            trust.publicKeys = installer_signature::configuredPublicKeys();
-            co_await download(latest->apkUrl, config->appId + u".apk"_s, false, trust);
+            co_await download(latest->apkUrl, config->appId + u".apk"_s, false,
+                              {.appId = config->appId,
+                               .version = latest->version,
+                               .publicKeys = installer_signature::configuredPublicKeys()});
             break;
         }
         case UpdateStatus::upToDate:

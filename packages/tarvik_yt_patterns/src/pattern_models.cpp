@@ -74,24 +74,29 @@ std::int64_t toInteger(const QString &where, const QJsonValue &v)
     return static_cast<std::int64_t>(std::trunc(d));
 }
 
-std::optional<QString> textOrNull(const QJsonObject &json, const QString &key)
+// The value under `key`; none when it is absent or null, and a failure naming `where` when it is
+// not of `type`.
+std::optional<QJsonValue> valueOrNull(const QJsonObject &json, const QString &key, const QString &where,
+                                      QJsonValue::Type type, const char *expected)
 {
     const QJsonValue v = json.value(key);
     if (absent(v))
         return std::nullopt;
-    if (!v.isString())
-        wrongKind(key, "text or null", v);
-    return v.toString();
+    if (v.type() != type)
+        wrongKind(where, expected, v);
+    return v;
+}
+
+std::optional<QString> textOrNull(const QJsonObject &json, const QString &key)
+{
+    const auto v = valueOrNull(json, key, key, QJsonValue::String, "text or null");
+    return v ? std::optional<QString>(v->toString()) : std::nullopt;
 }
 
 std::optional<std::int64_t> integerOrNull(const QJsonObject &json, const QString &key, const QString &where)
 {
-    const QJsonValue v = json.value(key);
-    if (absent(v))
-        return std::nullopt;
-    if (!v.isDouble())
-        wrongKind(where, "a number or null", v);
-    return toInteger(where, v);
+    const auto v = valueOrNull(json, key, where, QJsonValue::Double, "a number or null");
+    return v ? std::optional<std::int64_t>(toInteger(where, *v)) : std::nullopt;
 }
 
 std::optional<std::int64_t> integerOrNull(const QJsonObject &json, const QString &key)
@@ -111,51 +116,42 @@ std::optional<Instant> instantOrNull(const QJsonObject &json, const QString &key
 
 std::optional<QJsonArray> arrayOrNull(const QJsonObject &json, const QString &key)
 {
-    const QJsonValue v = json.value(key);
-    if (absent(v))
-        return std::nullopt;
-    if (!v.isArray())
-        wrongKind(key, "an array or null", v);
-    return v.toArray();
+    const auto v = valueOrNull(json, key, key, QJsonValue::Array, "an array or null");
+    return v ? std::optional<QJsonArray>(v->toArray()) : std::nullopt;
+}
+
+// The array under `key` (empty when absent or null), each element read by `read(element, where)`,
+// `where` naming it as "key[i]".
+template <typename Read>
+auto listOf(const QJsonObject &json, const QString &key, Read read) -> QList<decltype(read(QJsonValue(), QString()))>
+{
+    QList<decltype(read(QJsonValue(), QString()))> out;
+    if (const auto array = arrayOrNull(json, key)) {
+        out.reserve(array->size());
+        for (qsizetype i = 0; i < array->size(); ++i)
+            out.append(read(array->at(i), QStringLiteral("%1[%2]").arg(key).arg(i)));
+    }
+    return out;
 }
 
 QList<std::int64_t> integerList(const QJsonObject &json, const QString &key)
 {
-    QList<std::int64_t> out;
-    const auto array = arrayOrNull(json, key);
-    if (!array)
-        return out;
-    out.reserve(array->size());
-    for (qsizetype i = 0; i < array->size(); ++i) {
-        const QJsonValue v = array->at(i);
-        const QString where = QStringLiteral("%1[%2]").arg(key).arg(i);
+    return listOf(json, key, [](const QJsonValue &v, const QString &where) {
         if (!v.isDouble())
             wrongKind(where, "a number", v);
-        out.append(toInteger(where, v));
-    }
-    return out;
+        return toInteger(where, v);
+    });
 }
 
 // Elements must be text or null; each is handed to convert (null as empty text).
 template <typename T, typename Convert>
 QList<T> textList(const QJsonObject &json, const QString &key, Convert convert)
 {
-    QList<T> out;
-    const auto array = arrayOrNull(json, key);
-    if (!array)
-        return out;
-    out.reserve(array->size());
-    for (qsizetype i = 0; i < array->size(); ++i) {
-        const QJsonValue v = array->at(i);
-        if (v.isNull()) {
-            out.append(convert(QString()));
-            continue;
-        }
-        if (!v.isString())
-            wrongKind(QStringLiteral("%1[%2]").arg(key).arg(i), "text or null", v);
-        out.append(convert(v.toString()));
-    }
-    return out;
+    return listOf(json, key, [&convert](const QJsonValue &v, const QString &where) -> T {
+        if (!v.isNull() && !v.isString())
+            wrongKind(where, "text or null", v);
+        return convert(v.toString());
+    });
 }
 
 }  // namespace
@@ -198,11 +194,9 @@ ChannelPattern ChannelPattern::fromJson(const QJsonObject &json)
     integerOrNull(json, QStringLiteral("uploadObservations"));
     p.scheduledObservations = integerOrNull(json, QStringLiteral("scheduledObservations")).value_or(0);
 
-    const QJsonValue drift = json.value(QStringLiteral("driftSummary"));
-    if (!absent(drift)) {
-        if (!drift.isObject())
-            wrongKind(QStringLiteral("driftSummary"), "an object or null", drift);
-        const QJsonObject summary = drift.toObject();
+    const QString driftKey = QStringLiteral("driftSummary");
+    if (const auto drift = valueOrNull(json, driftKey, driftKey, QJsonValue::Object, "an object or null")) {
+        const QJsonObject summary = drift->toObject();
         const auto median =
             integerOrNull(summary, QStringLiteral("medianDriftMs"), QStringLiteral("driftSummary.medianDriftMs"));
         p.medianDrift = Duration(median.value_or(0));
@@ -224,21 +218,14 @@ ChannelPattern ChannelPattern::fromJson(const QJsonObject &json)
 
     p.lastEdgeAt = instantOrNull(json, QStringLiteral("lastEdgeAt"));
 
-    const QJsonValue quiet = json.value(QStringLiteral("allowQuietHours"));
-    if (!absent(quiet)) {
-        if (!quiet.isBool())
-            wrongKind(QStringLiteral("allowQuietHours"), "a boolean or null", quiet);
-        p.allowQuietHours = quiet.toBool();
-    }
+    const QString quietKey = QStringLiteral("allowQuietHours");
+    if (const auto quiet = valueOrNull(json, quietKey, quietKey, QJsonValue::Bool, "a boolean or null"))
+        p.allowQuietHours = quiet->toBool();
 
-    if (const auto events = arrayOrNull(json, QStringLiteral("events"))) {
-        p.events.reserve(events->size());
-        for (qsizetype i = 0; i < events->size(); ++i) {
-            const QJsonValue v = events->at(i);
-            if (!v.isObject())
-                wrongKind(QStringLiteral("events[%1]").arg(i), "an object", v);
-            p.events.append(PatternEvent::fromJson(v.toObject()));
-        }
-    }
+    p.events = listOf(json, QStringLiteral("events"), [](const QJsonValue &v, const QString &where) {
+        if (!v.isObject())
+            wrongKind(where, "an object", v);
+        return PatternEvent::fromJson(v.toObject());
+    });
     return p;
 }

@@ -1,19 +1,14 @@
 #pragma once
 
 #include "observable/observable.h"
+#include "settings/stored_prefs.h"
 
 #include <QCoroTask>
 
-class SettingsStore;
-
 // Whether alert toasts play a sound.
-class NotificationPrefs {
+class NotificationPrefs : public StoredPrefs<NotificationPrefs> {
 public:
     static constexpr const char *kSoundKey = "vtrl_notif_sound";
-
-    static NotificationPrefs &instance();
-    // Test seam: replaces the process's object with a fresh one that holds no store.
-    static NotificationPrefs &resetInstance();
 
     Observable<bool> soundEnabled{true};
 
@@ -25,7 +20,6 @@ public:
     QCoro::Task<> setSoundEnabled(bool value);
 
 private:
+    friend class StoredPrefs<NotificationPrefs>;
     NotificationPrefs() = default;
-
-    SettingsStore *m_store = nullptr;
 };

@@ -1,21 +1,16 @@
 #pragma once
 
 #include "observable/observable.h"
+#include "settings/stored_prefs.h"
 
 #include <QCoroTask>
 #include <QString>
 
-class SettingsStore;
-
 // How many days of recent videos the dashboard shows: 1, 3 or 7 (any other number becomes 1).
-class VideoRangePrefs {
+class VideoRangePrefs : public StoredPrefs<VideoRangePrefs> {
 public:
     static constexpr const char *kHistoryDaysKey = "vtrl_video_history_days";
     static constexpr int kDefaultDays = 1;
-
-    static VideoRangePrefs &instance();
-    // Test seam: replaces the process's object with a fresh one that holds no store.
-    static VideoRangePrefs &resetInstance();
 
     Observable<int> historyDays{kDefaultDays};
 
@@ -31,7 +26,6 @@ public:
     static QString labelFor(int days);
 
 private:
+    friend class StoredPrefs<VideoRangePrefs>;
     VideoRangePrefs() = default;
-
-    SettingsStore *m_store = nullptr;
 };

@@ -1,20 +1,15 @@
 #pragma once
 
 #include "observable/observable.h"
+#include "settings/stored_prefs.h"
 
 #include <QCoroTask>
 
-class SettingsStore;
-
 // The window settings: close to the notification area, and start at log-on.
-class WindowsPrefs {
+class WindowsPrefs : public StoredPrefs<WindowsPrefs> {
 public:
     static constexpr const char *kMinimiseToTrayKey = "vtrl_win_minimise_to_tray";
     static constexpr const char *kStartOnBootKey = "vtrl_win_start_on_boot";
-
-    static WindowsPrefs &instance();
-    // Test seam: replaces the process's object with a fresh one that holds no store.
-    static WindowsPrefs &resetInstance();
 
     Observable<bool> minimiseToTray{true};
     Observable<bool> startOnBoot{false};
@@ -28,7 +23,6 @@ public:
     QCoro::Task<> setStartOnBoot(bool value);
 
 private:
+    friend class StoredPrefs<WindowsPrefs>;
     WindowsPrefs() = default;
-
-    SettingsStore *m_store = nullptr;
 };

@@ -37,6 +37,8 @@ QString originOf(const QString &key, CachedOrigin &cache)
 // A query value encoded as a URI component: letters, digits and - _ . ! ~ * ' ( ) stay as they
 // are, so an ordinary video id comes out unchanged.
 QString queryValue(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value, "!*'()")); }
+
+std::optional<QString> unlessEmpty(const QString &url) { return url.isEmpty() ? std::nullopt : std::optional(url); }
 }  // namespace
 
 QString youtubeWatchUrl(const QString &videoId)
@@ -57,8 +59,10 @@ std::optional<QString> watchUrlFor(const std::optional<QString> &videoId, bool l
 {
     if (!videoId || videoId->isEmpty())
         return std::nullopt;
-    const QString url = live ? vantorelLiveUrl(*videoId) : youtubeWatchUrl(*videoId);
-    if (url.isEmpty())
-        return std::nullopt;
-    return url;
+    return unlessEmpty(live ? vantorelLiveUrl(*videoId) : youtubeWatchUrl(*videoId));
+}
+
+std::optional<QString> youtubeWatchLink(const std::optional<QString> &videoId)
+{
+    return videoId ? unlessEmpty(youtubeWatchUrl(*videoId)) : std::nullopt;
 }

@@ -17,3 +17,7 @@ QString vantorelLiveUrl(const QString &videoId);
 
 // Where a video opens: none for none or ""; live streams on the product's page, others on YouTube.
 std::optional<QString> watchUrlFor(const std::optional<QString> &videoId, bool live);
+
+// The YouTube watch page of `videoId` (an empty id too); none without an id, or when the setting is
+// not usable.
+std::optional<QString> youtubeWatchLink(const std::optional<QString> &videoId);

@@ -1,5 +1,6 @@
 #include "features/auth/login_screen.h"
 
+#include "async/background.h"
 #include "build_settings/build_settings.h"
 #include "core/app_dependencies.h"
 #include "core/auth/google_auth.h"
@@ -10,14 +11,6 @@
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-QCoro::Task<> attempt(QPointer<LoginScreenState> screen)
-{
-    if (screen)
-        co_await screen->runSignInWithGoogle();
-}
-}  // namespace
 
 LoginScreenState::LoginScreenState(QObject *parent) : QObject(parent) {}
 
@@ -58,8 +51,7 @@ void LoginScreenState::signInWithGoogle()
     if (m_busy)
         return;
     // The attempt reports its own failures on the screen; nothing is left to log.
-    auto task = attempt(QPointer<LoginScreenState>(this));
-    Q_UNUSED(task);
+    runDetached(runSignInWithGoogle());
 }
 
 QCoro::Task<> LoginScreenState::runSignInWithGoogle()

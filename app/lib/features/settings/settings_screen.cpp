@@ -17,6 +17,8 @@
 #include "text/remote_text.h"
 #include "text/secure_image_url.h"
 
+#include <type_traits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -75,6 +77,26 @@ QString messageOf(std::exception_ptr error)
     const QString text = errorText(error);
     return text.startsWith(prefix) ? text.mid(prefix.size()) : text;
 }
+
+// One sign-out step, `missing` the failure when there is none. A failure is logged; the first
+// one's text is kept in `first`.
+template <typename Step>
+QCoro::Task<> signOutStep(const Step &step, QString name, const char *missing, std::optional<QString> &first)
+{
+    try {
+        if (!step)
+            throw StateError(QLatin1String(missing));
+        if constexpr (std::is_void_v<decltype(step())>)
+            step();
+        else
+            co_await step();
+    } catch (...) {
+        diagnostics::logError(u"SettingsScreen: sign-out step "_s + name + u" failed: "_s, std::current_exception());
+        if (!first)
+            first = messageOf(std::current_exception());
+    }
+    co_return;
+}
 }  // namespace
 
 SettingsScreenState::SettingsScreenState(QObject *parent) : QObject(parent) { listen(); }
@@ -97,6 +119,7 @@ SettingsScreenState::~SettingsScreenState()
 
 void SettingsScreenState::listen()
 {
+    connect(m_signingOut, &RunningTasks::runningChanged, this, &SettingsScreenState::signingOutChanged);
     m_soundPrefs = &NotificationPrefs::instance();
     m_rangePrefs = &VideoRangePrefs::instance();
     m_windowsPrefs = &WindowsPrefs::instance();
@@ -325,58 +348,23 @@ QString SettingsScreenState::signOutFailedText(const QString &failure) { return 
 QCoro::Task<std::optional<QString>> SettingsScreenState::signOutWith(SignOutSteps steps)
 {
     std::optional<QString> first;
-    const auto failed = [&first](const QString &step, std::exception_ptr error) {
-        diagnostics::logError(u"SettingsScreen: sign-out step "_s + step + u" failed: "_s, error);
-        if (!first)
-            first = messageOf(error);
-    };
-    try {
-        if (!steps.stopAlertSync)
-            throw StateError(u"no alert sync"_s);
-        co_await steps.stopAlertSync();
-    } catch (...) {
-        failed(u"stop alert sync"_s, std::current_exception());
-    }
-    try {
-        if (!steps.clearChannels)
-            throw StateError(u"no follow controller"_s);
-        steps.clearChannels();
-    } catch (...) {
-        failed(u"clear channels"_s, std::current_exception());
-    }
-    try {
-        if (!steps.signOutGoogle)
-            throw StateError(u"no Google sign-in"_s);
-        co_await steps.signOutGoogle();
-    } catch (...) {
-        failed(u"Google sign-out"_s, std::current_exception());
-    }
-    try {
-        if (!steps.signOutIdentity)
-            throw StateError(u"no identity provider"_s);
-        co_await steps.signOutIdentity();
-    } catch (...) {
-        failed(u"identity provider sign-out"_s, std::current_exception());
-    }
+    co_await signOutStep(steps.stopAlertSync, u"stop alert sync"_s, "no alert sync", first);
+    co_await signOutStep(steps.clearChannels, u"clear channels"_s, "no follow controller", first);
+    co_await signOutStep(steps.signOutGoogle, u"Google sign-out"_s, "no Google sign-in", first);
+    co_await signOutStep(steps.signOutIdentity, u"identity provider sign-out"_s, "no identity provider", first);
     co_return first;
 }
 
-QCoro::Task<> SettingsScreenState::runSignOut(QPointer<SettingsScreenState> self, SignOutSteps steps)
+QCoro::Task<> SettingsScreenState::signOutAndTell(SignOutSteps steps)
 {
     const std::optional<QString> failure = co_await signOutWith(std::move(steps));
     if (failure)
         SnackBarQueue::instance().show(signOutFailedText(*failure));
-    if (self) {
-        self->m_signingOut = false;
-        emit self->signingOutChanged();
-    }
 }
 
 void SettingsScreenState::signOut()
 {
-    if (m_signingOut)
+    if (m_signingOut->running())
         return;
-    m_signingOut = true;
-    emit signingOutChanged();
-    runDetached(runSignOut(QPointer<SettingsScreenState>(this), m_sources.signOut));
+    runDetached(m_signingOut->run([steps = m_sources.signOut] { return signOutAndTell(steps); }));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "async/running_tasks.h"
 #include "identity/identity.h"
 
 #include <QCoroTask>
@@ -114,7 +115,7 @@ public:
     static QVariantMap texts();
     static QString supportEmail();
 
-    bool signingOut() const { return m_signingOut; }
+    bool signingOut() const { return m_signingOut->running(); }
 
     Q_INVOKABLE void setThemeMode(int mode);
     Q_INVOKABLE void setSoundEnabled(bool enabled);
@@ -142,14 +143,15 @@ private:
     // failure's text (each is also logged), none when every step succeeded.
     static QCoro::Task<std::optional<QString>> signOutWith(SignOutSteps steps);
 
-    static QCoro::Task<> runSignOut(QPointer<SettingsScreenState> self, SignOutSteps steps);
+    // The sign-out, then its failure on the snack bar.
+    static QCoro::Task<> signOutAndTell(SignOutSteps steps);
     void listen();
     void readAccount();
 
     Sources m_sources;
     bool m_hasSources = false;
     std::optional<IdentityUser> m_user;
-    bool m_signingOut = false;
+    RunningTasks *m_signingOut = new RunningTasks(this);
 
     // The settings objects listened to, so that the same ones are left again.
     NotificationPrefs *m_soundPrefs = nullptr;

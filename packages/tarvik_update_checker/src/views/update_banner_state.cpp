@@ -28,39 +28,33 @@ UpdateBannerState::~UpdateBannerState()
     s.errorMessage.removeListener(m_listeners[3]);
 }
 
-QString UpdateBannerState::statusMessage(UpdateStatus status)
-{
-    switch (status) {
-    case UpdateStatus::upToDate:
-        return {};
-    case UpdateStatus::webRefresh:
-        return u"A new version is available."_s;
-    case UpdateStatus::androidUpdate:
-        return u"A new version is available to install."_s;
-    case UpdateStatus::appStoreUpdate:
-        return u"A new version is available on the App Store."_s;
-    case UpdateStatus::windowsUpdate:
-        return u"A new version is available to install."_s;
-    }
-    return {};
-}
+namespace {
+struct StatusTexts {
+    QString message;
+    QString buttonLabel;
+};
 
-QString UpdateBannerState::statusButtonLabel(UpdateStatus status)
+// The banner's words for a status; none for up to date.
+StatusTexts textsFor(UpdateStatus status)
 {
     switch (status) {
     case UpdateStatus::upToDate:
         return {};
     case UpdateStatus::webRefresh:
-        return u"Refresh"_s;
+        return {u"A new version is available."_s, u"Refresh"_s};
     case UpdateStatus::androidUpdate:
-        return u"Update"_s;
-    case UpdateStatus::appStoreUpdate:
-        return u"Open App Store"_s;
     case UpdateStatus::windowsUpdate:
-        return u"Update"_s;
+        return {u"A new version is available to install."_s, u"Update"_s};
+    case UpdateStatus::appStoreUpdate:
+        return {u"A new version is available on the App Store."_s, u"Open App Store"_s};
     }
     return {};
 }
+}  // namespace
+
+QString UpdateBannerState::statusMessage(UpdateStatus status) { return textsFor(status).message; }
+
+QString UpdateBannerState::statusButtonLabel(UpdateStatus status) { return textsFor(status).buttonLabel; }
 
 int UpdateBannerState::wholePercent(double fraction) { return int(std::lround(fraction * 100.0)); }
 

@@ -39,15 +39,7 @@ std::optional<QDateTime> DefaultChannel::scheduledStart(const QTimeZone &zone) c
     return scheduledStartTime ? parseIso8601(*scheduledStartTime, zone) : std::nullopt;
 }
 
-std::optional<QString> DefaultChannel::watchUrl() const
-{
-    if (!liveVideoId)
-        return std::nullopt;
-    QString url = youtubeWatchUrl(*liveVideoId);
-    if (url.isEmpty())
-        return std::nullopt;
-    return url;
-}
+std::optional<QString> DefaultChannel::watchUrl() const { return youtubeWatchLink(liveVideoId); }
 
 DefaultChannel DefaultChannel::withEnabled(bool value) const
 {
@@ -76,14 +68,6 @@ DefaultChannel DefaultChannel::fromJson(const QJsonObject &json)
     channel.liveVideoId = json_read::optionalText(json, u"liveVideoId"_s);
     channel.liveTitle = json_read::optionalText(json, u"liveTitle"_s);
     channel.scheduledStartTime = json_read::optionalText(json, u"scheduledStartTime"_s);
-    if (const auto videos = json_read::optionalArray(json, u"recentVideos"_s)) {
-        channel.recentVideos.reserve(videos->size());
-        for (qsizetype i = 0; i < videos->size(); ++i) {
-            const QJsonValue element = videos->at(i);
-            if (!element.isObject())
-                json_read::fail(u"recentVideos[%1]"_s.arg(i), u"an object"_s, element);
-            channel.recentVideos.append(RecentVideo::fromJson(element.toObject()));
-        }
-    }
+    channel.recentVideos = json_read::objectList(json, u"recentVideos"_s, &RecentVideo::fromJson);
     return channel;
 }

@@ -13,21 +13,17 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-QCoro::Task<> pullTask(QPointer<FollowsScreenState> state)
-{
-    if (state)
-        co_await state->runPullToRefresh();
-}
-}  // namespace
-
 const QUrl &FollowsScreenState::patternScreenPage()
 {
     static const QUrl page(u"qrc:/qt/qml/Vantorel/Follows/Pattern/ChannelPatternScreen.qml"_s);
     return page;
 }
 
-FollowsScreenState::FollowsScreenState(QObject *parent) : QObject(parent), m_channels(new ChannelListModel(this)) {}
+FollowsScreenState::FollowsScreenState(QObject *parent)
+    : QObject(parent), m_channels(new ChannelListModel(this)), m_pulls(new RunningTasks(this))
+{
+    connect(m_pulls, &RunningTasks::runningChanged, this, &FollowsScreenState::refreshingChanged);
+}
 
 FollowsScreenState::FollowsScreenState(const AppDependencies &dependencies, QObject *parent)
     : FollowsScreenState(parent)
@@ -119,28 +115,12 @@ void FollowsScreenState::refresh()
         runInBackground(m_controller->refresh(), u"FollowsScreen: refresh failed: "_s);
 }
 
-void FollowsScreenState::pullToRefresh()
-{
-    runInBackground(pullTask(QPointer(this)), u"FollowsScreen: refresh failed: "_s);
-}
+void FollowsScreenState::pullToRefresh() { runInBackground(runPullToRefresh(), u"FollowsScreen: refresh failed: "_s); }
 
 QCoro::Task<> FollowsScreenState::runPullToRefresh()
 {
-    if (!m_controller)
-        co_return;
-    QPointer<FollowsScreenState> self(this);
-    if (++m_pulls == 1)
-        emit refreshingChanged();
-    std::exception_ptr failure;
-    try {
-        co_await m_controller->refresh();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && --self->m_pulls == 0)
-        emit self->refreshingChanged();
-    if (failure)
-        std::rethrow_exception(failure);
+    if (m_controller)
+        co_await m_pulls->run([this] { return m_controller->refresh(); });
 }
 
 void FollowsScreenState::setEnabled(const QString &channelId, bool value)

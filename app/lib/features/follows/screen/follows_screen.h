@@ -4,6 +4,8 @@
 #include "features/follows/data/default_channel.h"
 #include "features/follows/data/follow_controller.h"
 
+#include "async/running_tasks.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -49,7 +51,7 @@ public:
 
     Body body() const { return m_body; }
     ChannelListModel *channels() const { return m_channels; }
-    bool refreshing() const { return m_pulls > 0; }
+    bool refreshing() const { return m_pulls->running(); }
 
     QString title() const { return QStringLiteral("Channels"); }
     QString refreshTooltip() const { return QStringLiteral("Refresh"); }
@@ -99,5 +101,5 @@ private:
     Router *m_router = nullptr;  // nullptr: the application's
     ChannelListModel *m_channels = nullptr;
     Body m_body = Empty;
-    int m_pulls = 0;
+    RunningTasks *m_pulls = nullptr;  // the pulls under way
 };

@@ -24,15 +24,7 @@ std::int64_t jsonToInteger(const QJsonValue &number, const QString &key)
     return static_cast<std::int64_t>(d);
 }
 
-std::optional<QString> AlertEvent::watchUrl() const
-{
-    if (!videoId)
-        return std::nullopt;
-    QString url = youtubeWatchUrl(*videoId);
-    if (url.isEmpty())
-        return std::nullopt;
-    return url;
-}
+std::optional<QString> AlertEvent::watchUrl() const { return youtubeWatchLink(videoId); }
 
 AlertEvent AlertEvent::fromJson(const QJsonObject &json)
 {

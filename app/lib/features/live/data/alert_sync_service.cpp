@@ -174,22 +174,19 @@ QString AlertSyncService::titleFor(const AlertEvent &event)
 
 QString AlertSyncService::bodyFor(const AlertEvent &event, const QDateTime &now, const QTimeZone &zone)
 {
-    const bool hasTitle = event.title && !event.title->isEmpty();
-    QStringList parts;
-    if (event.kind == "live"_L1) {
-        if (const auto since = liveSince(event.actualStartTime, now, zone))
-            parts << *since;
-        if (hasTitle)
+    // The time, then the title, joined; `fallback` when there is neither.
+    const auto timeAndTitle = [&event](const std::optional<QString> &time, const QString &fallback) {
+        QStringList parts;
+        if (time)
+            parts << *time;
+        if (event.title && !event.title->isEmpty())
             parts << remoteText(*event.title);
-        return parts.isEmpty() ? u"Tap to watch now"_s : parts.join(u" · "_s);
-    }
-    if (event.kind == "upcoming"_L1) {
-        if (const auto starts = startsIn(event.scheduledStartTime, now, zone))
-            parts << *starts;
-        if (hasTitle)
-            parts << remoteText(*event.title);
-        return parts.isEmpty() ? u"Tap for details"_s : parts.join(u" · "_s);
-    }
+        return parts.isEmpty() ? fallback : parts.join(u" · "_s);
+    };
+    if (event.kind == "live"_L1)
+        return timeAndTitle(liveSince(event.actualStartTime, now, zone), u"Tap to watch now"_s);
+    if (event.kind == "upcoming"_L1)
+        return timeAndTitle(startsIn(event.scheduledStartTime, now, zone), u"Tap for details"_s);
     return remoteText(event.title.value_or(u"Tap to watch"_s));
 }
 

@@ -11,21 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QList<AlertEvent> readEvents(const QJsonObject &json)
-{
-    QList<AlertEvent> events;
-    if (const auto array = json_read::optionalArray(json, u"events"_s)) {
-        events.reserve(array->size());
-        for (qsizetype i = 0; i < array->size(); ++i) {
-            const QJsonValue element = array->at(i);
-            if (!element.isObject())
-                json_read::fail(u"events[%1]"_s.arg(i), u"an object"_s, element);
-            events.append(AlertEvent::fromJson(element.toObject()));
-        }
-    }
-    return events;
-}
-
 // Replies whose body is not read.
 struct Ignore {
     void operator()(const QJsonValue &) const {}
@@ -47,11 +32,8 @@ AlertsPage LiveAlertRepository::readAlerts(const QJsonValue &body, std::int64_t 
     if (const auto array = json_read::optionalArray(json, u"events"_s)) {
         page.events.reserve(array->size());
         for (qsizetype i = 0; i < array->size(); ++i) {
-            const QJsonValue element = array->at(i);
             try {
-                if (!element.isObject())
-                    json_read::fail(u"events[%1]"_s.arg(i), u"an object"_s, element);
-                page.events.append(AlertEvent::fromJson(element.toObject()));
+                page.events.append(AlertEvent::fromJson(json_read::objectAt(*array, i, u"events"_s)));
             } catch (const Exception &error) {
                 // The readers' texts name the key and the kind of value, never the value.
                 page.unreadable.append(u"event %1 of %2: "_s.arg(i + 1).arg(array->size()) + error.toString());
@@ -70,29 +52,18 @@ AlertsPage LiveAlertRepository::readAlerts(const QJsonValue &body, std::int64_t 
 
 QList<AlertEvent> LiveAlertRepository::readRecentAlerts(const QJsonValue &body)
 {
-    return readEvents(json_read::requireObject(body, u"the /alerts/recent reply"_s));
+    return json_read::objectList(json_read::requireObject(body, u"the /alerts/recent reply"_s), u"events"_s,
+                                 &AlertEvent::fromJson);
 }
 
 ChannelsPage LiveAlertRepository::readChannels(const QJsonValue &body)
 {
     const QJsonObject json = json_read::requireObject(body, u"the /channels reply"_s);
     ChannelsPage page;
-    if (const auto array = json_read::optionalArray(json, u"channels"_s)) {
-        page.channels.reserve(array->size());
-        for (qsizetype i = 0; i < array->size(); ++i) {
-            const QJsonValue element = array->at(i);
-            if (!element.isObject())
-                json_read::fail(u"channels[%1]"_s.arg(i), u"an object"_s, element);
-            page.channels.append(DefaultChannel::fromJson(element.toObject()));
-        }
-    }
+    page.channels = json_read::objectList(json, u"channels"_s, &DefaultChannel::fromJson);
     if (const auto array = json_read::optionalArray(json, u"watchedVideoIds"_s)) {
-        for (qsizetype i = 0; i < array->size(); ++i) {
-            const QJsonValue element = array->at(i);
-            if (!element.isString())
-                json_read::fail(u"watchedVideoIds[%1]"_s.arg(i), u"text"_s, element);
-            page.watched.insert(element.toString());
-        }
+        for (qsizetype i = 0; i < array->size(); ++i)
+            page.watched.insert(json_read::textAt(*array, i, u"watchedVideoIds"_s));
     }
     return page;
 }

@@ -27,23 +27,12 @@ QVariantMap action(const QString &name, const QString &tooltip, const QString &i
     return {{u"name"_s, name}, {u"tooltip"_s, tooltip}, {u"icon"_s, icon}};
 }
 
-QCoro::Task<> openVideoTask(QPointer<LiveDashboardScreenState> state, std::optional<QString> link,
-                            std::optional<QString> videoId)
-{
-    if (state)
-        co_await state->runOpenVideo(std::move(link), std::move(videoId));
-}
-
-QCoro::Task<> pullTask(QPointer<LiveDashboardScreenState> state)
-{
-    if (state)
-        co_await state->runPullToRefresh();
-}
 }  // namespace
 
 LiveDashboardScreenState::LiveDashboardScreenState(QObject *parent)
-    : QObject(parent), m_clock(&Clock::system()), m_items(new DashboardListModel(this))
+    : QObject(parent), m_clock(&Clock::system()), m_items(new DashboardListModel(this)), m_pulls(new RunningTasks(this))
 {
+    connect(m_pulls, &RunningTasks::runningChanged, this, &LiveDashboardScreenState::refreshingChanged);
 }
 
 LiveDashboardScreenState::LiveDashboardScreenState(const AppDependencies &dependencies, QObject *parent)
@@ -256,26 +245,13 @@ void LiveDashboardScreenState::refresh()
 
 void LiveDashboardScreenState::pullToRefresh()
 {
-    runInBackground(pullTask(QPointer(this)), u"LiveDashboardScreen: refresh failed: "_s);
+    runInBackground(runPullToRefresh(), u"LiveDashboardScreen: refresh failed: "_s);
 }
 
 QCoro::Task<> LiveDashboardScreenState::runPullToRefresh()
 {
-    if (!m_controller)
-        co_return;
-    QPointer<LiveDashboardScreenState> self(this);
-    if (++m_pulls == 1)
-        emit refreshingChanged();
-    std::exception_ptr failure;
-    try {
-        co_await m_controller->refresh();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && --self->m_pulls == 0)
-        emit self->refreshingChanged();
-    if (failure)
-        std::rethrow_exception(failure);
+    if (m_controller)
+        co_await m_pulls->run([this] { return m_controller->refresh(); });
 }
 
 void LiveDashboardScreenState::retry()
@@ -294,8 +270,7 @@ void LiveDashboardScreenState::push(const QString &location)
 
 void LiveDashboardScreenState::openVideo(const QString &link, const QString &videoId)
 {
-    runInBackground(openVideoTask(QPointer(this), orNone(link), orNone(videoId)),
-                    u"LiveDashboardScreen: open failed: "_s);
+    runInBackground(runOpenVideo(orNone(link), orNone(videoId)), u"LiveDashboardScreen: open failed: "_s);
 }
 
 QCoro::Task<> LiveDashboardScreenState::runOpenVideo(std::optional<QString> link, std::optional<QString> videoId)

@@ -5,6 +5,8 @@
 #include "features/follows/data/follow_controller.h"
 #include "ui/ui_theme.h"
 
+#include "async/running_tasks.h"
+
 #include <QCoroTask>
 #include <QColor>
 #include <QObject>
@@ -60,7 +62,7 @@ public:
     Body body() const { return m_body; }
     QString errorText() const { return m_errorText; }
     DashboardListModel *items() const { return m_items; }
-    bool refreshing() const { return m_pulls > 0; }
+    bool refreshing() const { return m_pulls->running(); }
 
     QString title() const { return QStringLiteral("Followed channels"); }
     // The app bar's actions in order: maps with "name", "tooltip", "icon".
@@ -125,7 +127,7 @@ private:
     CardCache m_cards;
     Body m_body = NoneEnabled;
     QString m_errorText;
-    int m_pulls = 0;
+    RunningTasks *m_pulls = nullptr;  // the pulls under way
     int m_rangeListener = 0;
     bool m_loadScheduled = false;
     bool m_initialised = false;
