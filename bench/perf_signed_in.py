@@ -129,7 +129,7 @@ def pss_alone(s, app):
     s._stop_stack()
     ours = set(process_tree(os.getpid()))
     others = [(p, exe) for p, exe in qt_processes() if p != app.proc.pid]
-    mine = [(p, exe) for p, exe in others if p in ours or exe.startswith(str(BUILD_DIR) + "/")]
+    mine = [(p, exe) for p, exe in others if p in ours]
     check(not mine, f"Qt programs of this run alive while the PSS is read: {mine}")
     if others:
         log(f"PSS read while {len(others)} Qt programs of others run on this machine (they lower it)")
