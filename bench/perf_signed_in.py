@@ -6,7 +6,10 @@ memory after 60 s idle, CPU time over an idle period between polls (floors: the 
 and bench_signed_in_floor doing only the idle network work: "/alerts" every 30 s, "/channels"
 every 60 s), and the proportional set size
 (PSS) of the application signed in and signed out next to Debian's Chromium in app mode showing a
-static page of the same sign-in content.
+static page of the same sign-in content. PSS divides a shared page among the processes that map
+it, so each PSS of the application is read in a run of its own, after the same settling time as
+the peer's, with no other Qt program of this run alive: the floors have ended, and the stand-in
+back end and storage (Qt programs too) are stopped just before the reading.
 
 Runs inside tests/e2e/run-journey's environment (private profile, D-Bus session, unlocked keyring;
 its own Xvfb): the e2e harness starts the local stack on loopback and signs the user in once
@@ -22,9 +25,11 @@ import os
 import shutil
 import signal
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
@@ -101,6 +106,43 @@ def pss_mib(pid):
         except OSError:
             pass
     return total / 1024
+
+
+def qt_processes():
+    """Pid and program of every process on the machine that maps Qt's core library."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/maps") as f:
+                    if "/libQt6Core.so" in f.read():
+                        found.append((int(entry), os.readlink(f"/proc/{entry}/exe")))
+            except OSError:
+                pass
+    return found
+
+
+def pss_alone(s, app):
+    """PSS of the application `app` with no other Qt program of this run alive: the stand-in back
+    end and storage are stopped first. Qt programs of other users of the machine share the same
+    libraries and lower it too; they are counted in the log."""
+    s._stop_stack()
+    ours = set(process_tree(os.getpid()))
+    others = [(p, exe) for p, exe in qt_processes() if p != app.proc.pid]
+    mine = [(p, exe) for p, exe in others if p in ours]
+    check(not mine, f"Qt programs of this run alive while the PSS is read: {mine}")
+    if others:
+        log(f"PSS read while {len(others)} Qt programs of others run on this machine (they lower it)")
+    check(app.proc.poll() is None, "the application ended before its PSS was read")
+    return pss_mib(app.proc.pid)
+
+
+def restart_stack(s):
+    """Starts the stand-in back end and storage again after pss_alone, on the same ports."""
+    env = dict(s._stack_env, VANTOREL_BACKEND_PORT=str(urllib.parse.urlsplit(s.backend.base).port))
+    r = subprocess.run([str(DEVSTACK / "start")], env=env, capture_output=True, text=True, timeout=120,
+                       stdin=subprocess.DEVNULL)
+    check(r.returncode == 0, f"tools/devstack/start failed ({r.returncode}): {r.stderr[-2000:]}")
 
 
 def rss_mib(pid):
@@ -238,8 +280,6 @@ def run(s):
     time.sleep(max(0.0, MEMORY_IDLE_S - (time.monotonic() - idle_from)))
     results["idle_rss_mib"] = rss_mib(app.proc.pid)
     results["floor_idle_rss_mib"] = rss_mib(floor.proc.pid)
-    results["idle_pss_mib"] = pss_mib(app.proc.pid)
-    results["floor_idle_pss_mib"] = pss_mib(floor.proc.pid)
     with open(f"/proc/{app.proc.pid}/smaps_rollup") as f:
         results["idle_smaps_rollup"] = f.read()
     def app_polls():
@@ -258,8 +298,15 @@ def run(s):
     floor.stop()
     io_floor.stop()
 
-    # The peer: Chromium on the sign-in page, then the application signed out (another project's
-    # settings, so the kept session is not found), each after the same settling time.
+    # PSS: the application signed in, alone; the peer, Chromium on the sign-in page; then the
+    # application signed out (another project's settings, so the kept session is not found);
+    # each after the same settling time.
+    app = start_app(s, "pss")
+    app.wait_frame()
+    time.sleep(PEER_SETTLE_S)
+    results["idle_pss_mib"] = pss_alone(s, app)
+    app.stop()
+    restart_stack(s)
     results["peer_pss_mib"], results["peer_processes"] = peer_pss(s)
     signed_out = json.loads(s.settings_path.read_text())
     signed_out["firebase"]["projectId"] = "perf-signed-out"
@@ -269,8 +316,7 @@ def run(s):
     m = Measured(s, "app-signed-out", [str(BUNDLE_DIR / "vantorel")], env, "VANTOREL_FIRST_FRAME_FILE", None)
     m.wait_frame()
     time.sleep(PEER_SETTLE_S)
-    check(m.proc.poll() is None, "the signed-out application ended early")
-    results["signed_out_pss_mib"] = pss_mib(m.proc.pid)
+    results["signed_out_pss_mib"] = pss_alone(s, m)
     results["peer_settle_seconds"] = PEER_SETTLE_S
     m.stop()
 

@@ -194,8 +194,6 @@ Item {
             // Room under the last row for the floating button.
             bottomMargin: 14 + 72
             reuseItems: false
-            // Rows a few screens ahead exist, so that Tab can reach them.
-            cacheBuffer: 2000
             KeyboardScroller { flickable: list }
             // One delegate for every row; what it shows is chosen by the row's kind.
             delegate: Item {

@@ -17,6 +17,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -478,23 +479,55 @@ private slots:
         QTRY_COMPARE(browser.opened().size(), 1);
     }
 
+    void keyboardReachesEveryUploadOfALongList()
+    {
+        for (const char *id : {"UCdevHarborLights00000001", "UCdevQuietCircuit00000002", "UCdevMossyPeakGames000003",
+                               "UCdevTidewaterKitchen0004", "UCdevNorthwindChess000005", "UCdevLanternScience000006",
+                               "UCdevCopperKettle00000007", "UCdevVelvetStatic00000008"})
+            awaitTask(f->road.repository->enableChannel(QString::fromLatin1(id)));
+        ShownScreen shown(*f, QUrl("qrc:/qt/qml/Vantorel/Live/LiveDashboardScreen.qml"), QSize(800, 360));
+        std::unique_ptr<QQuickItem> &screen = shown.item;
+        QQuickWindow &window = shown.window;
+        QVERIFY2(screen, qPrintable(shown.error));
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *state = screen->property("screenState").value<LiveDashboardScreenState *>();
+        QTRY_COMPARE(state->body(), LiveDashboardScreenState::Content);
+        QSet<QString> expected;
+        for (const DashboardRow &row : state->items()->rows())
+            if (!row.videos.isEmpty())
+                expected << row.channelId;
+        QVERIFY(expected.size() >= 4);
+        QTRY_VERIFY(findItem(screen, "dashboardList"));
+        QQuickItem *list = findItem(screen, "dashboardList");
+        auto *content = list->property("contentItem").value<QQuickItem *>();
+
+        // Tab goes through every upload row, rows below the view included, each scrolled into view.
+        static const QRegularExpression tile(QStringLiteral("^(liveCard|upcomingCard|idleTile)_(.+)$"));
+        QSet<QString> reached;
+        for (int i = 0; i < 200 && reached.size() < expected.size(); ++i) {
+            QTest::keyClick(&window, Qt::Key_Tab);
+            QQuickItem *focus = window.activeFocusItem();
+            QVERIFY(focus);
+            if (!focus->objectName().startsWith(QLatin1String("upload_")))
+                continue;
+            QVERIFY(content->isAncestorOf(focus));
+            const qreal top = focus->mapToItem(list, QPointF(0, 0)).y();
+            QVERIFY2(top >= 0 && top + focus->height() <= list->height(), qPrintable(focus->objectName()));
+            for (QQuickItem *item = focus; item; item = item->parentItem())
+                if (const QRegularExpressionMatch m = tile.match(item->objectName()); m.hasMatch())
+                    reached << m.captured(2);
+        }
+        QCOMPARE(reached, expected);
+        QVERIFY(list->property("contentY").toReal() > 0);
+    }
+
     void viewOffscreen()
     {
         UrlRecorder browser;
-        QQmlEngine engine;
-        engine.addImportPath("qrc:/qt/qml");
-        LocalImagesFactory images;
-        engine.setNetworkAccessManagerFactory(&images);
-        f->dependencies->installOn(&engine);
-        QQmlComponent component(&engine, QUrl("qrc:/qt/qml/Vantorel/Live/LiveDashboardScreen.qml"));
-        QQuickWindow window;
-        window.resize(1000, 700);
-        std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem *>(component.create()));
-        QVERIFY2(screen, qPrintable(component.errorString()));
-        screen->setParentItem(window.contentItem());
-        screen->setSize(window.size());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ShownScreen shown(*f, QUrl("qrc:/qt/qml/Vantorel/Live/LiveDashboardScreen.qml"), QSize(1000, 700));
+        std::unique_ptr<QQuickItem> &screen = shown.item;
+        QVERIFY2(screen, qPrintable(shown.error));
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
         auto *state = screen->property("screenState").value<LiveDashboardScreenState *>();
         QVERIFY(state);
         // The first load comes after the first frame; sample channels are all switched off.

@@ -325,21 +325,11 @@ private slots:
 
     void keyboardReachesEveryTileAndScrollsItIntoView()
     {
-        QQmlEngine engine;
-        engine.addImportPath("qrc:/qt/qml");
-        LocalImagesFactory images;
-        engine.setNetworkAccessManagerFactory(&images);
-        f->dependencies->installOn(&engine);
         awaitTask(f->follows->load());
-        QQmlComponent component(&engine, QUrl("qrc:/qt/qml/Vantorel/Follows/FollowsScreen.qml"));
-        QQuickWindow window;
-        window.resize(800, 360);
-        std::unique_ptr<QQuickItem> screen(qobject_cast<QQuickItem *>(component.create()));
-        QVERIFY2(screen, qPrintable(component.errorString()));
-        screen->setParentItem(window.contentItem());
-        screen->setSize(window.size());
-        window.show();
-        window.requestActivate();
+        ShownScreen shown(*f, QUrl("qrc:/qt/qml/Vantorel/Follows/FollowsScreen.qml"), QSize(800, 360));
+        std::unique_ptr<QQuickItem> &screen = shown.item;
+        QQuickWindow &window = shown.window;
+        QVERIFY2(screen, qPrintable(shown.error));
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(findItem(screen, "channelList"));
         QQuickItem *list = findItem(screen, "channelList");

@@ -18,10 +18,13 @@
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 #include <QWindow>
 #include <QUrl>
@@ -165,5 +168,32 @@ struct ScreenFixture {
         spec.insert(QStringLiteral("method"), QLatin1String(method));
         spec.insert(QStringLiteral("path"), path);
         road.backend->addFault(spec);
+    }
+};
+
+// A screen's QML file made with the fixture's dependencies and local images, in a shown window of
+// `size`; `item` is null when it could not be made (`error` says why).
+struct ShownScreen {
+    QQmlEngine engine;
+    LocalImagesFactory images;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> item;
+    QString error;
+
+    ShownScreen(ScreenFixture &f, const QUrl &url, QSize size)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.setNetworkAccessManagerFactory(&images);
+        f.dependencies->installOn(&engine);
+        QQmlComponent component(&engine, url);
+        window.resize(size);
+        item.reset(qobject_cast<QQuickItem *>(component.create()));
+        error = component.errorString();
+        if (!item)
+            return;
+        item->setParentItem(window.contentItem());
+        item->setSize(window.size());
+        window.show();
+        window.requestActivate();
     }
 };
