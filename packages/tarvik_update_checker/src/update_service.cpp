@@ -244,6 +244,24 @@ std::pair<UpdateStatus, bool> UpdateService::compare(const RemoteVersionInfo &re
 
 // ---- the update itself ----
 
+namespace {
+
+// What a download of this release must prove before it is opened. Built as a named value: g++ 12
+// can destroy a temporary inside a co_await expression twice.
+InstallerTrust trustFor(const UpdateConfig &config, const RemoteVersionInfo &release, qint64 buildNumber,
+                        const QString &signature)
+{
+    InstallerTrust trust;
+    trust.appId = config.appId;
+    trust.version = release.version;
+    trust.buildNumber = buildNumber;
+    trust.signature = signature;
+    trust.publicKeys = installer_signature::configuredPublicKeys();
+    return trust;
+}
+
+}  // namespace
+
 QString UpdateService::installerFileName(const UpdateConfig &config)
 {
     QString suffix = BuildSettings::instance().string(u"updateInstallerSuffix"_s);
@@ -276,12 +294,9 @@ QCoro::Task<> UpdateService::performUpdate()
                 errorMessage.set(u"This release has no Windows installer URL set."_s);
                 co_return;
             }
-            co_await download(latest->windowsInstallerUrl, installerFileName(*config), true,
-                              {.appId = config->appId,
-                               .version = latest->version,
-                               .buildNumber = latest->windowsBuildNumber,
-                               .signature = latest->windowsInstallerSignature,
-                               .publicKeys = installer_signature::configuredPublicKeys()});
+            const InstallerTrust trust =
+                trustFor(*config, *latest, latest->windowsBuildNumber, latest->windowsInstallerSignature);
+            co_await download(latest->windowsInstallerUrl, installerFileName(*config), true, trust);
             break;
         }
         case UpdateStatus::appStoreUpdate:
@@ -294,10 +309,8 @@ QCoro::Task<> UpdateService::performUpdate()
             }
             // A package is checked like an installer: the manifest carries no signature for it,
             // so it is refused and never opened.
-            co_await download(latest->apkUrl, config->appId + u".apk"_s, false,
-                              {.appId = config->appId,
-                               .version = latest->version,
-                               .publicKeys = installer_signature::configuredPublicKeys()});
+            const InstallerTrust trust = trustFor(*config, *latest, 0, QString());
+            co_await download(latest->apkUrl, config->appId + u".apk"_s, false, trust);
             break;
         }
         case UpdateStatus::upToDate:
