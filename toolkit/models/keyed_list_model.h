@@ -2,6 +2,8 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QVariant>
+#include <QVariantList>
 
 #include <utility>
 
@@ -46,3 +48,14 @@ protected:
         }
     }
 };
+
+// Rows for QML as a list: each row (a Q_GADGET value type) as one QVariant.
+template <typename Row>
+QVariantList variantListOf(const QList<Row> &rows)
+{
+    QVariantList list;
+    list.reserve(rows.size());
+    for (const Row &row : rows)
+        list.append(QVariant::fromValue(row));
+    return list;
+}

@@ -6,6 +6,7 @@
 #include "support/gate.h"
 #include "clock/test_clock.h"
 
+#include <QAbstractItemModelTester>
 #include <QCoroSignal>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -102,18 +103,18 @@ class AlertsHistoryScreenTest : public QObject {
         }
     };
 
-    static QStringList labelsOf(const QVariantList &groups)
+    static QStringList labelsOf(const QList<AlertGroupRow> &groups)
     {
         QStringList out;
-        for (const QVariant &g : groups)
-            out.append(g.toMap().value(u"label"_s).toString());
+        for (const AlertGroupRow &g : groups)
+            out.append(g.label);
         return out;
     }
-    static QList<int> indicesOf(const QVariant &group)
+    static QList<int> indicesOf(const AlertGroupRow &group)
     {
         QList<int> out;
-        for (const QVariant &c : group.toMap().value(u"cards"_s).toList())
-            out.append(c.toMap().value(u"index"_s).toInt());
+        for (const AlertCardRow &c : group.cards)
+            out.append(c.index);
         return out;
     }
 
@@ -348,16 +349,16 @@ private slots:
         AlertEvent e = alert(u"UC1"_s, f.now.toMSecsSinceEpoch() - 61 * 60'000, kind);
         if (videoId.isValid())
             e.videoId = videoId.toString();
-        const QVariantMap card = s.cardFor(e, 3);
-        QCOMPARE(card.value("index").toInt(), 3);
-        QCOMPARE(card.value("hasVideo").toBool(), hasVideo);
-        QCOMPARE(card.value("thumbUrl").toString(), thumbUrl);
-        QCOMPARE(card.value("buttonText").toString(), buttonText);
-        QCOMPARE(card.value("buttonFilled").toBool(), filled);
-        QCOMPARE(card.value("badgeIcon").toString(), badgeIcon);
-        QCOMPARE(card.value("badgeRole").toString(), badgeRole);
-        QCOMPARE(card.value("lineIsLive").toBool(), kind == u"live"_s);
-        QCOMPARE(card.value("age").toString(), u"Alerted 1h 1m ago"_s);
+        const AlertCardRow card = s.cardFor(e, 3);
+        QCOMPARE(card.index, 3);
+        QCOMPARE(card.hasVideo, hasVideo);
+        QCOMPARE(card.thumbUrl, thumbUrl);
+        QCOMPARE(card.buttonText, buttonText);
+        QCOMPARE(card.buttonFilled, filled);
+        QCOMPARE(card.badgeIcon, badgeIcon);
+        QCOMPARE(card.badgeRole, badgeRole);
+        QCOMPARE(card.lineIsLive, kind == u"live"_s);
+        QCOMPARE(card.age, u"Alerted 1h 1m ago"_s);
     }
 
     void cardTexts_data()
@@ -399,10 +400,10 @@ private slots:
             e.title = title.toString();
         if (avatar.isValid())
             e.channelThumbnailUrl = avatar.toString();
-        const QVariantMap card = s.cardFor(e, 0);
-        QCOMPARE(card.value("channelTitle").toString(), channelTitle);
-        QCOMPARE(card.value("hasTitle").toBool(), hasTitle);
-        QCOMPARE(card.value("avatarUrl").toString(), avatarUrl);
+        const AlertCardRow card = s.cardFor(e, 0);
+        QCOMPARE(card.channelTitle, channelTitle);
+        QCOMPARE(card.hasTitle, hasTitle);
+        QCOMPARE(card.avatarUrl, avatarUrl);
     }
 
     // Groups follow the first occurrence of each label; alerts keep the list order; nothing is sorted.
@@ -430,12 +431,51 @@ private slots:
         for (int d : daysAgo)
             events.append(
                 alert(u"UC"_s + QString::number(events.size()), f.now.addDays(-d).addSecs(-60).toMSecsSinceEpoch()));
-        const QVariantList groups = AlertsHistoryScreenStateTestAccess::buildList(s, events);
+        const QList<AlertGroupRow> groups = AlertsHistoryScreenStateTestAccess::buildList(s, events);
         QCOMPARE(labelsOf(groups), labels);
         for (int g = 0; g < groups.size(); ++g) {
             QCOMPARE(indicesOf(groups.at(g)), cards.at(g));
-            QCOMPARE(groups.at(g).toMap().value("heading").toString(), labels.at(g).toUpper());
+            QCOMPARE(groups.at(g).heading, labels.at(g).toUpper());
         }
+    }
+
+    // The groups reach QML as a list model: one row per day group, keyed by its label; a refresh
+    // empties it while it loads, and the new load fills it again.
+    void groupModel()
+    {
+        Fixture f;
+        f.now = local(u"2026-02-10T09:00:00"_s, f.zone);
+        AlertsHistoryScreenState &s = f.make();
+        AlertGroupListModel *model = s.groups();
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        s.initState();
+        QCOMPARE(model->count(), 0);
+        const std::int64_t today = f.now.toMSecsSinceEpoch(), yesterday = f.now.addDays(-1).toMSecsSinceEpoch();
+        f.gate(0)->succeed({alert(u"a"_s, today), alert(u"b"_s, yesterday), alert(u"c"_s, today)});
+        QCOMPARE(model->count(), 2);
+        const QHash<int, QByteArray> roles = model->roleNames();
+        QCOMPARE(roles.size(), 2);
+        const auto role = [&](int row, const char *name) { return model->data(model->index(row), roles.key(name)); };
+        QCOMPARE(role(0, "key").toString(), u"Today"_s);
+        QCOMPARE(role(1, "key").toString(), u"Yesterday"_s);
+        const AlertGroupRow first = role(0, "row").value<AlertGroupRow>();
+        QCOMPARE(first, model->rows().at(0));
+        QCOMPARE(indicesOf(first), (QList<int>{0, 2}));
+        // QML reads the cards as a list of alertCardRow values.
+        const QVariantList cards = first.cardList();
+        QCOMPARE(cards.size(), 2);
+        QCOMPARE(cards.at(1).value<AlertCardRow>(), first.cards.at(1));
+        QVERIFY(!model->data(model->index(0), Qt::DisplayRole).isValid());
+        QVERIFY(!role(2, "key").isValid());
+        QCOMPARE(model->rowCount(model->index(0)), 0);
+
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        s.refresh();
+        QCOMPARE(model->count(), 0);
+        QCOMPARE(resets.size(), 1);
+        f.gate(1)->succeed({alert(u"d"_s, yesterday)});
+        QCOMPARE(model->count(), 1);
+        QCOMPARE(role(0, "key").toString(), u"Yesterday"_s);
     }
 
     // Test alerts are listed only while test builds are received; the flag is read after the reply.
@@ -503,6 +543,7 @@ private slots:
         Fixture f;
         f.now = local(u"2026-02-10T09:00:00"_s, f.zone);
         AlertsHistoryScreenState &s = f.make();
+        QAbstractItemModelTester tester(s.groups(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         s.initState();
         s.refresh();
         QCOMPARE(f.gates.size(), 2);
@@ -527,13 +568,14 @@ private slots:
         Fixture f;
         f.now = local(u"2026-02-10T09:00:00"_s, f.zone);
         AlertsHistoryScreenState &s = f.make();
+        QAbstractItemModelTester tester(s.groups(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy changes(&s, &AlertsHistoryScreenState::changed);
         s.initState();
         s.initState();  // once only
         QCOMPARE(f.gates.size(), 1);
         f.gate(0)->fail();
         QCOMPARE(s.status(), AlertsHistoryScreenState::Failed);
-        QVERIFY(s.groups().isEmpty());
+        QCOMPARE(s.groups()->count(), 0);
 
         QSignalSpy refreshing(&s, &AlertsHistoryScreenState::refreshingChanged);
         s.pullRefresh();

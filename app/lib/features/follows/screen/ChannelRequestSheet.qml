@@ -69,6 +69,6 @@ ModalBottomSheet {
             }
         }
         // Keeps the content above an on-screen keyboard.
-        Item { implicitHeight: Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0 }
+        Item { implicitHeight: sheetState.keyboardHeight }
     }
 }

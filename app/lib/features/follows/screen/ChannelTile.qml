@@ -37,7 +37,7 @@ ColumnLayout {
         rightPadding: 16
         topPadding: 8
         bottomPadding: 8
-        implicitHeight: Math.max(72, row.implicitHeight + topPadding + bottomPadding)
+        implicitHeight: Math.max(72, implicitContentHeight + topPadding + bottomPadding)
         // Checkable, so that assistive technology sees a check box; the value shown is always
         // the channel's, set again after each click.
         checkable: true
@@ -53,7 +53,6 @@ ColumnLayout {
         }
 
         contentItem: RowLayout {
-            id: row
             spacing: 16
             Item {
                 implicitWidth: 40

@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
 import Vantorel.Ui
 import Vantorel.Follows
 
 // The channels screen (page "/follows"). Every text and rule is in FollowsScreenState.
+// The body's components are loaded by a Loader, which in Qt 6.4 cannot load a bound component
+// (pragma ComponentBehavior: Bound): they and the list's delegates reach outer ids unbound.
 Item {
     id: root
     objectName: "followsScreen"
@@ -97,10 +97,10 @@ Item {
         id: empty
         EmptyCatalogue {
             objectName: "emptyCatalogue"
-            title: screenState.emptyTitle
-            text: screenState.emptyText
-            buttonLabel: screenState.requestLabel
-            onRequestClicked: root.openRequestSheet()
+            title: screenState.emptyTitle // qmllint disable unqualified
+            text: screenState.emptyText // qmllint disable unqualified
+            buttonLabel: screenState.requestLabel // qmllint disable unqualified
+            onRequestClicked: root.openRequestSheet() // qmllint disable unqualified
         }
     }
 
@@ -109,7 +109,7 @@ Item {
         ListView {
             id: listView
             objectName: "channelList"
-            model: screenState.channels
+            model: screenState.channels // qmllint disable unqualified
             flickableDirection: Flickable.VerticalFlick
             // Room under the last tile for the floating button.
             bottomMargin: 88
@@ -118,28 +118,28 @@ Item {
             KeyboardScroller { flickable: listView }
             header: Text {
                 objectName: "listIntro"
-                width: listView.width
+                width: listView.width // qmllint disable unqualified
                 leftPadding: 16
                 rightPadding: 16
                 topPadding: 12
                 bottomPadding: 8
-                text: screenState.intro
+                text: screenState.intro // qmllint disable unqualified
                 textFormat: Text.PlainText
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 wrapMode: Text.Wrap
-                font: root.theme.bodyMedium
-                color: root.theme.mutedText
+                font: root.theme.bodyMedium // qmllint disable unqualified
+                color: root.theme.mutedText // qmllint disable unqualified
             }
             delegate: ChannelTile {
                 id: tile
-                width: listView.width
-                patternTooltip: screenState.patternTooltip
-                newVideoTitle: screenState.newVideoTitle
-                newVideoSubtitle: screenState.newVideoSubtitle
+                width: ListView.view.width
+                patternTooltip: screenState.patternTooltip // qmllint disable unqualified
+                newVideoTitle: screenState.newVideoTitle // qmllint disable unqualified
+                newVideoSubtitle: screenState.newVideoSubtitle // qmllint disable unqualified
                 onEnabledChangeRequested: value => screenState.setEnabled(tile.channelId, value)
                 onNewVideoChangeRequested: value => screenState.setNewVideoEnabled(tile.channelId, value)
-                onPatternRequested: screenState.showPattern(tile.channelId)
+                onPatternRequested: screenState.showPattern(tile.channelId) // qmllint disable unqualified
             }
         }
     }

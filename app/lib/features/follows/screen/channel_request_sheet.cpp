@@ -7,6 +7,10 @@
 #include "features/follows/data/follow_controller.h"
 #include "ui/snack_bar_queue.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QRectF>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -17,11 +21,35 @@ QCoro::Task<> sendTask(QPointer<ChannelRequestSheetState> sheet, QString text)
 }
 }  // namespace
 
-ChannelRequestSheetState::ChannelRequestSheetState(QObject *parent) : QObject(parent) {}
+namespace {
+// The application's input method; none without a GUI application.
+QInputMethod *inputMethod()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? QGuiApplication::inputMethod() : nullptr;
+}
+}  // namespace
+
+ChannelRequestSheetState::ChannelRequestSheetState(QObject *parent) : QObject(parent) { followInputMethod(); }
 
 ChannelRequestSheetState::ChannelRequestSheetState(FollowController &controller, QObject *parent)
     : QObject(parent), m_controller(&controller)
 {
+    followInputMethod();
+}
+
+void ChannelRequestSheetState::followInputMethod()
+{
+    if (QInputMethod *method = inputMethod()) {
+        connect(method, &QInputMethod::visibleChanged, this, &ChannelRequestSheetState::keyboardHeightChanged);
+        connect(method, &QInputMethod::keyboardRectangleChanged, this,
+                &ChannelRequestSheetState::keyboardHeightChanged);
+    }
+}
+
+qreal ChannelRequestSheetState::keyboardHeight() const
+{
+    const QInputMethod *method = inputMethod();
+    return method && method->isVisible() ? method->keyboardRectangle().height() : 0;
 }
 
 void ChannelRequestSheetState::componentComplete()

@@ -25,6 +25,7 @@ class ChannelRequestSheetState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString intro READ intro CONSTANT)
     Q_PROPERTY(QString fieldLabel READ fieldLabel CONSTANT)
     Q_PROPERTY(QString fieldHint READ fieldHint CONSTANT)
+    Q_PROPERTY(qreal keyboardHeight READ keyboardHeight NOTIFY keyboardHeightChanged)
 public:
     explicit ChannelRequestSheetState(QObject *parent = nullptr);
     explicit ChannelRequestSheetState(FollowController &controller, QObject *parent = nullptr);
@@ -39,6 +40,8 @@ public:
     QString fieldLabel() const { return QStringLiteral("Channel"); }
     QString fieldHint() const { return QStringLiteral("@handle, channel URL, or channel id"); }
     bool isOpen() const { return m_open; }
+    // The height of the on-screen keyboard while it shows, else 0 (the content stays above it).
+    qreal keyboardHeight() const;
 
     // Enter in the field or the button; ignored while a request is under way.
     Q_INVOKABLE void send(const QString &text);
@@ -54,6 +57,7 @@ signals:
     void changed();
     // A request succeeded while the sheet was open: close it.
     void closeRequested();
+    void keyboardHeightChanged();
 
 private:
     friend struct ChannelRequestSheetStateTestAccess;
@@ -65,6 +69,8 @@ private:
     static QString errorTextOf(const QString &failure);
 
     void set(bool sending, std::optional<QString> errorText);
+    // Reports keyboardHeight's changes (only a GUI application has an input method).
+    void followInputMethod();
 
     QPointer<FollowController> m_controller;
     bool m_sending = false;

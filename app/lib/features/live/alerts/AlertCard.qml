@@ -5,15 +5,14 @@ import Tarvik.Design
 import Vantorel.Live.Alerts
 
 // One alert: avatar with the kind badge; channel, kind line, title and age; and, for an alert
-// with a video, its thumbnail and the "Watch" or "Open" button. `card` is one of the state's
-// card maps.
+// with a video, its thumbnail and the "Watch" or "Open" button.
 TarvikSurfaceCard {
     id: root
-    property var card: ({})
+    required property alertCardRow card
     signal openRequested()
     readonly property var theme: Theme.of(row, Theme.current)
     Accessible.role: Accessible.Grouping
-    Accessible.name: (card.channelTitle || "") + ", " + (card.line || "")
+    Accessible.name: card.channelTitle + ", " + card.line
 
     RowLayout {
         id: row
@@ -22,9 +21,9 @@ TarvikSurfaceCard {
 
         KindAvatar {
             Layout.alignment: Qt.AlignTop
-            source: root.card.avatarUrl || ""
-            badgeIcon: root.card.badgeIcon || "notifications"
-            badgeRole: root.card.badgeRole || "primary"
+            source: root.card.avatarUrl
+            badgeIcon: root.card.badgeIcon
+            badgeRole: root.card.badgeRole
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -32,7 +31,7 @@ TarvikSurfaceCard {
             Text {
                 objectName: "cardChannel"
                 Layout.fillWidth: true
-                text: root.card.channelTitle || ""
+                text: root.card.channelTitle
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: root.theme.onSurface
@@ -41,7 +40,7 @@ TarvikSurfaceCard {
             Text {
                 objectName: "cardLine"
                 Layout.fillWidth: true
-                text: root.card.line || ""
+                text: root.card.line
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: root.card.lineIsLive ? root.theme.error : root.theme.mutedText
@@ -52,8 +51,8 @@ TarvikSurfaceCard {
             Text {
                 objectName: "cardTitle"
                 Layout.fillWidth: true
-                visible: root.card.hasTitle === true
-                text: root.card.title || ""
+                visible: root.card.hasTitle
+                text: root.card.title
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
@@ -64,7 +63,7 @@ TarvikSurfaceCard {
             Text {
                 objectName: "cardAge"
                 Layout.fillWidth: true
-                text: root.card.age || ""
+                text: root.card.age
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: root.theme.mutedText
@@ -73,17 +72,17 @@ TarvikSurfaceCard {
         }
         VideoThumb {
             objectName: "cardThumb"
-            visible: root.card.hasVideo === true
+            visible: root.card.hasVideo
             Layout.alignment: Qt.AlignVCenter
-            source: root.card.thumbUrl || ""
+            source: root.card.thumbUrl
         }
         KitButton {
             objectName: "cardButton"
-            visible: root.card.hasVideo === true
+            visible: root.card.hasVideo
             Layout.alignment: Qt.AlignVCenter
             variant: root.card.buttonFilled ? "filled" : "outlined"
-            text: root.card.buttonText || ""
-            Accessible.name: text + " " + (root.card.channelTitle || "")
+            text: root.card.buttonText
+            Accessible.name: text + " " + root.card.channelTitle
             onClicked: root.openRequested()
         }
     }

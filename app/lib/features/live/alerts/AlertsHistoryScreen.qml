@@ -1,12 +1,13 @@
 import QtQuick
-import QtQuick.Layouts
 import Vantorel.Ui
 import Vantorel.Routing
 import Vantorel.Live.Alerts
 
 // The recent-alerts page ("/alerts"). Every text and rule is in AlertsHistoryScreenState; the
 // body is a pull-to-refresh area over the list, the empty state or the error state, and a
-// centred progress indicator (not scrollable) while a load is under way.
+// centred progress indicator (not scrollable) while a load is under way. The body's components are
+// loaded by a Loader, which in Qt 6.4 cannot load a bound component (pragma ComponentBehavior:
+// Bound): they reach outer ids unbound.
 Item {
     id: root
     objectName: "alertsHistoryScreen"
@@ -85,60 +86,28 @@ Item {
         id: errorView
         ErrorState {
             objectName: "errorState"
-            width: flick.width
-            availableHeight: flick.height
-            title: screenState.errorTitle
-            retryText: screenState.retryText
-            onRetryRequested: screenState.refresh()
+            width: flick.width // qmllint disable unqualified
+            availableHeight: flick.height // qmllint disable unqualified
+            title: screenState.errorTitle // qmllint disable unqualified
+            retryText: screenState.retryText // qmllint disable unqualified
+            onRetryRequested: screenState.refresh() // qmllint disable unqualified
         }
     }
     Component {
         id: emptyView
         EmptyState {
             objectName: "emptyState"
-            width: flick.width
-            availableHeight: flick.height
-            title: screenState.emptyTitle
-            text: screenState.emptyText
+            width: flick.width // qmllint disable unqualified
+            availableHeight: flick.height // qmllint disable unqualified
+            title: screenState.emptyTitle // qmllint disable unqualified
+            text: screenState.emptyText // qmllint disable unqualified
         }
     }
     Component {
         id: listView
-        Item {
-            objectName: "alertList"
-            width: flick.width
-            implicitHeight: groupsColumn.implicitHeight + 32
-            Column {
-                id: groupsColumn
-                y: 8
-                width: Math.min(parent.width - 32, 880)
-                anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 16
-                Repeater {
-                    model: screenState.groups
-                    Column {
-                        id: group
-                        required property var modelData
-                        objectName: "dayGroup"
-                        width: groupsColumn.width
-                        spacing: 8
-                        DayHeader {
-                            width: group.width
-                            label: group.modelData.label
-                        }
-                        Repeater {
-                            model: group.modelData.cards
-                            AlertCard {
-                                required property var modelData
-                                objectName: "alertCard"
-                                width: group.width
-                                card: modelData
-                                onOpenRequested: screenState.open(modelData.index)
-                            }
-                        }
-                    }
-                }
-            }
+        AlertList {
+            width: flick.width // qmllint disable unqualified
+            screenState: root.screenState // qmllint disable unqualified
         }
     }
 

@@ -14,6 +14,7 @@
 #include "update_service.h"
 #include "url_launcher/url_launcher.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -137,7 +138,7 @@ QCoro::Task<> AlertsHistoryScreenState::runRefresh()
     const int generation = ++m_generation;
     m_status = Loading;
     m_events.clear();
-    m_groups.clear();
+    m_groups->setRows({});
     emit changed();
     co_await runLoad(QPointer<AlertsHistoryScreenState>(this), generation, std::move(load));
 }
@@ -161,7 +162,7 @@ void AlertsHistoryScreenState::apply(int generation, const QList<AlertEvent> &ev
     if (generation != m_generation)
         return;
     m_events = events;
-    m_groups = events.isEmpty() ? QVariantList() : buildList(events);
+    m_groups->setRows(events.isEmpty() ? QList<AlertGroupRow>() : buildList(events));
     m_status = events.isEmpty() ? Empty : Loaded;
     emit changed();
 }
@@ -171,7 +172,7 @@ void AlertsHistoryScreenState::fail(int generation)
     if (generation != m_generation)
         return;
     m_events.clear();
-    m_groups.clear();
+    m_groups->setRows({});
     m_status = Failed;
     emit changed();
 }
@@ -196,27 +197,18 @@ void AlertsHistoryScreenState::pullRefresh()
     runDetached(runPullRefresh(QPointer<AlertsHistoryScreenState>(this)));
 }
 
-QVariantList AlertsHistoryScreenState::buildList(const QList<AlertEvent> &events) const
+QList<AlertGroupRow> AlertsHistoryScreenState::buildList(const QList<AlertEvent> &events) const
 {
-    QStringList labels;
-    QList<QVariantList> cards;
+    QList<AlertGroupRow> groups;
     for (int i = 0; i < events.size(); ++i) {
         const QString label = dayLabel(events.at(i).createdAt);
-        qsizetype at = labels.indexOf(label);
-        if (at < 0) {
-            labels.append(label);
-            cards.append(QVariantList());
-            at = labels.size() - 1;
+        auto group =
+            std::find_if(groups.begin(), groups.end(), [&label](const AlertGroupRow &g) { return g.label == label; });
+        if (group == groups.end()) {
+            groups.append(AlertGroupRow{label, label.toUpper(), {}});
+            group = groups.end() - 1;
         }
-        cards[at].append(cardFor(events.at(i), i));
-    }
-    QVariantList groups;
-    for (qsizetype g = 0; g < labels.size(); ++g) {
-        groups.append(QVariantMap{
-            {u"label"_s, labels.at(g)},
-            {u"heading"_s, labels.at(g).toUpper()},
-            {u"cards"_s, cards.at(g)},
-        });
+        group->cards.append(cardFor(events.at(i), i));
     }
     return groups;
 }
@@ -281,7 +273,7 @@ QString AlertsHistoryScreenState::line(const AlertEvent &event) const
     return u"Alert"_s;
 }
 
-QVariantMap AlertsHistoryScreenState::cardFor(const AlertEvent &event, int index) const
+AlertCardRow AlertsHistoryScreenState::cardFor(const AlertEvent &event, int index) const
 {
     const bool live = event.kind == QLatin1String("live");
     QString badgeIcon = u"notifications"_s;
@@ -298,22 +290,22 @@ QVariantMap AlertsHistoryScreenState::cardFor(const AlertEvent &event, int index
     // An empty video id counts as no video: no thumbnail and no button that could do nothing.
     const bool hasVideo = event.videoId && !event.videoId->isEmpty();
     const QString title = remoteText(event.title.value_or(QString()));
-    return {
-        {u"index"_s, index},
-        {u"channelTitle"_s, remoteText(event.channelName.value_or(event.channelId))},
-        {u"line"_s, line(event)},
-        {u"lineIsLive"_s, live},
-        {u"title"_s, title},
-        {u"hasTitle"_s, !title.isEmpty()},
-        {u"age"_s, firedAgo(event.createdAt)},
-        {u"avatarUrl"_s, secureImageUrl(event.channelThumbnailUrl)},
-        {u"badgeIcon"_s, badgeIcon},
-        {u"badgeRole"_s, badgeRole},
-        {u"hasVideo"_s, hasVideo},
-        {u"thumbUrl"_s, hasVideo ? secureImageUrl(NotificationImage::urlFor(*event.videoId)) : QString()},
-        {u"buttonText"_s, live ? u"Watch"_s : u"Open"_s},
-        {u"buttonFilled"_s, live},
-    };
+    AlertCardRow card;
+    card.index = index;
+    card.channelTitle = remoteText(event.channelName.value_or(event.channelId));
+    card.line = line(event);
+    card.lineIsLive = live;
+    card.title = title;
+    card.hasTitle = !title.isEmpty();
+    card.age = firedAgo(event.createdAt);
+    card.avatarUrl = secureImageUrl(event.channelThumbnailUrl);
+    card.badgeIcon = badgeIcon;
+    card.badgeRole = badgeRole;
+    card.hasVideo = hasVideo;
+    card.thumbUrl = hasVideo ? secureImageUrl(NotificationImage::urlFor(*event.videoId)) : QString();
+    card.buttonText = live ? u"Watch"_s : u"Open"_s;
+    card.buttonFilled = live;
+    return card;
 }
 
 void AlertsHistoryScreenState::open(int index)

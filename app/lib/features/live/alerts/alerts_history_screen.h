@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clock/clock.h"
+#include "features/live/alerts/alert_group_list_model.h"
 #include "features/live/data/alert_event.h"
 
 #include <QCoroTask>
@@ -12,7 +13,6 @@
 #include <QString>
 #include <QTimeZone>
 #include <QUrl>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
@@ -29,7 +29,7 @@ class AlertsHistoryScreenState : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(Status status READ status NOTIFY changed)
-    Q_PROPERTY(QVariantList groups READ groups NOTIFY changed)
+    Q_PROPERTY(AlertGroupListModel *groups READ groups CONSTANT)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString refreshTip READ refreshTip CONSTANT)
@@ -62,7 +62,7 @@ public:
     static Sources defaultSources(QObject *screen);
 
     Status status() const { return m_status; }
-    QVariantList groups() const { return m_groups; }
+    AlertGroupListModel *groups() const { return m_groups; }
     bool refreshing() const { return m_refreshing; }
     const QList<AlertEvent> &events() const { return m_events; }
     // How many loads have been started (each replaces the one before as the one shown).
@@ -87,10 +87,8 @@ public:
     // A card's button: the alert at `index` of events().
     Q_INVOKABLE void open(int index);
 
-    // One card for QML: index, channelTitle, line, lineIsLive, title, hasTitle, age, avatarUrl,
-    // badgeIcon, badgeRole ("live", "primary", "tertiary"), hasVideo, thumbUrl, buttonText,
-    // buttonFilled.
-    QVariantMap cardFor(const AlertEvent &event, int index) const;
+    // The card of the alert at `index` of events().
+    AlertCardRow cardFor(const AlertEvent &event, int index) const;
 
 signals:
     void changed();
@@ -103,9 +101,8 @@ private:
     QCoro::Task<QList<AlertEvent>> runLoad();
     // Starts a new load, shows its progress at once, and completes when that load has ended.
     QCoro::Task<> runRefresh();
-    // The day groups of a non-empty list, in first-seen order; each a map with "label",
-    // "heading" and "cards" (see cardFor).
-    QVariantList buildList(const QList<AlertEvent> &events) const;
+    // The day groups of a non-empty list, in first-seen order (see cardFor).
+    QList<AlertGroupRow> buildList(const QList<AlertEvent> &events) const;
     // The day heading of a time in milliseconds since the epoch (a time outside the calendar's
     // range gives its number).
     QString dayLabel(std::int64_t createdAt) const;
@@ -129,7 +126,7 @@ private:
     bool m_started = false;
     Status m_status = Loading;
     QList<AlertEvent> m_events;
-    QVariantList m_groups;
+    AlertGroupListModel *m_groups = new AlertGroupListModel(this);
     int m_generation = 0;  // the load being shown
     bool m_refreshing = false;
 };

@@ -4,6 +4,8 @@ import Vantorel.Ui
 import Vantorel.Live as Live
 
 // A channel that is neither live nor scheduled: a dense row, then its recent uploads.
+// The tile's leading part is loaded by a Loader, which in Qt 6.4 cannot load a bound component:
+// it reaches the card unbound.
 ColumnLayout {
     id: root
     required property Live.dashboardRow card
@@ -17,7 +19,7 @@ ColumnLayout {
         dense: true
         title: root.card.title
         subtitle: root.card.subtitle
-        leading: Component { Live.Avatar { source: root.card.avatarUrl } }
+        leading: Component { Live.Avatar { source: root.card.avatarUrl } } // qmllint disable unqualified
     }
     Live.RecentVideos {
         Layout.fillWidth: true

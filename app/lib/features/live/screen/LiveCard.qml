@@ -6,6 +6,8 @@ import Vantorel.Live as Live
 
 // A live channel: the avatar with its live dot, the name in amber, the stream's title, "Watch",
 // and the channel's recent uploads.
+// The tile's leading and trailing parts are loaded by a Loader, which in Qt 6.4 cannot load a
+// bound component: they reach the card unbound.
 TarvikSurfaceCard {
     id: root
     required property Live.dashboardRow card
@@ -28,13 +30,13 @@ TarvikSurfaceCard {
             titleWeight: Font.Bold
             subtitle: root.card.subtitle
             subtitleMaxLines: 2
-            leading: Component { Live.Avatar { source: root.card.avatarUrl; live: true } }
+            leading: Component { Live.Avatar { source: root.card.avatarUrl; live: true } } // qmllint disable unqualified
             trailing: Component {
                 FilledButton {
                     objectName: "watchButton"
-                    text: root.card.actionLabel
-                    Accessible.description: root.card.title
-                    onClicked: if (root.screenState) root.screenState.openVideo(root.card.actionLink, root.card.actionVideoId)
+                    text: root.card.actionLabel // qmllint disable unqualified
+                    Accessible.description: root.card.title // qmllint disable unqualified
+                    onClicked: if (root.screenState) root.screenState.openVideo(root.card.actionLink, root.card.actionVideoId) // qmllint disable unqualified
                 }
             }
         }

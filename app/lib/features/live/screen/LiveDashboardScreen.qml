@@ -1,10 +1,12 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Vantorel.Ui
 import Vantorel.Live as Live
 
 // The live dashboard (page "/live"). Every text and rule is in LiveDashboardScreenState.
+// The body's components and the rows' contents are loaded by Loaders, which in Qt 6.4 cannot
+// load a bound component (pragma ComponentBehavior: Bound): they and the delegates reach outer ids
+// unbound.
 Item {
     id: root
     objectName: "liveDashboardScreen"
@@ -27,12 +29,13 @@ Item {
         Repeater {
             model: screenState.actions
             IconButton {
+                id: action
                 required property var modelData
                 objectName: modelData.name + "Action"
                 iconName: modelData.icon
                 toolTip: modelData.tooltip
-                color: root.theme.appBarForeground
-                onClicked: screenState.runAction(modelData.name)
+                color: action.theme.appBarForeground
+                onClicked: screenState.runAction(modelData.name) // qmllint disable unqualified
             }
         }
     }
@@ -83,7 +86,9 @@ Item {
     Component {
         id: noneEnabled
         Flickable {
+            id: noneEnabledView
             objectName: "noneEnabledState"
+            readonly property var theme: Theme.of(noneEnabledView, Theme.current)
             contentWidth: width
             contentHeight: Math.max(height, column.implicitHeight + 120 + 24)
             flickableDirection: Flickable.VerticalFlick
@@ -97,35 +102,35 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     name: "notifications_none"
                     size: 64
-                    color: root.theme.onSurfaceVariant
+                    color: noneEnabledView.theme.onSurfaceVariant
                 }
                 Text {
                     Layout.alignment: Qt.AlignHCenter
-                    text: screenState.noneEnabledTitle
+                    text: screenState.noneEnabledTitle // qmllint disable unqualified
                     textFormat: Text.PlainText
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
-                    font: root.theme.titleLarge
-                    color: root.theme.titleLargeColor
+                    font: noneEnabledView.theme.titleLarge
+                    color: noneEnabledView.theme.titleLargeColor
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: screenState.noneEnabledText
+                    text: screenState.noneEnabledText // qmllint disable unqualified
                     textFormat: Text.PlainText
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
-                    font: root.theme.bodyMedium
-                    color: root.theme.onSurfaceVariant
+                    font: noneEnabledView.theme.bodyMedium
+                    color: noneEnabledView.theme.onSurfaceVariant
                 }
                 FilledButton {
                     objectName: "noneEnabledChooseButton"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 8
                     iconName: "tune"
-                    text: screenState.chooseChannelsLabel
-                    onClicked: screenState.openFollows()
+                    text: screenState.chooseChannelsLabel // qmllint disable unqualified
+                    onClicked: screenState.openFollows() // qmllint disable unqualified
                 }
             }
         }
@@ -134,7 +139,9 @@ Item {
     Component {
         id: errorState
         Flickable {
+            id: errorView
             objectName: "errorState"
+            readonly property var theme: Theme.of(errorView, Theme.current)
             contentWidth: width
             contentHeight: Math.max(height, column.implicitHeight + 120 + 24)
             flickableDirection: Flickable.VerticalFlick
@@ -148,36 +155,36 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     name: "error_outline"
                     size: 64
-                    color: root.theme.error
+                    color: errorView.theme.error
                 }
                 Text {
                     Layout.alignment: Qt.AlignHCenter
-                    text: screenState.errorTitle
+                    text: screenState.errorTitle // qmllint disable unqualified
                     textFormat: Text.PlainText
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
-                    font: root.theme.titleLarge
-                    color: root.theme.titleLargeColor
+                    font: errorView.theme.titleLarge
+                    color: errorView.theme.titleLargeColor
                 }
                 Text {
                     objectName: "errorMessage"
                     Layout.fillWidth: true
-                    text: screenState.errorText
+                    text: screenState.errorText // qmllint disable unqualified
                     textFormat: Text.PlainText
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    font: root.theme.bodyMedium
-                    color: root.theme.onSurfaceVariant
+                    font: errorView.theme.bodyMedium
+                    color: errorView.theme.onSurfaceVariant
                 }
                 FilledButton {
                     objectName: "retryButton"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 8
                     iconName: "refresh"
-                    text: screenState.retryLabel
-                    onClicked: screenState.retry()
+                    text: screenState.retryLabel // qmllint disable unqualified
+                    onClicked: screenState.retry() // qmllint disable unqualified
                 }
             }
         }
@@ -188,7 +195,7 @@ Item {
         ListView {
             id: list
             objectName: "dashboardList"
-            model: screenState.items
+            model: screenState.items // qmllint disable unqualified
             flickableDirection: Flickable.VerticalFlick
             topMargin: 14
             // Room under the last row for the floating button.
@@ -202,11 +209,11 @@ Item {
                 required property Live.dashboardRow row
                 readonly property bool isCard: kind === Live.DashboardRowKind.LiveCard
                                                || kind === Live.DashboardRowKind.UpcomingCard
-                width: list.width
+                width: ListView.view.width
                 // While its content is still being built (rows are built in the background), a
                 // row counts with a typical height: with none, every row would fit into the view
                 // at once and the list would build all of them instead of those it shows.
-                height: loader.item ? loader.item.height + (isCard ? 10 : 0)
+                height: loader.item ? (loader.item as Item).height + (isCard ? 10 : 0)
                       : kind === Live.DashboardRowKind.Gap ? 14 : kind === Live.DashboardRowKind.Header ? 32 : 120
                 Loader {
                     id: loader
@@ -221,11 +228,11 @@ Item {
                         default: return idleTile
                         }
                     }
-                    Component { id: header; Live.SectionHeader { width: loader.width; label: slot.row.label } }
-                    Component { id: gap; Item { width: loader.width; height: 14 } }
-                    Component { id: liveCard; Live.LiveCard { width: loader.width; card: slot.row; screenState: root.screenState } }
-                    Component { id: upcomingCard; Live.UpcomingCard { width: loader.width; card: slot.row; screenState: root.screenState } }
-                    Component { id: idleTile; Live.IdleTile { width: loader.width; card: slot.row; screenState: root.screenState } }
+                    Component { id: header; Live.SectionHeader { width: loader.width; label: slot.row.label } } // qmllint disable unqualified
+                    Component { id: gap; Item { width: loader.width; height: 14 } } // qmllint disable unqualified
+                    Component { id: liveCard; Live.LiveCard { width: loader.width; card: slot.row; screenState: root.screenState } } // qmllint disable unqualified
+                    Component { id: upcomingCard; Live.UpcomingCard { width: loader.width; card: slot.row; screenState: root.screenState } } // qmllint disable unqualified
+                    Component { id: idleTile; Live.IdleTile { width: loader.width; card: slot.row; screenState: root.screenState } } // qmllint disable unqualified
                 }
             }
         }

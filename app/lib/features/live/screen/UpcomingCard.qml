@@ -6,6 +6,8 @@ import Vantorel.Live as Live
 
 // A channel with a scheduled stream: when it starts and its title, "Details", and the
 // channel's recent uploads.
+// The tile's leading and trailing parts are loaded by a Loader, which in Qt 6.4 cannot load a
+// bound component: they reach the card unbound.
 TarvikSurfaceCard {
     id: root
     required property Live.dashboardRow card
@@ -24,13 +26,13 @@ TarvikSurfaceCard {
             title: root.card.title
             subtitle: root.card.subtitle
             subtitleMaxLines: 3
-            leading: Component { Live.Avatar { source: root.card.avatarUrl } }
+            leading: Component { Live.Avatar { source: root.card.avatarUrl } } // qmllint disable unqualified
             trailing: Component {
                 OutlinedButton {
                     objectName: "detailsButton"
-                    text: root.card.actionLabel
-                    Accessible.description: root.card.title
-                    onClicked: if (root.screenState) root.screenState.openVideo(root.card.actionLink, root.card.actionVideoId)
+                    text: root.card.actionLabel // qmllint disable unqualified
+                    Accessible.description: root.card.title // qmllint disable unqualified
+                    onClicked: if (root.screenState) root.screenState.openVideo(root.card.actionLink, root.card.actionVideoId) // qmllint disable unqualified
                 }
             }
         }

@@ -1,13 +1,6 @@
 #include "dashboard_list_model.h"
 
-QVariantList DashboardRow::videoList() const
-{
-    QVariantList list;
-    list.reserve(videos.size());
-    for (const UploadRow &video : videos)
-        list.append(QVariant::fromValue(video));
-    return list;
-}
+QVariantList DashboardRow::videoList() const { return variantListOf(videos); }
 
 DashboardListModel::DashboardListModel(QObject *parent) : KeyedListModel(parent) {}
 
