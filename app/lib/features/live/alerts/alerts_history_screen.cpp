@@ -51,11 +51,15 @@ std::int64_t elapsedMs(std::int64_t now, std::int64_t then)
 }
 }  // namespace
 
-AlertsHistoryScreenState::AlertsHistoryScreenState(QObject *parent) : QObject(parent) {}
-
-AlertsHistoryScreenState::AlertsHistoryScreenState(Sources sources, QObject *parent)
-    : QObject(parent), m_sources(std::move(sources)), m_hasSources(true)
+AlertsHistoryScreenState::AlertsHistoryScreenState(QObject *parent) : QObject(parent)
 {
+    connect(m_pulls, &RunningTasks::runningChanged, this, &AlertsHistoryScreenState::refreshingChanged);
+}
+
+AlertsHistoryScreenState::AlertsHistoryScreenState(Sources sources, QObject *parent) : AlertsHistoryScreenState(parent)
+{
+    m_sources = std::move(sources);
+    m_hasSources = true;
 }
 
 void AlertsHistoryScreenState::setSourcesFactory(SourcesFactory factory) { factorySlot() = std::move(factory); }
@@ -179,22 +183,11 @@ void AlertsHistoryScreenState::fail(int generation)
 
 void AlertsHistoryScreenState::refresh() { runDetached(runRefresh()); }
 
-QCoro::Task<> AlertsHistoryScreenState::runPullRefresh(QPointer<AlertsHistoryScreenState> self)
-{
-    co_await self->runRefresh();
-    if (self) {
-        self->m_refreshing = false;
-        emit self->refreshingChanged();
-    }
-}
-
 void AlertsHistoryScreenState::pullRefresh()
 {
-    if (m_refreshing)
-        return;
-    m_refreshing = true;
-    emit refreshingChanged();
-    runDetached(runPullRefresh(QPointer<AlertsHistoryScreenState>(this)));
+    if (m_pulls->running())
+        return;  // the pull under way goes on; no second one
+    runDetached(m_pulls->run([this] { return runRefresh(); }));
 }
 
 QList<AlertGroupRow> AlertsHistoryScreenState::buildList(const QList<AlertEvent> &events) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "async/running_tasks.h"
 #include "clock/clock.h"
 #include "features/live/alerts/alert_group_list_model.h"
 #include "features/live/data/alert_event.h"
@@ -63,7 +64,7 @@ public:
 
     Status status() const { return m_status; }
     AlertGroupListModel *groups() const { return m_groups; }
-    bool refreshing() const { return m_refreshing; }
+    bool refreshing() const { return m_pulls->running(); }
     const QList<AlertEvent> &events() const { return m_events; }
     // How many loads have been started (each replaces the one before as the one shown).
     int loadCount() const { return m_generation; }
@@ -115,7 +116,6 @@ private:
 
     static QCoro::Task<> runLoad(QPointer<AlertsHistoryScreenState> self, int generation,
                                  QCoro::Task<QList<AlertEvent>> load);
-    static QCoro::Task<> runPullRefresh(QPointer<AlertsHistoryScreenState> self);
     void apply(int generation, const QList<AlertEvent> &events);
     void fail(int generation);
     const Clock &clock() const;
@@ -127,6 +127,6 @@ private:
     Status m_status = Loading;
     QList<AlertEvent> m_events;
     AlertGroupListModel *m_groups = new AlertGroupListModel(this);
-    int m_generation = 0;  // the load being shown
-    bool m_refreshing = false;
+    int m_generation = 0;                            // the load being shown
+    RunningTasks *m_pulls = new RunningTasks(this);  // the pull under way
 };
