@@ -5,9 +5,15 @@
 #include "errors/exception.h"
 #include "platform_channel/platform_channel.h"
 
+#include <QDateTime>
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
+
+#include <qt6keychain/keychain.h>
 
 using namespace auth_host;
 using namespace Qt::StringLiterals;
@@ -27,6 +33,30 @@ QByteArray storedSecrets()
             out += QByteArray::fromBase64(line.mid(9)) + '\n';
     }
     return out;
+}
+
+// The session the plug-in keeps for the test project, as stored.
+QJsonObject keptSession()
+{
+    for (const QByteArray &line : storedSecrets().split('\n')) {
+        const QJsonObject json = QJsonDocument::fromJson(line).object();
+        if (json.contains(u"refreshToken"_s))
+            return json;
+    }
+    return {};
+}
+
+// Puts `session` in the plug-in's entry in place of what it holds, as the plug-in writes it.
+bool replaceKeptSession(const QJsonObject &session)
+{
+    QKeychain::WritePasswordJob job(u"vantorel/firebase_auth"_s);
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false);
+    job.setKey(u"[DEFAULT]/"_s + kProject);
+    job.setBinaryData(QJsonDocument(session).toJson(QJsonDocument::Compact));
+    QSignalSpy finished(&job, &QKeychain::Job::finished);
+    job.start();
+    return finished.wait(10000) && job.error() == QKeychain::NoError;
 }
 
 // Whether `needle` is written in any plain file below the private HOME and XDG folders.
@@ -158,6 +188,48 @@ private slots:
             awaitTask(host.identity->restore());
             QVERIFY(!host.identity->currentUser());
         }
+    }
+
+    // A kept ID token that has expired, or whose expiry cannot be read, is not sent: the next run
+    // renews it with the kept refresh token and keeps the new one.
+    void staleKeptIdTokenIsRenewed_data()
+    {
+        QTest::addColumn<QJsonValue>("expiry");
+        QTest::newRow("expired") << QJsonValue(double(QDateTime::currentMSecsSinceEpoch() - 3600 * 1000));
+        QTest::newRow("within the renewal margin")
+            << QJsonValue(double(QDateTime::currentMSecsSinceEpoch() + 30 * 1000));
+        QTest::newRow("unreadable expiry") << QJsonValue(u"tomorrow"_s);
+    }
+
+    void staleKeptIdTokenIsRenewed()
+    {
+        QFETCH(QJsonValue, expiry);
+        QString uid;
+        {
+            Host host;
+            host.initializeApp();
+            awaitTask(host.identity->restore());
+            uid = awaitTask(host.identity->signInWithGoogleCredential(
+                                googleIdToken(u"g-3003"_s, u"cy@example.com"_s, u"Cy"_s), QString()))
+                      .uid;
+        }
+        QJsonObject kept = keptSession();
+        QCOMPARE(kept.value(u"uid"_s).toString(), uid);
+        const QString stale = u"stale-id-token"_s;
+        kept.insert(u"idToken"_s, stale);
+        kept.insert(u"idTokenExpiresAtMs"_s, expiry);
+        QVERIFY(replaceKeptSession(kept));
+
+        Host next;
+        next.initializeApp();
+        awaitTask(next.identity->restore());
+        QVERIFY(next.identity->currentUser());
+        QCOMPARE(next.identity->currentUser()->uid, uid);
+        const QString token = awaitTask(next.identity->idToken());
+        QVERIFY(token != stale);
+        QCOMPARE(claims(token).value("user_id").toString(), uid);
+        QTRY_COMPARE(keptSession().value(u"idToken"_s).toString(), token);
+        awaitTask(next.identity->signOut());
     }
 
     // A session the back end has ended (the account is gone) ends here too on renewal.
