@@ -4,7 +4,8 @@ session: start to the dashboard's first frame with 500 channels (floors: the bar
 window's first frame, and bench_signed_in_floor, which does only the I/O of that start), resident
 memory after 60 s idle, CPU time over an idle period between polls (floors: the bare window,
 and bench_signed_in_floor doing only the idle network work: "/alerts" every 30 s, "/channels"
-every 60 s), and the proportional set size
+every 60 s), the bare window on Qt Quick's software renderer for reference (the host draws with it on
+a machine without a GPU, as here), and the proportional set size
 (PSS) of the application signed in and signed out next to Debian's Chromium in app mode showing a
 static page of the same sign-in content. PSS divides a shared page among the processes that map
 it, so each PSS of the application is read in a run of its own, after the same settling time as
@@ -63,15 +64,12 @@ def channels_reply(count):
 
 
 def cpu_ms(pid):
-    """CPU time of every live thread of `pid`, in ms."""
-    total = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                total += int(f.read().split()[0])
-        except (OSError, ValueError, IndexError):
-            pass
-    return total / 1e6
+    """CPU time of `pid` in ms, user and system, of all its threads, those that have ended too
+    (/proc/PID/stat; a sum over the live threads alone loses the time of a thread that ends)."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    # utime and stime are fields 14 and 15 of the line; fields[0] here is field 3.
+    return (int(fields[11]) + int(fields[12])) * 1000 / os.sysconf("SC_CLK_TCK")
 
 
 def process_tree(pid):
@@ -204,6 +202,13 @@ def start_floor(s, index):
     return Measured(s, f"floor-{index}", [str(FLOOR)], app_env(s), "VANTOREL_FIRST_FRAME_FILE", None)
 
 
+def start_software_floor(s, index):
+    """The bare window on Qt Quick's software renderer, which the host picks without a GPU: for
+    reference, next to the floors."""
+    env = dict(app_env(s), QT_QUICK_BACKEND="software")
+    return Measured(s, f"software-floor-{index}", [str(FLOOR)], env, "VANTOREL_FIRST_FRAME_FILE", None)
+
+
 def start_io_floor(s, index):
     return Measured(s, f"io-floor-{index}", [str(SIGNED_IN_FLOOR)], app_env(s), "VANTOREL_FIRST_FRAME_FILE", None)
 
@@ -251,11 +256,11 @@ def run(s):
     app.stop()
 
     results = {"channels": CHANNELS}
-    runs = {start_app: [], start_floor: [], start_io_floor: []}
+    runs = {start_app: [], start_floor: [], start_io_floor: [], start_software_floor: []}
     programs = list(runs)
     for i in range(STARTS + 1):
         # Each run in another order, so that none always comes first.
-        for order in programs[i % 3:] + programs[:i % 3]:
+        for order in programs[i % len(programs):] + programs[:i % len(programs)]:
             m = order(s, i)
             ms = m.wait_frame()
             m.stop()
@@ -265,6 +270,7 @@ def run(s):
     results["dashboard_first_frame_ms"] = statistics.median(runs[start_app])
     results["floor_first_frame_ms"] = statistics.median(runs[start_floor])
     results["io_floor_frame_ms"] = statistics.median(runs[start_io_floor])
+    results["software_floor_frame_ms"] = statistics.median(runs[start_software_floor])
     results["dashboard_first_frame_runs"] = runs[start_app]
     results["floor_first_frame_runs"] = runs[start_floor]
     results["io_floor_frame_runs"] = runs[start_io_floor]
@@ -273,13 +279,17 @@ def run(s):
     app = start_app(s, "idle")
     floor = start_floor(s, "idle")
     io_floor = start_io_floor(s, "idle")
+    software_floor = start_software_floor(s, "idle")
     app.wait_frame()
     floor.wait_frame()
     io_floor.wait_frame()
+    software_floor.wait_frame()
     idle_from = time.monotonic()
     time.sleep(max(0.0, MEMORY_IDLE_S - (time.monotonic() - idle_from)))
     results["idle_rss_mib"] = rss_mib(app.proc.pid)
     results["floor_idle_rss_mib"] = rss_mib(floor.proc.pid)
+    results["software_floor_idle_rss_mib"] = rss_mib(software_floor.proc.pid)
+    software_floor.stop()
     with open(f"/proc/{app.proc.pid}/smaps_rollup") as f:
         results["idle_smaps_rollup"] = f.read()
     def app_polls():

@@ -57,6 +57,7 @@ struct Program {
     std::string label;
     std::string path;
     std::vector<Sample> samples;
+    std::vector<std::string> environment;  // on top of the profile's
 };
 
 long long nowNs()
@@ -318,8 +319,11 @@ int main(int argc, char *argv[])
     double idle = 2.0;
     bool verbose = false;
     std::string settings = std::getenv("VANTOREL_BUILD_SETTINGS") ? std::getenv("VANTOREL_BUILD_SETTINGS") : "";
-    Program host{"bundle (vantorel)", STARTUP_BENCH_HOST, {}};
-    Program floor{"bare QQuickView", STARTUP_BENCH_FLOOR, {}};
+    Program host{"bundle (vantorel)", STARTUP_BENCH_HOST, {}, {}};
+    Program floor{"bare QQuickView", STARTUP_BENCH_FLOOR, {}, {}};
+    // For reference: the same window on Qt Quick's software renderer, which the host picks on a
+    // machine without a GPU.
+    Program softwareFloor{"bare, software renderer", STARTUP_BENCH_FLOOR, {}, {"QT_QUICK_BACKEND=software"}};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -330,7 +334,7 @@ int main(int argc, char *argv[])
         else if (arg == "--host" && hasValue)
             host.path = argv[++i];
         else if (arg == "--floor" && hasValue)
-            floor.path = argv[++i];
+            floor.path = softwareFloor.path = argv[++i];
         else if (arg == "--settings" && hasValue)
             settings = argv[++i];
         else if (arg == "--verbose")
@@ -372,12 +376,14 @@ int main(int argc, char *argv[])
                 floor.path.c_str(), settings.c_str(), profile.root.c_str());
     // One unmeasured start each warms the file cache.
     for (int round = -1; round < runs; ++round) {
-        // Alternate which program goes first.
-        Program *order[2] = {&host, &floor};
-        if (round % 2)
-            std::swap(order[0], order[1]);
+        // Rotate which program goes first.
+        std::vector<Program *> order = {&host, &floor, &softwareFloor};
+        std::rotate(order.begin(), order.begin() + (round + 3) % 3, order.end());
         for (Program *program : order) {
-            const auto sample = measure(*program, environment, round < 0 ? 0.0 : idle, verbose, &problem);
+            std::vector<std::string> programEnvironment = environment;
+            programEnvironment.insert(programEnvironment.end(), program->environment.begin(),
+                                      program->environment.end());
+            const auto sample = measure(*program, programEnvironment, round < 0 ? 0.0 : idle, verbose, &problem);
             if (!sample) {
                 std::fprintf(stderr, "startup_bench: %s\n", problem.c_str());
                 return 1;
@@ -404,10 +410,12 @@ int main(int argc, char *argv[])
     };
     const Medians h = medians(host);
     const Medians f = medians(floor);
+    const Medians sf = medians(softwareFloor);
     std::printf("\nmedians                    start to first frame   CPU to first frame   RSS after %.0f s idle\n",
                 idle);
     std::printf("  %-24s %12.1f ms %17.1f ms %15.1f MiB\n", host.label.c_str(), h.start, h.cpu, h.rss);
     std::printf("  %-24s %12.1f ms %17.1f ms %15.1f MiB\n", floor.label.c_str(), f.start, f.cpu, f.rss);
+    std::printf("  %-24s %12.1f ms %17.1f ms %15.1f MiB\n", softwareFloor.label.c_str(), sf.start, sf.cpu, sf.rss);
     std::printf("ratios (bundle / floor)    start %.2fx (target <= 1.50)   CPU %.2fx   RSS %.2fx (target <= 1.30)\n",
                 h.start / f.start, h.cpu / f.cpu, h.rss / f.rss);
     return 0;

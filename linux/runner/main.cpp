@@ -4,6 +4,7 @@
 #include "firebase_auth/firebase_auth_plugin.h"
 #include "runner/command_line.h"
 #include "runner/engine_host_window.h"
+#include "runner/scene_graph_backend.h"
 
 int main(int argc, char *argv[])
 {
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(VANTOREL_VERSION_TEXT));
     // The window may hide in the tray; the program ends when the window is closed instead.
     QApplication::setQuitOnLastWindowClosed(false);
+    applySceneGraphBackend(chooseSceneGraphBackend(QProcessEnvironment::systemEnvironment()));
     // The secret store answers while the engine and the application load.
     startFirebaseAuthSessionRead();
 

@@ -87,6 +87,7 @@ void reportStart(Reporter *report, engine::Engine *engine)
     report->set("geometry", rect(view->geometry()));
     report->set("framePosition", QJsonArray{view->framePosition().x(), view->framePosition().y()});
     report->set("devicePixelRatio", view->devicePixelRatio());
+    report->set("software", QQuickWindow::sceneGraphBackend() == QLatin1String("software"));
     report->set("plugins", QJsonArray::fromStringList(engine->registeredPluginNames()));
     QFile versionBlock(QStringLiteral(":/vantorel/version_block.json"));
     if (versionBlock.open(QIODevice::ReadOnly))

@@ -101,6 +101,8 @@ private slots:
     void windowAndStartUp();
     void logicalGeometryWhenScaled();
     void hidingDoesNotQuit();
+    void softwareDrawingWhenAskedFor_data();
+    void softwareDrawingWhenAskedFor();
     void darkTitleBarFollowsThePortal();
 };
 
@@ -205,6 +207,24 @@ void HostTest::logicalGeometryWhenScaled()
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.report["devicePixelRatio"].toDouble(), 2.0);
     QCOMPARE(r.report["geometry"].toArray(), rect(10, 10, 1280, 720));
+}
+
+void HostTest::softwareDrawingWhenAskedFor_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<bool>("software");
+    QTest::newRow("software rasterising asked for") << QStringList{"LIBGL_ALWAYS_SOFTWARE=1"} << true;
+    QTest::newRow("graphics API named") << QStringList{"LIBGL_ALWAYS_SOFTWARE=1", "QSG_RHI_BACKEND=opengl"} << false;
+}
+
+// The choice is made before the window: the application finds it in place at its entry point.
+void HostTest::softwareDrawingWhenAskedFor()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(bool, software);
+    const Run r = run(host("good"), {}, "args", environment);
+    QVERIFY2(r.hasReport, r.err.constData());
+    QCOMPARE(r.report["software"].toBool(!software), software);
 }
 
 void HostTest::hidingDoesNotQuit()
