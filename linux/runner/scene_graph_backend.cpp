@@ -5,6 +5,8 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
+#include <algorithm>
+
 namespace {
 
 bool asksForSoftware(const QString &value)
@@ -13,27 +15,26 @@ bool asksForSoftware(const QString &value)
     return !v.isEmpty() && v != QLatin1String("0") && v != QLatin1String("false");
 }
 
-bool hasUsableRenderNode(const QString &deviceDir)
+bool usable(const QFileInfo &node) { return node.exists() && node.isReadable() && node.isWritable(); }
+
+bool hasGpu(const QString &driDir, const QString &nvidiaControl)
 {
     const QFileInfoList nodes =
-        QDir(deviceDir).entryInfoList({QStringLiteral("renderD*")}, QDir::AllEntries | QDir::System);
-    for (const QFileInfo &node : nodes) {
-        if (node.isReadable() && node.isWritable())
-            return true;
-    }
-    return false;
+        QDir(driDir).entryInfoList({QStringLiteral("renderD*")}, QDir::AllEntries | QDir::System);
+    return std::any_of(nodes.begin(), nodes.end(), usable) || usable(QFileInfo(nvidiaControl));
 }
 
 }  // namespace
 
-SceneGraphBackend chooseSceneGraphBackend(const QProcessEnvironment &environment, const QString &deviceDir)
+SceneGraphBackend chooseSceneGraphBackend(const QProcessEnvironment &environment, const QString &driDir,
+                                          const QString &nvidiaControl)
 {
     if (!environment.value(QStringLiteral("QT_QUICK_BACKEND")).isEmpty()
         || !environment.value(QStringLiteral("QSG_RHI_BACKEND")).isEmpty())
         return SceneGraphBackend::Default;
     if (asksForSoftware(environment.value(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"))))
         return SceneGraphBackend::Software;
-    return hasUsableRenderNode(deviceDir) ? SceneGraphBackend::Default : SceneGraphBackend::Software;
+    return hasGpu(driDir, nvidiaControl) ? SceneGraphBackend::Default : SceneGraphBackend::Software;
 }
 
 void applySceneGraphBackend(SceneGraphBackend backend)

@@ -10,10 +10,12 @@
 // (QT_QUICK_BACKEND, QSG_RHI_BACKEND) is left to Qt.
 enum class SceneGraphBackend { Default, Software };
 
-// `deviceDir` holds the DRM device nodes: a render node ("renderD…") this user may read and write
-// stands for a GPU. LIBGL_ALWAYS_SOFTWARE (set, and not "0" or "false") asks for software drawing.
+// A GPU is a DRM render node ("renderD…" in `driDir`) or, for NVIDIA's own driver, which may make
+// none, its control node (`nvidiaControl`), that this user may read and write.
+// LIBGL_ALWAYS_SOFTWARE (set, and not "0" or "false") asks for software drawing.
 SceneGraphBackend chooseSceneGraphBackend(const QProcessEnvironment &environment,
-                                          const QString &deviceDir = QStringLiteral("/dev/dri"));
+                                          const QString &driDir = QStringLiteral("/dev/dri"),
+                                          const QString &nvidiaControl = QStringLiteral("/dev/nvidiactl"));
 
 // Applies the choice; to be called before the first Qt Quick window is made.
 void applySceneGraphBackend(SceneGraphBackend backend);

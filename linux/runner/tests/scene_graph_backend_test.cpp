@@ -17,13 +17,14 @@ private slots:
 void SceneGraphBackendTest::chooses_data()
 {
     QTest::addColumn<QStringList>("environment");
-    QTest::addColumn<QStringList>("nodes");  // made in the device folder; none: no folder at all
+    QTest::addColumn<QStringList>("nodes");  // made in the DRM folder (none: no folder) or, "nvidiactl", beside it
     QTest::addColumn<SceneGraphBackend>("expected");
     const auto gpu = SceneGraphBackend::Default;
     const auto software = SceneGraphBackend::Software;
     QTest::newRow("render node") << QStringList{} << QStringList{"card0", "renderD128"} << gpu;
     QTest::newRow("no device folder") << QStringList{} << QStringList{} << software;
     QTest::newRow("display node only") << QStringList{} << QStringList{"card0"} << software;
+    QTest::newRow("NVIDIA's driver without render node") << QStringList{} << QStringList{"nvidiactl"} << gpu;
     QTest::newRow("software asked for") << QStringList{"LIBGL_ALWAYS_SOFTWARE=1"} << QStringList{"renderD128"}
                                         << software;
     QTest::newRow("software not asked for")
@@ -39,17 +40,18 @@ void SceneGraphBackendTest::chooses()
     QFETCH(QStringList, nodes);
     QFETCH(SceneGraphBackend, expected);
     QTemporaryDir root;
-    const QString devices = root.filePath(QStringLiteral("dri"));
-    if (!nodes.isEmpty())
-        QVERIFY(QDir().mkpath(devices));
+    const QString dri = root.filePath(QStringLiteral("dri"));
+    const QString nvidiaControl = root.filePath(QStringLiteral("nvidiactl"));
     for (const QString &node : nodes) {
-        QFile file(devices + QLatin1Char('/') + node);
+        const bool nvidia = node == QLatin1String("nvidiactl");
+        QVERIFY(nvidia || QDir().mkpath(dri));
+        QFile file(nvidia ? nvidiaControl : dri + QLatin1Char('/') + node);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     QProcessEnvironment env;
     for (const QString &entry : environment)
         env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
-    QCOMPARE(chooseSceneGraphBackend(env, devices), expected);
+    QCOMPARE(chooseSceneGraphBackend(env, dri, nvidiaControl), expected);
 }
 
 QTEST_GUILESS_MAIN(SceneGraphBackendTest)
