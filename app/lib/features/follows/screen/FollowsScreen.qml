@@ -19,6 +19,9 @@ Item {
     function openRequestSheet() {
         const sheet = sheetComponent.createObject(root)
         sheet.closed.connect(function() {
+            // While the screen is torn down, its id no longer resolves and the sheet goes with it.
+            if (!root)
+                return
             if (root.requestSheet === sheet)
                 root.requestSheet = null
             sheet.destroy()

@@ -456,6 +456,10 @@ private slots:
         QTRY_VERIFY(findItem(screen, "emptyCatalogue"));
         QMetaObject::invokeMethod(findItem(screen, "emptyRequestButton"), "clicked");
         QVERIFY(screen->property("requestSheet").value<QObject *>());
+
+        // Torn down with the sheet open, the screen closes it without a script error.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError")));
+        screen.reset();
     }
 };
 
