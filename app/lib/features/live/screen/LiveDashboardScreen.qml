@@ -30,7 +30,7 @@ Item {
             model: screenState.actions
             IconButton {
                 id: action
-                required property var modelData
+                required property Live.dashboardAction modelData
                 objectName: modelData.name + "Action"
                 iconName: modelData.icon
                 toolTip: modelData.tooltip

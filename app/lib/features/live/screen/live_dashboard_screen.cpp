@@ -8,6 +8,7 @@
 #include "diagnostics/diagnostics.h"
 #include "errors/exception.h"
 #include "features/follows/data/follow_controller.h"
+#include "models/keyed_list_model.h"
 #include "ui/ui_theme.h"
 #include "url_launcher/url_launcher.h"
 
@@ -20,11 +21,6 @@ namespace {
 std::optional<QString> orNone(const QString &text)
 {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-
-QVariantMap action(const QString &name, const QString &tooltip, const QString &icon)
-{
-    return {{u"name"_s, name}, {u"tooltip"_s, tooltip}, {u"icon"_s, icon}};
 }
 
 }  // namespace
@@ -213,9 +209,10 @@ void LiveDashboardScreenState::rebuild()
 
 QVariantList LiveDashboardScreenState::actions() const
 {
-    return {action(u"refresh"_s, u"Refresh"_s, u"refresh"_s), action(u"alerts"_s, u"Recent alerts"_s, u"history"_s),
-            action(u"follows"_s, u"Channels"_s, u"subscriptions"_s),
-            action(u"settings"_s, u"Settings"_s, u"settings"_s)};
+    return variantListOf(QList<DashboardAction>{{u"refresh"_s, u"Refresh"_s, u"refresh"_s},
+                                                {u"alerts"_s, u"Recent alerts"_s, u"history"_s},
+                                                {u"follows"_s, u"Channels"_s, u"subscriptions"_s},
+                                                {u"settings"_s, u"Settings"_s, u"settings"_s}});
 }
 
 QString LiveDashboardScreenState::noneEnabledText() const

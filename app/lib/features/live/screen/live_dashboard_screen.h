@@ -23,6 +23,19 @@ class AppDependencies;
 class Clock;
 class Router;
 
+// One action of the dashboard's app bar.
+struct DashboardAction {
+    Q_GADGET
+    QML_VALUE_TYPE(dashboardAction)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QString tooltip MEMBER tooltip)
+    Q_PROPERTY(QString icon MEMBER icon)
+public:
+    QString name;  // what runAction takes
+    QString tooltip;
+    QString icon;
+};
+
 // The state of the live dashboard (page "/live"): the enabled channels in three sections
 // (live now, scheduled, watching) from the follow controller, refreshed every 60 seconds while
 // the page lives. LiveDashboardScreen.qml creates one and lays out `items`.
@@ -65,7 +78,7 @@ public:
     bool refreshing() const { return m_pulls->running(); }
 
     QString title() const { return QStringLiteral("Followed channels"); }
-    // The app bar's actions in order: maps with "name", "tooltip", "icon".
+    // The app bar's actions in order: one dashboardAction each.
     QVariantList actions() const;
     QString chooseChannelsLabel() const { return QStringLiteral("Choose channels"); }
     QString noneEnabledTitle() const { return QStringLiteral("No channels switched on"); }

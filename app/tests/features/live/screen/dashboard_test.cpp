@@ -406,9 +406,10 @@ private slots:
     {
         LiveDashboardScreenState state(*f->dependencies);
         QStringList names;
-        for (const QVariant &a : state.actions())
-            names << a.toMap().value("name").toString() + "=" + a.toMap().value("tooltip").toString() + "/"
-                         + a.toMap().value("icon").toString();
+        for (const QVariant &v : state.actions()) {
+            const auto a = v.value<DashboardAction>();
+            names << a.name + "=" + a.tooltip + "/" + a.icon;
+        }
         QCOMPARE(names, (QStringList{"refresh=Refresh/refresh", "alerts=Recent alerts/history",
                                      "follows=Channels/subscriptions", "settings=Settings/settings"}));
         const QList<std::pair<QString, QString>> pushes{
