@@ -187,17 +187,6 @@ void SetAppsUseLightThemeText(const wchar_t *text)
     ::RegCloseKey(key);
 }
 
-std::string Hex(const std::string &bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out.empty() ? "-" : out;
-}
-
 HostRun RunHost(const std::wstring &arguments, const std::vector<std::pair<std::wstring, std::wstring>> &environment)
 {
     return RunProgram(L"vantorel.exe", arguments, environment, 0, false);

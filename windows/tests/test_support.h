@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "tests/hex.h"
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,8 +36,6 @@ std::wstring ProgramFolder();
 // "AppsUseLightTheme" under HKCU; nothing removes the value.
 void SetAppsUseLightTheme(std::optional<DWORD> value);
 void SetAppsUseLightThemeText(const wchar_t *text);
-
-std::string Hex(const std::string &bytes);
 
 struct HostRun {
     bool finished = false;

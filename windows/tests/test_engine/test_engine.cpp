@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/desktop_api.h"
+#include "tests/hex.h"
 #include "tests/test_engine/test_engine_control.h"
 
 struct VtrlPluginRegistrar {
@@ -108,17 +109,6 @@ std::string Utf8(const std::wstring &text)
     std::string out(static_cast<size_t>(size), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
-}
-
-std::string Hex(const std::string &bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out.empty() ? "-" : out;
 }
 
 void Record(const std::string &event)
@@ -305,7 +295,7 @@ VtrlViewControllerRef VtrlViewControllerCreate(int width, int height, const Vtrl
     Record(event);
     if (project && project->struct_size >= sizeof(VtrlEngineProjectDesc)) {
         for (size_t i = 0; i < project->entry_point_argc; ++i)
-            Record("arg " + std::to_string(i) + " " + Hex(project->entry_point_argv[i]));
+            Record("arg " + std::to_string(i) + " " + test::Hex(project->entry_point_argv[i]));
     }
 
     if (s.settings.failure != VtrlTestEngineNoEngine)
