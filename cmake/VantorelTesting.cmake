@@ -10,6 +10,10 @@ function(vantorel_add_test name)
     endif()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+    # The application's test helpers from its root, app/, as "tests/…".
+    if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${CMAKE_SOURCE_DIR}/app/tests(/|$)")
+        target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/app)
+    endif()
     add_test(NAME ${name} COMMAND ${name})
     set(env "QT_QUICK_CONTROLS_STYLE=Material" "LC_ALL=C.UTF-8"
             "VANTOREL_SOURCE_DIR=${CMAKE_SOURCE_DIR}" "VANTOREL_BUNDLE_DIR=${VANTOREL_BUNDLE_DIR}")

@@ -23,7 +23,7 @@
 
 #include "support/private_bus.h"
 #include "support/status_notifier_item.h"
-#include "x_windows.h"
+#include "tests/tray_bundle/x_windows.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "auth_test_support.h"
+#include "tests/features/auth/auth_test_support.h"
 
 #include "build_settings/build_settings.h"
 #include "core/auth/desktop_oauth_chooser.h"

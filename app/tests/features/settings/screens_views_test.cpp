@@ -1,6 +1,6 @@
 // The two screens' views, loaded from their modules, with the screens' sources faked.
 
-#include "harness.h"
+#include "tests/features/settings/harness.h"
 
 #include "support/gate.h"
 #include "clock/test_clock.h"
@@ -55,7 +55,8 @@ class ScreensViewsTest : public QObject {
 
     QList<LoadGate *> gates;
     QStringList calls;
-    QDateTime now = QDateTime::currentDateTimeUtc();
+    // Local midday: the sample alerts fall on the days they are written for, whenever the test runs.
+    QDateTime now = QDateTime(QDate::currentDate(), QTime(12, 0)).toUTC();
     TestClock clock{now};
     std::optional<IdentityUser> user;
     LoadGate *signOutGate = nullptr;
