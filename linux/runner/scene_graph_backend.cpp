@@ -15,7 +15,7 @@ bool asksForSoftware(const QString &value)
     return !v.isEmpty() && v != QLatin1String("0") && v != QLatin1String("false");
 }
 
-bool usable(const QFileInfo &node) { return node.exists() && node.isReadable() && node.isWritable(); }
+bool usable(const QFileInfo &node) { return node.isReadable() && node.isWritable(); }
 
 bool hasGpu(const QString &driDir, const QString &nvidiaControl)
 {
