@@ -1,11 +1,10 @@
 #include "build_settings/build_settings.h"
 
+#include "build_settings/settings_origin.h"
+
 #include "errors/exception.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -34,12 +33,8 @@ BuildSettings BuildSettings::fromFile(const QString &path)
 const BuildSettings &BuildSettings::instance()
 {
     auto &s = slot();
-    if (!s) {
-        QString path = qEnvironmentVariable("VANTOREL_BUILD_SETTINGS");
-        if (path.isEmpty())
-            path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/build_settings.json"));
-        s = fromFile(path);
-    }
+    if (!s)
+        s = fromFile(build_settings::filePath());
     return *s;
 }
 
@@ -58,19 +53,7 @@ QStringList BuildSettings::strings(const QString &key) const
 
 QJsonObject BuildSettings::object(const QString &key) const { return m_values.value(key).toObject(); }
 
-bool BuildSettings::isAllowedOrigin(const QUrl &url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    if (url.scheme() != QLatin1String("http"))
-        return false;
-    if (url.host() == QLatin1String("localhost"))
-        return true;
-    const QHostAddress address(url.host());
-    return !address.isNull() && address.isLoopback();
-}
+bool BuildSettings::isAllowedOrigin(const QUrl &url) { return build_settings::isAllowedOrigin(url); }
 
 QUrl BuildSettings::secureUrl(const QString &key) const
 {

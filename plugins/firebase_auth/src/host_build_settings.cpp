@@ -1,35 +1,18 @@
 #include "src/host_build_settings.h"
 
-#include <QCoreApplication>
-#include <QDir>
+#include "build_settings/settings_origin.h"
+
 #include <QFile>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 namespace firebase_auth {
 
-bool isAllowedEndpoint(const QUrl &url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    if (url.scheme() != QLatin1String("http"))
-        return false;
-    if (url.host() == QLatin1String("localhost"))
-        return true;
-    const QHostAddress address(url.host());
-    return !address.isNull() && address.isLoopback();
-}
-
 namespace {
 AuthEndpoints readEndpoints()
 {
     AuthEndpoints out;
-    QString path = qEnvironmentVariable("VANTOREL_BUILD_SETTINGS");
-    if (path.isEmpty())
-        path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/build_settings.json"));
+    const QString path = build_settings::filePath();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         out.error = QStringLiteral("cannot read the build settings ") + path;
@@ -41,7 +24,7 @@ AuthEndpoints readEndpoints()
     out.secureToken = QUrl(settings.value(QLatin1String("secureTokenUrl")).toString());
     for (const auto &[key, url] :
          {std::pair{"identityToolkitUrl", out.identityToolkit}, std::pair{"secureTokenUrl", out.secureToken}}) {
-        if (!isAllowedEndpoint(url)) {
+        if (!build_settings::isAllowedOrigin(url)) {
             out.error = QStringLiteral("the build setting ") + QLatin1String(key)
                         + QStringLiteral(" is not an https (or loopback http) address");
             break;

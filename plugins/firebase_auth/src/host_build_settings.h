@@ -16,7 +16,4 @@ struct AuthEndpoints {
 
 const AuthEndpoints &authEndpoints();
 
-// https, or plain http to a loopback host only.
-bool isAllowedEndpoint(const QUrl &url);
-
 }  // namespace firebase_auth
