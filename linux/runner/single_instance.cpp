@@ -93,9 +93,8 @@ SingleInstance::Claim SingleInstance::claimOnBus()
                     + reply.error().message() + QStringLiteral("); using the local socket");
         return claimOnSocket();
     }
-    QDBusMessage activate =
-        QDBusMessage::createMethodCall(m_busName, path, QStringLiteral("org.freedesktop.Application"),
-                                       QStringLiteral("Activate"));
+    QDBusMessage activate = QDBusMessage::createMethodCall(
+        m_busName, path, QStringLiteral("org.freedesktop.Application"), QStringLiteral("Activate"));
     activate << QVariantMap();
     const QDBusMessage answer = bus.call(activate, QDBus::Block, kAnswerTimeoutMs);
     if (answer.type() == QDBusMessage::ReplyMessage)

@@ -23,8 +23,8 @@ const QString kNoObject = QStringLiteral("/");
 
 QDBusMessage readAlias()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kServicePath, kServiceInterface,
-                                                       QStringLiteral("ReadAlias"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kServicePath, kServiceInterface, QStringLiteral("ReadAlias"));
     call << QStringLiteral("default");
     return call;
 }
@@ -48,7 +48,7 @@ KeyringState lockedStateOf(const QDBusMessage &reply)
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return KeyringState::unavailable;
     return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool() ? KeyringState::locked
-                                                                                    : KeyringState::open;
+                                                                                   : KeyringState::open;
 }
 
 // Holds the answer of one prompt.
@@ -72,7 +72,8 @@ signals:
 
 QCoro::Task<QDBusMessage> callAsync(QDBusMessage message, int timeoutMs = -1)
 {
-    auto watcher = std::make_unique<QDBusPendingCallWatcher>(QDBusConnection::sessionBus().asyncCall(message, timeoutMs));
+    auto watcher =
+        std::make_unique<QDBusPendingCallWatcher>(QDBusConnection::sessionBus().asyncCall(message, timeoutMs));
     if (!watcher->isFinished())
         co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
     co_return watcher->reply();
@@ -99,8 +100,8 @@ KeyringWatch::KeyringWatch(QObject *parent) : QObject(parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    m_listening = bus.connect(kService, QString(), kProperties, QStringLiteral("PropertiesChanged"), this,
-                              SLOT(onSignal()));
+    m_listening =
+        bus.connect(kService, QString(), kProperties, QStringLiteral("PropertiesChanged"), this, SLOT(onSignal()));
     for (const char *member : {"CollectionChanged", "CollectionCreated", "CollectionDeleted"})
         bus.connect(kService, kServicePath, kServiceInterface, QLatin1String(member), this, SLOT(onSignal()));
 }
@@ -125,8 +126,8 @@ QCoro::Task<bool> KeyringWatch::unlock()
     const QString collection = pathOf(co_await callAsync(readAlias()));
     if (collection.isEmpty() || collection == kNoObject)
         co_return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kServicePath, kServiceInterface,
-                                                       QStringLiteral("Unlock"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kServicePath, kServiceInterface, QStringLiteral("Unlock"));
     call << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(collection)});
     const QDBusMessage reply = co_await callAsync(call);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
@@ -138,7 +139,8 @@ QCoro::Task<bool> KeyringWatch::unlock()
         PromptWaiter waiter;
         bus.connect(kService, prompt, kPromptInterface, QStringLiteral("Completed"), &waiter,
                     SLOT(complete(bool, QDBusVariant)));
-        QDBusMessage show = QDBusMessage::createMethodCall(kService, prompt, kPromptInterface, QStringLiteral("Prompt"));
+        QDBusMessage show =
+            QDBusMessage::createMethodCall(kService, prompt, kPromptInterface, QStringLiteral("Prompt"));
         show << QString();
         const QDBusMessage shown = co_await callAsync(show);
         if (shown.type() == QDBusMessage::ReplyMessage && !waiter.done)

@@ -93,7 +93,8 @@ private slots:
         awaitTask(host.identity->signInWithGoogleCredential(
             googleIdToken(u"g-keyring-2"_s, u"lee@example.com"_s, u"Lee"_s), QString()));
         QVERIFY(host.identity->currentUser().has_value());
-        QCOMPARE(seen, (QList<Identity::KeyringState>{Identity::KeyringState::waiting, Identity::KeyringState::locked}));
+        QCOMPARE(seen,
+                 (QList<Identity::KeyringState>{Identity::KeyringState::waiting, Identity::KeyringState::locked}));
 
         // Unlocking now changes nothing: the new session stays.
         const QString uid = host.identity->currentUser()->uid;
