@@ -73,8 +73,21 @@ bool EngineHostWindow::eventFilter(QObject *watched, QEvent *event)
 
 void EngineHostWindow::showOnFirstFrame()
 {
+    m_firstFrameShown = true;
     if (m_viewController && m_viewController->view())
         m_viewController->view()->showNormal();
+}
+
+void EngineHostWindow::bringForward()
+{
+    QQuickView *view = m_viewController ? m_viewController->view() : nullptr;
+    if (!m_firstFrameShown || !view || !view->handle())
+        return;
+    if (view->windowStates() & Qt::WindowMinimized)
+        view->setWindowStates(view->windowStates() & ~Qt::WindowMinimized);
+    view->show();
+    view->raise();
+    view->requestActivate();
 }
 
 void EngineHostWindow::quitWhenClosed()

@@ -25,6 +25,10 @@ public:
     // no view, or the native window cannot be made; nothing is shown then.
     bool createNativeWindow(const QString &title, const QPoint &origin, const QSize &size);
 
+    // Shows the window (restoring it when minimised or hidden to the tray), raises and activates
+    // it. Before the first frame it does nothing: the window shows itself then.
+    void bringForward();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -33,6 +37,7 @@ private:
     void quitWhenClosed();
 
     engine::EngineProject m_project;
+    bool m_firstFrameShown = false;
     std::unique_ptr<engine::ViewController> m_viewController;
 };
 

@@ -5,6 +5,9 @@
 #include "runner/command_line.h"
 #include "runner/engine_host_window.h"
 #include "runner/scene_graph_backend.h"
+#include "runner/single_instance.h"
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -20,6 +23,18 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(VANTOREL_VERSION_TEXT));
     // The window may hide in the tray; the program ends when the window is closed instead.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // Before anything is read, written or registered: a second start only brings the first
+    // one's window forward.
+    SingleInstance instance(QStringLiteral(VANTOREL_INSTANCE_NAME));
+    const SingleInstance::Claim claim = instance.claim();
+    if (!instance.problem().isEmpty())
+        std::fprintf(stderr, "[vantorel] single instance: %s\n", qPrintable(instance.problem()));
+    if (claim == SingleInstance::Claim::handedOn)
+        return 0;
+    if (claim == SingleInstance::Claim::failed)
+        return 1;
+
     applySceneGraphBackend(chooseSceneGraphBackend(QProcessEnvironment::systemEnvironment()));
     // The secret store answers while the engine and the application load.
     startFirebaseAuthSessionRead();
@@ -30,6 +45,7 @@ int main(int argc, char *argv[])
     EngineHostWindow window(project);
     if (!window.createNativeWindow(QStringLiteral("Vantorel"), QPoint(10, 10), QSize(1280, 720)))
         return 1;
+    instance.setShowRequested([&window] { window.bringForward(); });
     QApplication::exec();
     return 0;
 }

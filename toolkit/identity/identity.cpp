@@ -18,6 +18,13 @@ Identity::Identity(engine::Messenger *messenger, QObject *parent)
             setState(userFrom(arguments));
             return {};
         }
+        if (method == QLatin1String("keyringStateChanged")) {
+            const QString state = arguments.toString();
+            setKeyringState(state == "locked"_L1    ? KeyringState::locked
+                            : state == "waiting"_L1 ? KeyringState::waiting
+                                                    : KeyringState::open);
+            return {};
+        }
         throw PlatformException(u"not-implemented"_s, u"unknown method "_s + method);
     });
 }
@@ -107,6 +114,22 @@ QCoro::Task<IdentityUser> Identity::signInWithGoogleCredential(QString idToken, 
         throw StateError(u"sign-in returned no user"_s);
     setState(user);
     co_return *user;
+}
+
+void Identity::setKeyringState(KeyringState state)
+{
+    if (m_keyringState == state)
+        return;
+    m_keyringState = state;
+    emit keyringStateChanged();
+}
+
+QCoro::Task<bool> Identity::unlockKeyring()
+{
+    const auto user = userFrom(co_await m_auth.invoke(u"unlockKeyring"_s));
+    if (user)
+        setState(user);
+    co_return user.has_value();
 }
 
 QCoro::Task<> Identity::signOut()

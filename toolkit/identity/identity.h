@@ -48,11 +48,25 @@ public:
     QCoro::Task<IdentityUser> signInWithGoogleCredential(QString idToken, QString accessToken);
     QCoro::Task<> signOut();
 
+    // The OS keyring that keeps the session, as far as the user must know of it.
+    enum class KeyringState {
+        open,     // nothing to tell
+        locked,   // locked when the kept session was to be read: it is read once unlocked
+        waiting,  // the desktop's keyring dialog is up (unlock, or choose a password)
+    };
+    KeyringState keyringState() const { return m_keyringState; }
+    // With the keyring locked: asks the desktop to unlock it, then uses the kept session. True
+    // when that signed the user in.
+    QCoro::Task<bool> unlockKeyring();
+    // Used by the auth plug-in's events and by tests.
+    void setKeyringState(KeyringState state);
+
     // Used by the auth plug-in's state events and by tests.
     void setState(const std::optional<IdentityUser> &user);
 
 signals:
     void stateChanged();
+    void keyringStateChanged();
 
 private:
     static std::optional<IdentityUser> userFrom(const QVariant &value);
@@ -60,6 +74,7 @@ private:
     PlatformChannel m_auth;
     std::optional<IdentityUser> m_user;
     bool m_known = false;
+    KeyringState m_keyringState = KeyringState::open;
     std::map<int, StateListener> m_listeners;
     int m_nextId = 0;
 };

@@ -104,6 +104,8 @@ private slots:
     void softwareDrawingWhenAskedFor_data();
     void softwareDrawingWhenAskedFor();
     void darkTitleBarFollowsThePortal();
+    void aSecondStartHandsOn_data();
+    void aSecondStartHandsOn();
 };
 
 void HostTest::initTestCase()
@@ -277,6 +279,59 @@ void HostTest::darkTitleBarFollowsThePortal()
             << "color-scheme" << QVariant::fromValue(QDBusVariant(uint(2)));
     QVERIFY(bus.send(changed));
     QTRY_VERIFY_WITH_TIMEOUT(gtkThemeVariant(windowId).contains("not found"), 5000);
+}
+
+void HostTest::aSecondStartHandsOn_data()
+{
+    QTest::addColumn<bool>("sessionBus");
+    QTest::newRow("on the session bus") << true;
+    QTest::newRow("no session bus: the runtime folder's socket") << false;
+}
+
+// A second start while one runs asks it to show its window and ends with 0 before its
+// application is entered; once the first has gone (even killed), a start runs again.
+void HostTest::aSecondStartHandsOn()
+{
+    QFETCH(bool, sessionBus);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("runtime"));
+    QVERIFY(QFile::setPermissions(dir.filePath("runtime"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QStringList environment{"XDG_RUNTIME_DIR=" + dir.filePath("runtime")};
+    if (!sessionBus)
+        environment << "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir.filePath("no-bus");
+
+    QProcess first;
+    const auto cleanup = qScopeGuard([&] {
+        first.kill();
+        first.waitForFinished(5000);
+    });
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VANTOREL_TEST_MODE", "stay");
+    env.insert("VANTOREL_TEST_REPORT", dir.filePath("first.json"));
+    env.remove("QT_QPA_PLATFORM");
+    for (const QString &entry : environment)
+        env.insert(entry.section('=', 0, 0), entry.section('=', 1));
+    first.setProcessEnvironment(env);
+    first.start(host("good"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("first.json")), 10000);
+    const QString socket = dir.filePath("runtime/app.tarvik.Vantorel.socket");
+    QCOMPARE(QFileInfo::exists(socket), !sessionBus);
+
+    const Run second = run(host("good"), {}, "stay", environment);
+    QVERIFY2(second.finished, second.err.constData());
+    QCOMPARE(second.exitCode, 0);
+    QVERIFY2(!second.hasReport, "the second start entered its application");
+    QCOMPARE(second.out, QByteArray());
+    QCOMPARE(first.state(), QProcess::Running);
+
+    // The first ends without clearing up; the next start is the session's instance.
+    first.kill();
+    QVERIFY(first.waitForFinished(5000));
+    const Run next = run(host("good"), {}, "args", environment);
+    QVERIFY2(next.finished, next.err.constData());
+    QCOMPARE(next.exitCode, 0);
+    QVERIFY2(next.hasReport, next.err.constData());
 }
 
 QTEST_GUILESS_MAIN(HostTest)

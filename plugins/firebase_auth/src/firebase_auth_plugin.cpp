@@ -2,6 +2,7 @@
 
 #include "src/auth_rest.h"
 #include "src/host_build_settings.h"
+#include "src/keyring.h"
 #include "src/session_store.h"
 
 #include "engine/method_channel.h"
@@ -138,6 +139,10 @@ public:
                 auto task = dispatch(method, arguments, result);
                 Q_UNUSED(task);
             });
+        connect(&m_keyring, &KeyringWatch::changed, this, [this] {
+            auto task = onKeyringChanged();
+            Q_UNUSED(task);
+        });
     }
 
 signals:
@@ -157,6 +162,8 @@ private:
                 result.success(co_await signInWithCredential(args));
             else if (method == QLatin1String("signOut"))
                 result.success(co_await signOut());
+            else if (method == QLatin1String("unlockKeyring"))
+                result.success(co_await unlockKeyring());
             else
                 result.notImplemented();
         } catch (const AuthError &error) {
@@ -187,11 +194,14 @@ private:
         m_rest =
             std::make_unique<AuthRest>(endpoints.identityToolkit, endpoints.secureToken, app->options.apiKey, this);
         m_storeKey = storeKeyOf(app->name, app->options.projectId);
-        const std::optional<QByteArray> secret = co_await m_store.read(m_storeKey);
-        if (secret) {
-            m_session = Session::fromSecret(*secret);
+        const SessionStore::ReadResult kept = co_await m_store.read(m_storeKey);
+        if (kept.secret) {
+            m_session = Session::fromSecret(*kept.secret);
             if (!m_session)
                 logLine(QStringLiteral("the kept session is unreadable; signed out"));
+        } else if (kept.locked) {
+            logLine(QStringLiteral("the keyring is locked; a kept session is read once it is unlocked"));
+            setKeyringState(QStringLiteral("locked"));
         }
         ++m_generation;
         m_loading = false;
@@ -321,11 +331,83 @@ private:
             notifyState();
     }
 
-    // Writes the session to the secret store; without one it lasts for this run.
+    // Writes the session to the secret store; without one it lasts for this run. A keyring that
+    // is locked or not there yet makes the desktop ask the user first: the app hears of the wait.
     QCoro::Task<> keepSession()
     {
-        if (m_session)
-            co_await m_store.write(m_storeKey, m_session->toSecret());
+        if (!m_session)
+            co_return;
+        const KeyringState before = co_await m_keyring.state();
+        const bool asks = before == KeyringState::locked || before == KeyringState::missing;
+        if (asks)
+            setKeyringState(QStringLiteral("waiting"));
+        co_await m_store.write(m_storeKey, m_session->toSecret());
+        if (asks)
+            setKeyringState(co_await m_keyring.state() == KeyringState::locked ? QStringLiteral("locked")
+                                                                               : QStringLiteral("open"));
+    }
+
+    // While the keyring was locked at the read: once it opens, the kept session is read and used.
+    QCoro::Task<> onKeyringChanged()
+    {
+        if (m_keyringState != QLatin1String("locked") || m_lookingAtKeyring)
+            co_return;
+        m_lookingAtKeyring = true;
+        QPointer<FirebaseAuthPlugin> self(this);
+        const KeyringState state = co_await m_keyring.state();
+        if (!self)
+            co_return;
+        if (state == KeyringState::open && m_keyringState == QLatin1String("locked"))
+            co_await readAfterUnlock();
+        if (self)
+            m_lookingAtKeyring = false;
+    }
+
+    QCoro::Task<> readAfterUnlock()
+    {
+        const quint64 generation = m_generation;
+        const SessionStore::ReadResult kept = co_await m_store.read(m_storeKey);
+        if (kept.locked) {
+            setKeyringState(QStringLiteral("locked"));
+            co_return;
+        }
+        setKeyringState(QStringLiteral("open"));
+        // A sign-in or sign-out since then has the last word.
+        if (m_session || generation != m_generation || !kept.secret)
+            co_return;
+        m_session = Session::fromSecret(*kept.secret);
+        if (!m_session) {
+            logLine(QStringLiteral("the kept session is unreadable; signed out"));
+            co_return;
+        }
+        ++m_generation;
+        logLine(QStringLiteral("the keyring was unlocked; the kept session is used"));
+        notifyState();
+    }
+
+    // Asks the desktop to unlock the keyring when it was locked at the read; the user of the
+    // kept session, or null.
+    QCoro::Task<QVariant> unlockKeyring()
+    {
+        co_await ensureReady();
+        if (m_keyringState == QLatin1String("locked")) {
+            setKeyringState(QStringLiteral("waiting"));
+            const bool open = co_await m_keyring.unlock();
+            if (open)
+                co_await readAfterUnlock();
+            else
+                setKeyringState(QStringLiteral("locked"));
+        }
+        co_return m_session ? QVariant(m_session->user.toMap()) : QVariant();
+    }
+
+    // "locked", "waiting" (for the desktop's keyring dialog) or "open", told to the app side.
+    void setKeyringState(const QString &state)
+    {
+        if (m_keyringState == state)
+            return;
+        m_keyringState = state;
+        m_channel.invokeMethod(QStringLiteral("keyringStateChanged"), state);
     }
 
     void notifyState()
@@ -337,6 +419,9 @@ private:
     engine::Messenger *m_messenger;
     engine::MethodChannel m_channel;
     SessionStore m_store;
+    KeyringWatch m_keyring;
+    QString m_keyringState = QStringLiteral("open");
+    bool m_lookingAtKeyring = false;
     std::unique_ptr<AuthRest> m_rest;
     QString m_storeKey;
     bool m_loading = false;

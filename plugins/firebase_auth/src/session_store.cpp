@@ -1,5 +1,7 @@
 #include "src/session_store.h"
 
+#include "src/keyring.h"
+
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QMutex>
@@ -63,6 +65,12 @@ public:
             m_context,
             [make = std::move(make), target] {
                 QKeychain::Job *job = make();
+                if (qobject_cast<QKeychain::ReadPasswordJob *>(job) && readKeyringState() == KeyringState::locked) {
+                    delete job;
+                    SessionStore::Outcome outcome{int(QKeychain::EntryNotFound), QString(), {}, true};
+                    deliver(target, outcome);
+                    return;
+                }
                 job->setAutoDelete(false);
                 job->setInsecureFallback(false);  // never write the secret in clear text
                 QObject::connect(job, &QKeychain::Job::finished, job, [job, target] {
@@ -70,15 +78,7 @@ public:
                     if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job))
                         outcome.data = read->binaryData();
                     job->deleteLater();
-                    if (target) {
-                        QMetaObject::invokeMethod(
-                            target,
-                            [target, outcome] {
-                                if (target)
-                                    target->finish(outcome);
-                            },
-                            Qt::QueuedConnection);
-                    }
+                    deliver(target, outcome);
                 });
                 job->start();
             },
@@ -86,6 +86,19 @@ public:
     }
 
 private:
+    static void deliver(const QPointer<Relay> &target, const SessionStore::Outcome &outcome)
+    {
+        if (!target)
+            return;
+        QMetaObject::invokeMethod(
+            target,
+            [target, outcome] {
+                if (target)
+                    target->finish(outcome);
+            },
+            Qt::QueuedConnection);
+    }
+
     StoreThread()
     {
         m_thread.setObjectName(QStringLiteral("secret store"));
@@ -162,7 +175,7 @@ void SessionStore::reportUnavailable(const QString &what, const QString &error)
     std::fflush(stderr);
 }
 
-QCoro::Task<std::optional<QByteArray>> SessionStore::read(QString key)
+QCoro::Task<SessionStore::ReadResult> SessionStore::read(QString key)
 {
     Outcome outcome;
     auto &reads = prefetched();
@@ -179,10 +192,10 @@ QCoro::Task<std::optional<QByteArray>> SessionStore::read(QString key)
         outcome = co_await runJob(std::move(job));
     }
     if (outcome.error == QKeychain::NoError)
-        co_return outcome.data;
+        co_return ReadResult{outcome.data, false};
     if (outcome.error != QKeychain::EntryNotFound)
         reportUnavailable(QStringLiteral("read"), outcome.errorString);
-    co_return std::nullopt;
+    co_return ReadResult{std::nullopt, outcome.locked};
 }
 
 QCoro::Task<bool> SessionStore::write(QString key, QByteArray secret)

@@ -24,8 +24,13 @@ public:
     // Starts reading the entry (service, key) at once; the first read() of it takes the result.
     static void prefetch(const QString &service, const QString &key);
 
-    // The stored secret, or none (no entry, or no secret store).
-    QCoro::Task<std::optional<QByteArray>> read(QString key);
+    struct ReadResult {
+        std::optional<QByteArray> secret;  // none: no entry, no secret store, or locked
+        bool locked = false;               // the keyring is locked: the entry was not looked for
+    };
+    // The stored secret. A locked keyring is not read (reading it would bring up the desktop's
+    // unlock dialog unasked, as at log-on); the caller may unlock it and read again.
+    QCoro::Task<ReadResult> read(QString key);
     // False when it could not be kept.
     QCoro::Task<bool> write(QString key, QByteArray secret);
     // False when an entry may remain.
@@ -36,6 +41,7 @@ public:
         int error = 0;  // QKeychain::Error
         QString errorString;
         QByteArray data;
+        bool locked = false;  // a read refused because the keyring is locked
     };
 
 private:

@@ -54,6 +54,18 @@ Item {
                 color: root.theme.bodyMediumColor
             }
             PlainText {
+                objectName: "keyringText"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                Layout.fillWidth: true
+                visible: screenState.hasKeyringText
+                text: screenState.keyringText
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                font: root.theme.bodyMedium
+                color: root.theme.bodyMediumColor
+            }
+            PlainText {
                 objectName: "errorText"
                 Layout.fillWidth: true
                 visible: screenState.hasError

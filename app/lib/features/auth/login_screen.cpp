@@ -37,6 +37,36 @@ QString LoginScreenState::supportEmail() const
     }
 }
 
+QString LoginScreenState::keyringLockedText()
+{
+    return u"Your keyring is locked, so your saved sign-in cannot be read. Unlock the keyring and you are "
+           u"signed back in, or press Sign in with Google to be asked for its password."_s;
+}
+
+QString LoginScreenState::keyringWaitingText()
+{
+    return u"Waiting for the keyring… Answer your desktop's keyring dialog to go on."_s;
+}
+
+void LoginScreenState::componentComplete()
+{
+    connect(&identity(), &Identity::keyringStateChanged, this, &LoginScreenState::keyringChanged);
+    emit keyringChanged();
+}
+
+QString LoginScreenState::keyringText() const
+{
+    switch (identity().keyringState()) {
+    case Identity::KeyringState::locked:
+        return keyringLockedText();
+    case Identity::KeyringState::waiting:
+        return keyringWaitingText();
+    case Identity::KeyringState::open:
+        break;
+    }
+    return {};
+}
+
 void LoginScreenState::set(bool busy, const QString &errorText)
 {
     if (m_busy == busy && m_errorText == errorText)
@@ -63,7 +93,15 @@ QCoro::Task<> LoginScreenState::runSignInWithGoogle()
     set(true, QString());
     QString failure;
     try {
-        const std::optional<GoogleSignInResult> result = co_await GoogleAuth::instance().signIn();
+        // The kept session, once the keyring opens, needs no new sign-in.
+        bool signedIn = false;
+        if (identity().keyringState() == Identity::KeyringState::locked)
+            signedIn = co_await identity().unlockKeyring();
+        if (!self)
+            co_return;
+        std::optional<GoogleSignInResult> result;
+        if (!signedIn)
+            result = co_await GoogleAuth::instance().signIn();
         if (result) {
             co_await identity().signInWithGoogleCredential(result->idToken.value_or(QString()),
                                                            result->accessToken.value_or(QString()));

@@ -529,6 +529,74 @@ private slots:
         QCOMPARE(shownTitles(), (QStringList{"UCc Name is LIVE", "UCd Name is LIVE"}));
     }
 
+    // A reply cursor of the year 2100 is refused: the batch is shown once, nothing is stored,
+    // the next polls ask from the same cursor, and a later alert shows.
+    void aCursorFarAheadOfTheClockIsNotStored()
+    {
+        awaitTask(sync->start());
+        QTRY_VERIFY(!sync->isPolling());
+        const qint64 start = sync->cursor();
+        road->clock.advance(1000);
+        const QJsonObject first = road->emitAlert(liveSpec(QStringLiteral("UCa"), QStringLiteral("va")));
+        const qint64 year2100 = 4102444800000;
+        road->backend->addFault({{"method", "GET"},
+                                 {"path", "/alerts"},
+                                 {"count", 2},
+                                 {"json", QJsonObject{{"events", QJsonArray{first}}, {"cursor", year2100}}}});
+        StderrCapture log;
+        awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
+        awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
+        QCOMPARE(shownTitles(), (QStringList{"UCa Name is LIVE"}));
+        QCOMPARE(sync->cursor(), start);
+        QCOMPARE(storedCursor(), std::optional<qint64>());
+        const QString text = log.text();
+        QCOMPARE(text.count(QStringLiteral("AlertSyncService: the back end sent a cursor more than a day ahead")), 1);
+        QVERIFY2(!text.contains(QString::number(year2100)), qPrintable(text));
+
+        // The real back end again: the alert already shown is not shown twice, the new one is.
+        road->clock.advance(1000);
+        const QJsonObject second = road->emitAlert(liveSpec(QStringLiteral("UCb"), QStringLiteral("vb")));
+        awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
+        QCOMPARE(shownTitles(), (QStringList{"UCa Name is LIVE", "UCb Name is LIVE"}));
+        QCOMPARE(storedCursor(), std::optional<qint64>(second.value("createdAt").toInteger()));
+        const QJsonArray polls = road->calls("GET", "/alerts");
+        QCOMPARE(polls.last().toObject().value("query").toObject().value("since").toString(), QString::number(start));
+    }
+
+    // A stored cursor more than the margin ahead counts as none; one within it is used.
+    void aStoredCursorAheadOfTheClock_data()
+    {
+        QTest::addColumn<qint64>("ahead");  // 0: the year 2100
+        QTest::addColumn<bool>("used");
+        const qint64 margin = AlertSyncService::kCursorAheadMargin.count();
+        QTest::newRow("year 2100") << qint64(0) << false;
+        QTest::newRow("just past the margin") << margin + 1 << false;
+        QTest::newRow("at the margin") << margin << true;
+        QTest::newRow("an hour ahead") << qint64(3600'000) << true;
+    }
+    void aStoredCursorAheadOfTheClock()
+    {
+        QFETCH(qint64, ahead);
+        QFETCH(bool, used);
+        const qint64 stored = ahead ? road->clock.msecs() + ahead : qint64(4102444800000);
+        SettingsStore::instance().setInt(QLatin1String(AlertSyncService::kCursorKey), stored);
+        StderrCapture log;
+        awaitTask(sync->start());
+        QTRY_VERIFY(!sync->isPolling() && !road->calls("GET", "/alerts").isEmpty());
+        QCOMPARE(sync->cursor(), used ? stored : road->clock.msecs());
+        const QString text = log.text();
+        QCOMPARE(text.count(QStringLiteral("AlertSyncService: the stored cursor is more than a day ahead")),
+                 used ? 0 : 1);
+        QVERIFY2(!text.contains(QString::number(stored)), qPrintable(text));
+        if (used)
+            return;
+        road->clock.advance(1000);
+        const QJsonObject event = road->emitAlert(liveSpec(QStringLiteral("UCn"), QStringLiteral("vn")));
+        awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
+        QCOMPARE(shownTitles(), (QStringList{"UCn Name is LIVE"}));
+        QCOMPARE(storedCursor(), std::optional<qint64>(event.value("createdAt").toInteger()));
+    }
+
     void texts_data()
     {
         QTest::addColumn<QString>("kind");

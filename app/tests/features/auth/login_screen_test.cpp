@@ -62,10 +62,18 @@ struct FakeAuthPlugin {
     QList<QVariantMap> signIns;
     QString failWith;                // error code to answer with, or none
     std::function<void()> onSignIn;  // runs before the answer
+    int unlocks = 0;
+    bool unlockOpens = false;  // "unlockKeyring" finds the keyring opened and the kept user
 
     FakeAuthPlugin()
     {
         channel.setMethodCallHandler([this](const QString &method, const QVariant &args, engine::MethodResult result) {
+            if (method == QLatin1String("unlockKeyring")) {
+                ++unlocks;
+                channel.invokeMethod(u"keyringStateChanged"_s, unlockOpens ? u"open"_s : u"locked"_s);
+                return unlockOpens ? result.success(QVariantMap{{"uid", "kept"}, {"displayName", "Kay"}})
+                                   : result.success(QVariant());
+            }
             if (method != QLatin1String("signInWithCredential"))
                 return result.notImplemented();
             signIns << args.toMap();
@@ -234,6 +242,55 @@ private slots:
         QVERIFY(item("errorText")->isVisible());
         QCOMPARE(text("signInButton"), u"Sign in with Google"_s);
         QVERIFY(buttonEnabled());
+    }
+
+    // What the keyring is doing shows under the tagline, in the words of the screen.
+    void tellsOfTheKeyring()
+    {
+        QVERIFY(!item("keyringText")->isVisible());
+        const auto keyringEvent = [this](const QString &state) {
+            m_auth->channel.invokeMethod(u"keyringStateChanged"_s, state);
+        };
+        keyringEvent(u"locked"_s);
+        QTRY_VERIFY(item("keyringText")->isVisible());
+        QCOMPARE(text("keyringText"), u"Your keyring is locked, so your saved sign-in cannot be read. Unlock the "
+                                      u"keyring and you are signed back in, or press Sign in with Google to be "
+                                      u"asked for its password."_s);
+        keyringEvent(u"waiting"_s);
+        QTRY_COMPARE(text("keyringText"), u"Waiting for the keyring… Answer your desktop's keyring dialog to go on."_s);
+        keyringEvent(u"open"_s);
+        QTRY_VERIFY(!item("keyringText")->isVisible());
+    }
+
+    // A press while the keyring is locked first asks for it to be unlocked: the kept session
+    // then needs no browser; when it stays locked, the Google sign-in follows.
+    void pressWhileLocked_data()
+    {
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("unlocked: the kept session") << true;
+        QTest::newRow("still locked: the Google sign-in") << false;
+    }
+    void pressWhileLocked()
+    {
+        QFETCH(bool, opens);
+        m_auth->unlockOpens = opens;
+        m_auth->channel.invokeMethod(u"keyringStateChanged"_s, u"locked"_s);
+        QTRY_VERIFY(m_state->hasKeyringText());
+        press();
+        QTRY_COMPARE(m_auth->unlocks, 1);
+        if (opens) {
+            QTRY_VERIFY(!m_state->busy());
+            QCOMPARE(m_identity->currentUser()->uid, u"kept"_s);
+            QVERIFY(m_browser->opened.isEmpty());
+            QVERIFY(!m_state->hasKeyringText());
+        } else {
+            QTRY_COMPARE(m_browser->opened.size(), 1);
+            m_browser->redirect("code=c1");
+            QTRY_VERIFY(!m_state->busy());
+            QCOMPARE(m_auth->signIns.size(), 1);
+            QVERIFY(m_state->hasKeyringText());
+        }
+        QVERIFY(!m_state->hasError());
     }
 
     // The router replaces the screen when the user is signed in; the attempt then ends quietly.

@@ -19,12 +19,17 @@ class PluginRegistrar;
 // - "getIdToken" {forceRefresh}: the user's ID token (renewed when it expires within a minute,
 //   or when asked), or null when signed out;
 // - "signInWithCredential" {providerId: "google.com", idToken, accessToken}: the user;
-// - "signOut": null.
+// - "signOut": null;
+// - "unlockKeyring": when the keyring was locked as the kept session was to be read, asks the
+//   desktop to unlock it and then reads the session; the user, or null.
 // Errors carry the REST API's code in lower case with dashes (e.g. "invalid-idp-response"), or
 // "no-app", "configuration-error", "invalid-credential", "network-request-failed".
 // State changes go to the app side as "authStateChanged" with the user or null. The session
 // (refresh token, the ID token with its expiry, public profile) is kept in the OS secret store;
-// without one it lasts for the run and one diagnostic line says so.
+// without one it lasts for the run and one diagnostic line says so. A locked keyring is not read
+// (that would bring up the desktop's unlock dialog unasked); the app side hears
+// "keyringStateChanged" with "locked", the session is read as soon as the keyring is unlocked,
+// and "waiting" is told while a write waits for the desktop's keyring dialog ("open" after).
 FIREBASE_AUTH_PLUGIN_EXPORT void registerFirebaseAuthPlugin(engine::PluginRegistrar *registrar);
 
 // Starts reading the kept session of the default app (of the build settings' project) from the

@@ -37,10 +37,24 @@ AlertSyncService::AlertSyncService(LiveAlertRepository &repository, AppNotificat
 
 QDateTime AlertSyncService::now() const { return m_options.clock->nowUtc(); }
 
+bool AlertSyncService::isTooFarAhead(std::int64_t cursor) const
+{
+    return cursor > now().toMSecsSinceEpoch() + kCursorAheadMargin.count();
+}
+
 std::optional<qint64> AlertSyncService::storedCursor()
 {
     try {
-        return SettingsStore::instance().getInt(QLatin1String(kCursorKey));
+        const std::optional<qint64> stored = SettingsStore::instance().getInt(QLatin1String(kCursorKey));
+        if (stored && isTooFarAhead(*stored)) {
+            // Kept, it would ask for alerts after a time that has not come: none would show.
+            if (!m_reportedBadCursor)
+                diagnostics::log(u"AlertSyncService: the stored cursor is more than a day ahead of this "
+                                 u"computer's clock, starting from now"_s);
+            m_reportedBadCursor = true;
+            return std::nullopt;
+        }
+        return stored;
     } catch (const TypeError &error) {
         // Failing here would stop alerts for good: the value counts as absent, and the next
         // cursor a poll stores replaces it.
@@ -134,6 +148,8 @@ QCoro::Task<> AlertSyncService::pollOnce()
         for (const QString &why : std::as_const(page->unreadable))
             diagnostics::log(u"AlertSyncService: skipped an alert that could not be read, "_s + why);
         for (const AlertEvent &event : std::as_const(page->events)) {
+            if (m_shownAtCursor.contains(event))
+                continue;
             try {
                 AlertNotification alert;
                 alert.title = titleFor(event);
@@ -149,8 +165,19 @@ QCoro::Task<> AlertSyncService::pollOnce()
             if (!self)
                 co_return;
         }
-        if (page->cursor > m_cursor) {
+        if (page->cursor > m_cursor && isTooFarAhead(page->cursor)) {
+            if (!m_reportedCursorAhead)
+                diagnostics::log(u"AlertSyncService: the back end sent a cursor more than a day ahead of this "
+                                 u"computer's clock; it is not stored, polling goes on from the stored cursor"_s);
+            m_reportedCursorAhead = true;
+            if (since == m_cursor) {
+                for (const AlertEvent &event : std::as_const(page->events))
+                    if (!m_shownAtCursor.contains(event))
+                        m_shownAtCursor.append(event);
+            }
+        } else if (page->cursor > m_cursor) {
             m_cursor = page->cursor;
+            m_shownAtCursor.clear();
             try {
                 SettingsStore::instance().setInt(QLatin1String(kCursorKey), m_cursor);
             } catch (...) {

@@ -28,11 +28,19 @@ struct AlertNotification;
 // shown twice. A stop while a start waits for its registration keeps that start from polling
 // and setting up its timer; a registration that completes after a stop (with no start since) is
 // removed again. A new registration id replaces the previous one, which is then removed.
+//
+// A cursor more than kCursorAheadMargin ahead of this computer's clock (from a reply, or stored
+// so) is taken for a fault and never used: one bad reply must not silence alerts for good.
 class AlertSyncService : public QObject {
     Q_OBJECT
 public:
     static constexpr const char *kCursorKey = "vtrl_alert_cursor";
     static constexpr const char *kDeviceToken = "windows-tray";
+    // How far a cursor may lie ahead of this computer's clock. The back end's clock and this one
+    // disagree by seconds when both keep time, by hours when one is set in the wrong time zone
+    // (up to 14 h between UTC-12 and UTC+14 read as UTC): a day covers every such skew, and a
+    // cursor further ahead can only be a fault.
+    static constexpr std::chrono::milliseconds kCursorAheadMargin{24LL * 3600 * 1000};
 
     struct Options {
         std::chrono::milliseconds pollInterval{30'000};
@@ -45,10 +53,9 @@ public:
     AlertSyncService(LiveAlertRepository &repository, AppNotificationService &notifications,
                      const Observable<bool> &testBuildsEnabled, Options options, QObject *parent = nullptr);
 
-    // Reads the cursor (now when none is stored, or when the stored value is not an integer,
-    // which is logged once), registers, polls once and sets up the poll timer (replacing an
-    // earlier one). Throws when the store cannot be read; then nothing is registered, polled or
-    // timed.
+    // Reads the cursor (now when none is stored, or when the stored value is not an integer or
+    // lies more than the margin ahead, which is logged once), registers, polls once and sets up the poll timer
+    // (replacing an earlier one). Throws when the store cannot be read; then nothing is registered, polled or timed.
     QCoro::Task<> start();
     // Ends polling and removes the device's registration (failures ignored).
     QCoro::Task<> stop();
@@ -82,6 +89,7 @@ private:
     static QString humanise(std::int64_t minutes);
 
     QDateTime now() const;
+    bool isTooFarAhead(std::int64_t cursor) const;
     std::optional<qint64> storedCursor();
     QCoro::Task<> deregister(QString tokenId);
 
@@ -96,4 +104,8 @@ private:
     int m_session = 0;       // counts stops
     bool m_polling = false;
     bool m_reportedBadCursor = false;
+    bool m_reportedCursorAhead = false;
+    // The alerts shown since `m_cursor` by a batch whose cursor was refused: the next poll asks
+    // from the same cursor and gets them again.
+    QList<AlertEvent> m_shownAtCursor;
 };
