@@ -182,13 +182,15 @@ def _serve(handler_class, name):
 
 
 class RecordingProxy:
-    """Forwards every request to `target` unchanged and records the tokens in the replies."""
+    """Forwards every request to `target` unchanged and records the tokens in the replies, and
+    of each request its method, path (without the query) and the client's User-Agent."""
 
     HOP = {"connection", "keep-alive", "transfer-encoding", "te", "trailer", "upgrade", "proxy-connection"}
 
     def __init__(self, name, target, tokens):
         self.name = name
         self.target = urllib.parse.urlsplit(target)
+        self.requests = []
         proxy = self
 
         class Handler(BaseHTTPRequestHandler):
@@ -199,6 +201,8 @@ class RecordingProxy:
 
             def _forward(self):
                 import http.client
+                proxy.requests.append({"method": self.command, "path": urllib.parse.urlsplit(self.path).path,
+                                       "userAgent": self.headers.get("User-Agent", "")})
                 length = int(self.headers.get("Content-Length") or 0)
                 body = self.rfile.read(length) if length else None
                 headers = {k: v for k, v in self.headers.items() if k.lower() not in proxy.HOP}
@@ -466,6 +470,11 @@ class TrayItem:
                 walk(child)
         walk(layout)
         return out
+
+    def activate(self, x=0, y=0):
+        """Activates the item, as a host does on a click on the icon."""
+        item = self._dbus.Interface(self.bus.get_object(self.service, self.path), "org.kde.StatusNotifierItem")
+        item.Activate(self._dbus.Int32(x), self._dbus.Int32(y))
 
     def choose(self, label):
         """Clicks the menu entry with `label`."""
@@ -835,6 +844,7 @@ class Session:
         self._shots = 0
         self._stack_env = None
         self.tray_record = None
+        self.oauth_proxy = None
         self.notifications_path = None
 
     # -- services on the session bus --------------------------------------------------------
@@ -958,6 +968,7 @@ class Session:
                            "--redirect-uri", f"http://localhost:{SIGN_IN_PORT}"], "oauth-mock ready", 30)
         emulator_proxy = RecordingProxy("auth-emulator", emulator, self.tokens)
         oauth_proxy = RecordingProxy("oauth-mock", oauth, self.tokens)
+        self.oauth_proxy = oauth_proxy
         self._closers += [emulator_proxy.close, oauth_proxy.close]
 
         env = os.environ.copy()
