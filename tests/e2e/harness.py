@@ -368,10 +368,21 @@ class _XEvent(ctypes.Union):
     _fields_ = [("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
 
 
+def x_window_pid(window):
+    """The _NET_WM_PID of `window`, or None."""
+    out = subprocess.run(["xprop", "-id", str(window), "_NET_WM_PID"], capture_output=True, text=True).stdout
+    value = out.rpartition("=")[2].strip()
+    return int(value) if value.isdigit() else None
+
+
 def x_windows_of(pid, visible_only=False):
-    args = ["xdotool", "search"] + (["--onlyvisible"] if visible_only else []) + ["--pid", str(pid), "--name", "."]
+    """The named windows of process `pid`. xdotool's --pid alone also lets through windows of
+    other programs that match the name (another program's panel, a notification bubble): each
+    window's _NET_WM_PID is read to be sure."""
+    args = ["xdotool", "search", "--all"] + (["--onlyvisible"] if visible_only else []) + ["--pid", str(pid),
+                                                                                          "--name", "."]
     out = subprocess.run(args, capture_output=True, text=True).stdout
-    return [int(w) for w in out.split()]
+    return [int(w) for w in out.split() if x_window_pid(int(w)) == pid]
 
 
 def x_map_state(window):
@@ -1041,11 +1052,24 @@ class Session:
     def stored_settings(self):
         return read_json(self.settings_file, {}) or {}
 
-    def start_app(self, env=None, wait_ui=True):
-        binary = BUNDLE_DIR / "vantorel"
+    def start_app(self, env=None, wait_ui=True, bundle=BUNDLE_DIR):
+        """Starts the host program of `bundle` (the build's bundle unless named)."""
+        binary = Path(bundle) / "vantorel"
         check(binary.exists(), f"the bundle is not built: {binary} is missing (scripts/build)")
-        check(self.settings_path, "start_stack() before start_app()")
         index = len(self.apps) + 1
+        log_path = self.dir / f"app-{index}.log"
+        proc = self._spawn(f"app-{index}", [str(binary)], env=self.app_environment(env), stdout=log_path)
+        app = App(self, index, proc, log_path)
+        self.apps.append(app)
+        if wait_ui:
+            app.ui.wait_application(30)
+        log(f"application {index} started (pid {proc.pid})")
+        return app
+
+    def app_environment(self, env=None):
+        """The environment the application runs with: this session's display, buses and
+        profile, the stack's build settings, the browser stand-in as the default browser."""
+        check(self.settings_path, "start_stack() before start_app()")
         run_env = os.environ.copy()
         for key in ("QT_QPA_PLATFORM", "QT_QUICK_BACKEND", "QT_QUICK_CONTROLS_STYLE"):
             run_env.pop(key, None)
@@ -1061,14 +1085,7 @@ class Session:
             "LC_ALL": "C.UTF-8",
         })
         run_env.update(env or {})
-        log_path = self.dir / f"app-{index}.log"
-        proc = self._spawn(f"app-{index}", [str(binary)], env=run_env, stdout=log_path)
-        app = App(self, index, proc, log_path)
-        self.apps.append(app)
-        if wait_ui:
-            app.ui.wait_application(30)
-        log(f"application {index} started (pid {proc.pid})")
-        return app
+        return run_env
 
     # -- journeys' shared steps -------------------------------------------------------------------
 

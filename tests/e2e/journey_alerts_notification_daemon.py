@@ -57,18 +57,32 @@ def run(s):
     wait_for("the bubble to close", lambda: [c for c in daemon.signals("NotificationClosed") if c["id"] == toast["id"]], 10)
     s.screenshot("after-watch")
 
-    # Four more, one per channel, in one poll: four bubbles at once, each with its buttons.
+    # Four more, one per channel, in one poll. notification-daemon shows one bubble at a time and
+    # the next when it closes: each is checked, then dismissed with the mouse.
     titles = {}
     for key in keys:
         channel_id, name = CHANNELS[key]
         titles[key] = f"{name} encore <b>loud</b> & \"late\""
         s.backend.emit_alert(channelId=channel_id, kind="live", title=titles[key])
+    toasts = {}
     for key, title in titles.items():
-        toast = s.wait_notification(f"the alert {title!r}",
-                                    lambda c, t=title: c.get("id") and html.unescape(c["body"]).endswith(" · " + t), 40)
-        check_shown(s, daemon, toast, f"the alert of {CHANNELS[key][1]}")
-        s.check_toast(toast, title)
-    s.screenshot("bubbles-four-alerts")
+        toasts[key] = s.wait_notification(f"the alert {title!r}",
+                                          lambda c, t=title: c.get("id") and html.unescape(c["body"]).endswith(" · " + t), 40)
+        s.check_toast(toasts[key], title)
+    for n in range(len(toasts)):
+        waiting = {t["summary"]: (k, t) for k, t in toasts.items()}
+        bubble = wait_for("the next bubble", lambda: next((b for b in daemon.bubbles()
+                                                          if set(b["texts"]) & set(waiting)), None), 15, 0.3)
+        key, toast = waiting[next(text for text in bubble["texts"] if text in waiting)]
+        buttons = check_shown(s, daemon, toast, f"the alert of {CHANNELS[key][1]}")
+        s.screenshot(f"bubble-{key}")
+        buttons["Dismiss"].click()
+        wait_for(f"the bubble of {CHANNELS[key][1]} to close",
+                 lambda: [c for c in daemon.signals("NotificationClosed") if c["id"] == toast["id"]], 10)
+        check(not [c for c in daemon.signals("ActionInvoked") if c["id"] == toast["id"] and c["action"] != "dismiss"],
+              f"Dismiss invokes no other action: {daemon.signals('ActionInvoked')}")
+        del toasts[key]
+    check(len(s.web.watch_requests()) == 1, f"only Watch opened a page: {s.web.watch_requests()}")
     shown = [c for c in s.notifications() if c.get("id")]
     check(len(shown) == 5, f"five alerts, five notifications: {len(shown)}")
 
