@@ -79,9 +79,13 @@ def run(s):
         item = s.tray_item(app.pid)
         item.choose("Quit")
         check(app.wait_exit(20) == 0, f"{case}: the application quits from the tray with 0")
-        launched = subprocess.run([gio, "launch", str(entry)], env=s.app_environment(), capture_output=True,
-                                  text=True, timeout=30)
-        check(launched.returncode == 0, f"{case}: gio launch {entry.name}: {launched.stderr}")
+        # The started program keeps gio's output: a file, so that nothing waits for it to close.
+        output = s.dir / f"{case}-gio-launch.log"
+        with open(output, "wb") as out:
+            launched = subprocess.run([gio, "launch", str(entry)], env=s.app_environment(), stdout=out,
+                                      stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, timeout=30)
+        check(launched.returncode == 0, f"{case}: gio launch {entry.name} ended with {launched.returncode}: "
+              f"{output.read_text(errors='replace')[-1000:]}")
         pid = wait_for(f"{case}: {binary} started by gio launch", lambda: processes_of(binary), 15)[0]
         s._closers.append(lambda pid=pid: _end(pid))
         log(f"{case}: gio launch started {binary} as {pid}")
