@@ -40,9 +40,8 @@ def run(s):
     app.ui.find(name="Sign in with Google", role="push button", timeout=30)
 
     item = panel.item_of(app.pid)
-    check(str(item.properties.get("Title", "")) == "Vantorel", f"the icon's title: {item.properties.get('Title')}")
-    check(str(item.properties.get("Status", "")) in ("Active", "NeedsAttention"),
-          f"the icon is shown: {item.properties.get('Status')}")
+    shown = {key: str(item.properties.get(key, "")) for key in ("Title", "Status")}
+    check(shown == {"Title": "Vantorel", "Status": "Active"}, f"the panel's icon is Vantorel's, shown: {shown}")
     menu = menu_of(item)
     check(menu == FIRST_MENU, f"the tray menu on a first start:\n  {menu}\nnot\n  {FIRST_MENU}")
     s.screenshot("panel-with-icon")

@@ -7,7 +7,6 @@ record as notification_server.py, rewritten whole after each entry.
 Usage: notification_monitor.py --record FILE --ready FILE
 """
 import argparse
-import json
 import os
 import sys
 
@@ -16,7 +15,7 @@ from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from notification_server import IFACE, image_facts, plain  # noqa: E402
+from notification_server import IFACE, image_facts, plain, save_record  # noqa: E402
 
 
 class Monitor:
@@ -27,10 +26,7 @@ class Monitor:
         self._save()
 
     def _save(self):
-        tmp = self._record_path + ".tmp"
-        with open(tmp, "w", encoding="utf-8") as f:
-            json.dump({"calls": self._calls}, f, indent=1)
-        os.replace(tmp, self._record_path)
+        save_record(self._record_path, self._calls)
 
     def _add(self, entry):
         self._calls.append(entry)
