@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The notification-area icon under xfce4-panel (its systray plug-in alone): the icon registers
-with the panel, its menu has the entries and check states it should, a menu choice through the
-panel's menu protocol switches start at log-in, activating the icon brings the hidden window back,
-and "Quit" from the menu ends the program with 0."""
+with the panel, its menu has the entries and check states it should (the panel draws it on a
+right click), a menu choice through the panel's menu protocol switches start at log-in, a click
+on the icon brings the hidden window back, and "Quit" from the menu ends the program with 0."""
+import subprocess
 from pathlib import Path
 
 from harness import check, journey, log, wait_for
@@ -45,6 +46,10 @@ def run(s):
     menu = menu_of(item)
     check(menu == FIRST_MENU, f"the tray menu on a first start:\n  {menu}\nnot\n  {FIRST_MENU}")
     s.screenshot("panel-with-icon")
+    # The panel draws the menu on a right click on the icon.
+    panel.click_icon("3")
+    s.screenshot("panel-menu")
+    subprocess.run(["xdotool", "key", "Escape"], check=True)
 
     # A choice as the panel makes it: start at log-in goes on and the rebuilt menu shows it.
     check(not autostart_entries(), f"no autostart entry on a first start: {autostart_entries()}")
@@ -62,9 +67,9 @@ def run(s):
     wait_for("the window to be hidden", lambda: not app.window_visible(), 10)
     check(app.running(), "the application keeps running in the panel")
     s.screenshot("window-hidden")
-    item.activate()
-    wait_for("the window to be shown again", app.window_visible, 10)
-    s.screenshot("window-shown-by-activation")
+    panel.click_icon("1")
+    wait_for("the window to be shown again by a click on the icon", app.window_visible, 10)
+    s.screenshot("window-shown-by-click")
 
     item.choose("Quit")
     code = app.wait_exit(20)

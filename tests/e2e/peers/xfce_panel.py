@@ -1,9 +1,12 @@
 """xfce4-panel with its systray plug-in alone, along the bottom of the screen: the session's
 StatusNotifierWatcher and its host, as on an Xfce desktop."""
+import contextlib
 import os
+import subprocess
+import time
 from pathlib import Path
 
-from harness import TrayItem, check, wait_for
+from harness import TrayItem, Ui, check, wait_for
 from peers import program
 
 WATCHER = "org.kde.StatusNotifierWatcher"
@@ -39,6 +42,7 @@ class XfcePanel:
         channels.mkdir(parents=True, exist_ok=True)
         (channels / "xfce4-panel.xml").write_text(PANEL_CONFIG)
         self.proc = session._spawn("xfce4-panel", [binary, "--disable-wm-check"])
+        self.ui = Ui(self.proc.pid)
         session._wait_bus_name(WATCHER, self.proc, 30)
         wait_for("the panel's tray host", lambda: self._watcher_property("IsStatusNotifierHostRegistered"), 15)
 
@@ -62,3 +66,23 @@ class XfcePanel:
                     return item
             return None
         return wait_for(f"a tray icon of process {pid} in the panel", find, timeout)
+
+    def icon_buttons(self):
+        """The icons the systray plug-in draws, as the accessibility bus shows them."""
+        buttons = []
+        with contextlib.suppress(Exception):
+            for node in self.ui.find_all(role=("push button", "toggle button")):
+                with contextlib.suppress(Exception):
+                    if node.extents()[2] > 0:
+                        buttons.append(node)
+        return buttons
+
+    def click_icon(self, button="1"):
+        """Clicks the one icon in the panel with the mouse (1: left, 3: right)."""
+        def one():
+            icons = self.icon_buttons()
+            return icons if len(icons) == 1 else None
+        icons = wait_for("one icon drawn in the panel", one, 15)
+        x, y, w, h = icons[0].extents()
+        subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", button], check=True)
+        time.sleep(0.5)
