@@ -182,13 +182,15 @@ def _serve(handler_class, name):
 
 
 class RecordingProxy:
-    """Forwards every request to `target` unchanged and records the tokens in the replies."""
+    """Forwards every request to `target` unchanged and records the tokens in the replies, and
+    of each request its method, path (without the query) and the client's User-Agent."""
 
     HOP = {"connection", "keep-alive", "transfer-encoding", "te", "trailer", "upgrade", "proxy-connection"}
 
     def __init__(self, name, target, tokens):
         self.name = name
         self.target = urllib.parse.urlsplit(target)
+        self.requests = []
         proxy = self
 
         class Handler(BaseHTTPRequestHandler):
@@ -199,6 +201,8 @@ class RecordingProxy:
 
             def _forward(self):
                 import http.client
+                proxy.requests.append({"method": self.command, "path": urllib.parse.urlsplit(self.path).path,
+                                       "userAgent": self.headers.get("User-Agent", "")})
                 length = int(self.headers.get("Content-Length") or 0)
                 body = self.rfile.read(length) if length else None
                 headers = {k: v for k, v in self.headers.items() if k.lower() not in proxy.HOP}
@@ -364,10 +368,21 @@ class _XEvent(ctypes.Union):
     _fields_ = [("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
 
 
+def x_window_pid(window):
+    """The _NET_WM_PID of `window`, or None."""
+    out = subprocess.run(["xprop", "-id", str(window), "_NET_WM_PID"], capture_output=True, text=True).stdout
+    value = out.rpartition("=")[2].strip()
+    return int(value) if value.isdigit() else None
+
+
 def x_windows_of(pid, visible_only=False):
-    args = ["xdotool", "search"] + (["--onlyvisible"] if visible_only else []) + ["--pid", str(pid), "--name", "."]
+    """The named windows of process `pid`. xdotool's --pid alone also lets through windows of
+    other programs that match the name (another program's panel, a notification bubble): each
+    window's _NET_WM_PID is read to be sure."""
+    args = ["xdotool", "search", "--all"] + (["--onlyvisible"] if visible_only else []) + ["--pid", str(pid),
+                                                                                          "--name", "."]
     out = subprocess.run(args, capture_output=True, text=True).stdout
-    return [int(w) for w in out.split()]
+    return [int(w) for w in out.split() if x_window_pid(int(w)) == pid]
 
 
 def x_map_state(window):
@@ -466,6 +481,11 @@ class TrayItem:
                 walk(child)
         walk(layout)
         return out
+
+    def activate(self, x=0, y=0):
+        """Activates the item, as a host does on a click on the icon."""
+        item = self._dbus.Interface(self.bus.get_object(self.service, self.path), "org.kde.StatusNotifierItem")
+        item.Activate(self._dbus.Int32(x), self._dbus.Int32(y))
 
     def choose(self, label):
         """Clicks the menu entry with `label`."""
@@ -835,6 +855,7 @@ class Session:
         self._shots = 0
         self._stack_env = None
         self.tray_record = None
+        self.oauth_proxy = None
         self.notifications_path = None
 
     # -- services on the session bus --------------------------------------------------------
@@ -958,6 +979,7 @@ class Session:
                            "--redirect-uri", f"http://localhost:{SIGN_IN_PORT}"], "oauth-mock ready", 30)
         emulator_proxy = RecordingProxy("auth-emulator", emulator, self.tokens)
         oauth_proxy = RecordingProxy("oauth-mock", oauth, self.tokens)
+        self.oauth_proxy = oauth_proxy
         self._closers += [emulator_proxy.close, oauth_proxy.close]
 
         env = os.environ.copy()
@@ -1030,11 +1052,24 @@ class Session:
     def stored_settings(self):
         return read_json(self.settings_file, {}) or {}
 
-    def start_app(self, env=None, wait_ui=True):
-        binary = BUNDLE_DIR / "vantorel"
+    def start_app(self, env=None, wait_ui=True, bundle=BUNDLE_DIR):
+        """Starts the host program of `bundle` (the build's bundle unless named)."""
+        binary = Path(bundle) / "vantorel"
         check(binary.exists(), f"the bundle is not built: {binary} is missing (scripts/build)")
-        check(self.settings_path, "start_stack() before start_app()")
         index = len(self.apps) + 1
+        log_path = self.dir / f"app-{index}.log"
+        proc = self._spawn(f"app-{index}", [str(binary)], env=self.app_environment(env), stdout=log_path)
+        app = App(self, index, proc, log_path)
+        self.apps.append(app)
+        if wait_ui:
+            app.ui.wait_application(30)
+        log(f"application {index} started (pid {proc.pid})")
+        return app
+
+    def app_environment(self, env=None):
+        """The environment the application runs with: this session's display, buses and
+        profile, the stack's build settings, the browser stand-in as the default browser."""
+        check(self.settings_path, "start_stack() before start_app()")
         run_env = os.environ.copy()
         for key in ("QT_QPA_PLATFORM", "QT_QUICK_BACKEND", "QT_QUICK_CONTROLS_STYLE"):
             run_env.pop(key, None)
@@ -1050,14 +1085,7 @@ class Session:
             "LC_ALL": "C.UTF-8",
         })
         run_env.update(env or {})
-        log_path = self.dir / f"app-{index}.log"
-        proc = self._spawn(f"app-{index}", [str(binary)], env=run_env, stdout=log_path)
-        app = App(self, index, proc, log_path)
-        self.apps.append(app)
-        if wait_ui:
-            app.ui.wait_application(30)
-        log(f"application {index} started (pid {proc.pid})")
-        return app
+        return run_env
 
     # -- journeys' shared steps -------------------------------------------------------------------
 

@@ -64,6 +64,14 @@ def image_facts(path):
     return facts
 
 
+def save_record(path, calls):
+    """Writes the record of `calls` to `path` whole, replacing the previous one at once."""
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        json.dump({"calls": calls}, f, indent=1)
+    os.replace(tmp, path)
+
+
 class Recorder(dbus.service.Object):
     def __init__(self, bus, record_path):
         super().__init__(bus, PATH)
@@ -77,10 +85,7 @@ class Recorder(dbus.service.Object):
         self._save()
 
     def _save(self):
-        tmp = self._record_path + ".tmp"
-        with open(tmp, "w", encoding="utf-8") as f:
-            json.dump({"calls": self._calls}, f, indent=1)
-        os.replace(tmp, self._record_path)
+        save_record(self._record_path, self._calls)
 
     @dbus.service.method(IFACE, in_signature="susssasa{sv}i", out_signature="u", sender_keyword="sender")
     def Notify(self, app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout, sender=None):
