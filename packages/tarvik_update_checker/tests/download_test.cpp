@@ -340,13 +340,14 @@ private slots:
     {
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("name");
-        QTest::newRow("absent") << QString() << "vantorel-setup.exe";
-        QTest::newRow("set") << "-setup.run"
-                             << "vantorel-setup.run";
+        // Without a usable setting, a Debian package: what this platform's desktops install.
+        QTest::newRow("absent") << QString() << "vantorel.deb";
+        QTest::newRow("set") << "-setup.exe"
+                             << "vantorel-setup.exe";
         QTest::newRow("a path is refused") << "/../../x"
-                                           << "vantorel-setup.exe";
+                                           << "vantorel.deb";
         QTest::newRow("a Windows path is refused") << "\\..\\x"
-                                                   << "vantorel-setup.exe";
+                                                   << "vantorel.deb";
     }
     void installerFileName()
     {
