@@ -37,16 +37,18 @@ add_custom_target(vantorel_packaging_files ALL DEPENDS ${packaging_out}/changelo
 # The launcher: a relative link to the host, so the installed program starts from its own folder.
 file(CREATE_LINK ../${program_dir}/vantorel ${packaging_out}/vantorel SYMBOLIC)
 
-# Files 0644, programs and libraries 0755, folders 0755 whatever the umask.
+# Folders 0755 whatever the umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# Shared libraries are not programs: 0644, as Debian keeps them.
+set(library_permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(TARGETS vantorel RUNTIME DESTINATION ${program_dir})
 install(TARGETS vantorel_engine vantorel_plugin_firebase_firestore vantorel_plugin_firebase_auth
                 vantorel_plugin_firebase_core vantorel_plugin_screen_info vantorel_plugin_tray
                 vantorel_plugin_url_opener vantorel_plugin_window_control
-        LIBRARY DESTINATION ${program_dir}/lib NAMELINK_SKIP)
-install(TARGETS app LIBRARY DESTINATION ${program_dir}/data)
+        LIBRARY DESTINATION ${program_dir}/lib NAMELINK_SKIP PERMISSIONS ${library_permissions})
+install(TARGETS app LIBRARY DESTINATION ${program_dir}/data PERMISSIONS ${library_permissions})
 install(FILES ${VANTOREL_BUNDLE_DATA_DIR}/build_settings.json DESTINATION ${program_dir}/data)
 install(DIRECTORY ${VANTOREL_BUNDLE_DATA_DIR}/assets DESTINATION ${program_dir}/data)
 install(FILES ${packaging_out}/vantorel DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -57,17 +59,23 @@ foreach(size 16 32 48 256)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 install(FILES ${packaging_out}/copyright ${packaging_out}/changelog.gz DESTINATION ${doc_dir})
+install(FILES ${packaging_src}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME vantorel)
 
+# cpack packs what is built (scripts/package builds first): it does not build every target,
+# tests and benchmarks included, before it installs.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vantorel)
 set(CPACK_PACKAGE_VENDOR "${VANTOREL_COMPANY}")
 set(CPACK_PACKAGE_CONTACT "${VANTOREL_COMPANY} <${VANTOREL_SUPPORT_EMAIL}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "alerts when followed video channels go live")
 set(CPACK_PACKAGE_DESCRIPTION
-    "${VANTOREL_PRODUCT} tells its user when followed video channels go live, schedule a live
-stream or post a new video, with a desktop notification for each alert. It shows the live
-dashboard, the channel catalogue, each channel's live-time pattern and the recent alerts,
-and keeps running in the notification area when its window is closed.")
+    "${VANTOREL_PRODUCT} tells its user when followed video channels go live,
+schedule a live stream or post a new video, with a desktop notification for
+each alert. It shows the live dashboard, the channel catalogue, each channel's
+live-time pattern and the recent alerts, and keeps running in the notification
+area when its window is closed.")
 set(CPACK_PACKAGE_VERSION "${VANTOREL_DEB_VERSION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
