@@ -4,7 +4,6 @@
 # modules that the application loads at run time.
 include(GNUInstallDirs)
 
-set(VANTOREL_DESKTOP_ID "com.tarvik.vantorel" CACHE STRING "Desktop entry, icon and AppStream id")
 set(VANTOREL_PACKAGE_VERSION_TEXT "${PROJECT_VERSION}+${VANTOREL_BUILD_NUMBER}")
 # "1.0.5+13" is already a Debian version that dpkg orders as the releases are ordered (numbers in
 # each part compared as numbers): the package version is the version text itself, with no Debian

@@ -13,7 +13,7 @@
 using A = UpdateServiceTestAccess;
 
 namespace {
-const QString kObject = QStringLiteral("releases/vantorel/vantorel-setup.exe");
+const QString kObject = QStringLiteral("releases/vantorel/vantorel.deb");
 
 QByteArray installerBytes(int size = 100 * 1024)
 {
@@ -46,7 +46,7 @@ class DownloadTest : public QObject {
     static QStringList opened() { return TestDesktop::instance().opened(); }
     QString target(UpdateFixture &f) const
     {
-        return QDir(f.service().updaterOptions().tempDir).filePath("vantorel-setup.exe");
+        return QDir(f.service().updaterOptions().tempDir).filePath("vantorel.deb");
     }
     void finish(UpdateFixture &f) { f.service().downloadProgress.removeListener(progressListener); }
 

@@ -25,10 +25,10 @@ private slots:
     {
         TestDesktop::instance();
         // The installer's place: the private temporary folder under the private cache folder.
-        m_installer = QDir(privateTempDir()).filePath(QStringLiteral("vantorel-setup.exe"));
+        m_installer = QDir(privateTempDir()).filePath(QStringLiteral("vantorel.deb"));
         QFile file(m_installer);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, 'M'));
+        file.write(QByteArray("!<arch>\ndebian-binary   ") + QByteArray(4096, 'M'));
     }
     void init() { TestDesktop::instance().clearRecords(); }
 
@@ -171,16 +171,8 @@ private slots:
         QFETCH(bool, installed);
         TestDesktop &desktop = TestDesktop::instance();
         desktop.install(Handlers::none);
-        const QString package = QDir(privateTempDir()).filePath(QStringLiteral("vantorel.deb"));
-        {
-            QFile file(package);
-            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write("!<arch>\ndebian-binary   ");
-        }
-        gboolean uncertain = FALSE;
-        gchar *guessed = g_content_type_guess("vantorel.deb", nullptr, 0, &uncertain);
-        const QString type = QString::fromUtf8(guessed);
-        g_free(guessed);
+        const QString package = m_installer;
+        const QString type = desktop.installerContentType();
 
         // The archive manager is the refusing stand-in, so a file given to it shows in refused().
         const QDir applications(QDir(desktop.root()).filePath(QStringLiteral("data/applications")));
