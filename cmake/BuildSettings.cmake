@@ -23,10 +23,17 @@ vantorel_setting(VANTOREL_PRODUCT_WATCH_URL "https://vantorel.example" "The prod
 vantorel_setting(VANTOREL_SUPPORT_EMAIL "support@vantorel.example" "Support address")
 vantorel_setting(VANTOREL_TOAST_AUMID "TarvikAppDevelopment.Vantorel" "Toast application user model id")
 vantorel_setting(VANTOREL_TOAST_ACTIVATOR_GUID "00000000-0000-0000-0000-000000000000" "Toast activator GUID")
+vantorel_setting(VANTOREL_DESKTOP_ID "com.tarvik.vantorel" "Desktop entry, icon and AppStream id (Linux)")
 vantorel_setting(VANTOREL_UPDATE_PACKAGE_ID "com.tarvik.vantorel" "Update package identifier")
 vantorel_setting(VANTOREL_UPDATE_STORAGE_BUCKET "vantorel.appspot.com" "Update manifest storage bucket")
 vantorel_setting(VANTOREL_STORAGE_URL "https://firebasestorage.googleapis.com" "Cloud storage download endpoint")
-vantorel_setting(VANTOREL_UPDATE_INSTALLER_SUFFIX "-setup.exe" "Installer file name after the app id")
+# The kind of installer this build's desktops install: a Debian package on Linux.
+if(WIN32)
+    set(installer_suffix "-setup.exe")
+else()
+    set(installer_suffix ".deb")
+endif()
+vantorel_setting(VANTOREL_UPDATE_INSTALLER_SUFFIX "${installer_suffix}" "Installer file name after the app id")
 vantorel_setting(VANTOREL_UPDATE_SIGNING_KEYS "" "Ed25519 public keys for installers, base64, separated by ;")
 
 set(VANTOREL_UPDATE_SIGNING_KEYS_JSON "")

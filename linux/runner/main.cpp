@@ -21,6 +21,8 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral(VANTOREL_COMPANY_NAME));
     QApplication::setApplicationName(QStringLiteral(VANTOREL_PRODUCT_NAME));
     QApplication::setApplicationVersion(QStringLiteral(VANTOREL_VERSION_TEXT));
+    // The desktop entry the package installs: Wayland compositors match the window with it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VANTOREL_DESKTOP_ID));
     // The window may hide in the tray; the program ends when the window is closed instead.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1125,8 +1125,9 @@ class Session:
         return [line.split(" ", 1)[1] for line in text.splitlines() if line.startswith("browser ")]
 
     def installer_handler(self, recording):
-        """With `recording`, the desktop's program for the installer's type is a stand-in that
-        records the files it is given (installer_opened()); without, the desktop has none."""
+        """With `recording`, the desktop's program for Debian packages (a package installer) is a
+        stand-in that records the files it is given (installer_opened()) and keeps a copy of each
+        as it was then (installer_copy()); without, the desktop has none."""
         applications = Path(os.environ["XDG_DATA_HOME"]) / "applications"
         applications.mkdir(parents=True, exist_ok=True)
         entry = applications / "vantorel-e2e-installer.desktop"
@@ -1135,22 +1136,24 @@ class Session:
             cache.unlink(missing_ok=True)
             entry.unlink(missing_ok=True)
             return
-        import gi
-        gi.require_version("Gio", "2.0")
-        from gi.repository import Gio
-        content_type, _ = Gio.content_type_guess("vantorel-setup.exe", None)
+        content_type = "application/vnd.debian.binary-package"
         program = self.dir / "installer-stand-in"
         program.write_text("#!/bin/sh\n"
+                           f"cp \"$1\" '{self.installer_copy()}'\n"
                            f"printf '%s %s\\n' \"$(date +%s.%N)\" \"$*\" >> '{self.dir / 'installer.log'}'\n")
         program.chmod(0o755)
         staged = self.dir / "vantorel-e2e-installer.desktop"
         staged.write_text("[Desktop Entry]\nType=Application\nName=Installer stand-in\nNoDisplay=true\n"
-                          f"Exec={program} %f\nMimeType={content_type};\n")
+                          f"Categories=System;PackageManager;\nExec={program} %f\nMimeType={content_type};\n")
         staged.replace(entry)
         # The index that update-desktop-database keeps; GIO finds a folder's programs by type there.
         staged = self.dir / "mimeinfo.cache"
         staged.write_text(f"[MIME Cache]\n{content_type}=vantorel-e2e-installer.desktop;\n")
         staged.replace(cache)
+
+    def installer_copy(self):
+        """The copy of the last file the installer stand-in was given."""
+        return self.dir / "installer-given"
 
     def installer_opened(self):
         """(time, file) for each file the installer stand-in was given."""

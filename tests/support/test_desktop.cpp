@@ -99,7 +99,7 @@ TestDesktop::TestDesktop()
     writeFile(root.filePath(QStringLiteral("bin/vantorel-test-refuse")), script(log, "refuse", "exit 3"), program);
 
     gboolean uncertain = FALSE;
-    gchar *type = g_content_type_guess("vantorel-setup.exe", nullptr, 0, &uncertain);
+    gchar *type = g_content_type_guess("vantorel.deb", nullptr, 0, &uncertain);
     m_installerType = QString::fromUtf8(type);
     g_free(type);
 

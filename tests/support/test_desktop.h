@@ -46,7 +46,7 @@ public:
     // Forgets what the programs recorded.
     void clearRecords();
 
-    // The content type GIO gives the installer's file ("vantorel-setup.exe").
+    // The content type GIO gives the installer's file ("vantorel.deb", a Debian package).
     QString installerContentType() const { return m_installerType; }
     engine::Messenger *messenger() const { return m_messenger; }
     const QString &root() const { return m_root; }

@@ -3,6 +3,7 @@
 #include "errors/exception.h"
 #include "private_files/private_files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -184,4 +185,20 @@ QCoro::Task<> LaunchAtLogin::disable()
 {
     backend().disable(m_entry);
     co_return;
+}
+
+QString LaunchAtLogin::startedProgramPath()
+{
+    const QString running = QCoreApplication::applicationFilePath();
+    const QString given = QCoreApplication::arguments().value(0);
+    if (given.isEmpty())
+        return running;
+    const QString started =
+        given.contains(QLatin1Char('/')) ? QFileInfo(given).absoluteFilePath() : QStandardPaths::findExecutable(given);
+    if (started.isEmpty())
+        return running;
+    const QString target = QFileInfo(started).canonicalFilePath();
+    if (target.isEmpty() || target != QFileInfo(running).canonicalFilePath())
+        return running;
+    return QDir::cleanPath(started);
 }

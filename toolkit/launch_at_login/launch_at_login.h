@@ -66,6 +66,11 @@ public:
 
     static std::unique_ptr<LaunchAtLoginBackend> platformBackend();
 
+    // The path that starts this program: the one it was started by (argv[0], looked up in PATH
+    // when it names no folder) when that leads to the running executable, as an installed
+    // launcher linked to it does; otherwise the running executable's own path.
+    static QString startedProgramPath();
+
 private:
     LaunchAtLoginBackend &backend() const;
     std::unique_ptr<LaunchAtLoginBackend> m_backend;

@@ -147,6 +147,8 @@ QCoro::Task<> ToastService::show(quint32 id, ToastContent content)
                      QUrl::fromLocalFile(content.heroImagePath).toString(QUrl::FullyEncoded));
     if (content.silent)
         hints.insert(QStringLiteral("suppress-sound"), true);
+    if (!m_desktopEntry.isEmpty())
+        hints.insert(QStringLiteral("desktop-entry"), m_desktopEntry);
 
     const QString body = caps.contains(QStringLiteral("body-markup")) ? escapeMarkup(content.body) : content.body;
     const quint32 replaces = serverIdFor(id);

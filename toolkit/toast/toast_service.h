@@ -58,6 +58,10 @@ public:
     bool initialize(const QString &appName, const QString &appUserModelId, const QString &activatorGuid,
                     const QString &iconPath, Activation onActivated);
     bool isInitialized() const { return m_initialized; }
+    // The name of the application's desktop entry, without ".desktop", sent with every toast as
+    // the "desktop-entry" hint so that the server shows the application's name and icon; empty
+    // (the default) sends none.
+    void setDesktopEntry(const QString &name) { m_desktopEntry = name; }
 
     // Shows (or replaces) toast `id`. Completes when the server has taken it; throws StateError
     // before initialize(), Exception with the bus error otherwise.
@@ -92,6 +96,7 @@ private:
     QDBusConnection m_bus;
     QDBusServiceWatcher *m_watcher = nullptr;
     bool m_initialized = false;
+    QString m_desktopEntry;
     QString m_appName;
     QString m_appUserModelId;
     QString m_activatorGuid;

@@ -266,7 +266,7 @@ QString UpdateService::installerFileName(const UpdateConfig &config)
 {
     QString suffix = BuildSettings::instance().string(u"updateInstallerSuffix"_s);
     if (suffix.isEmpty() || suffix.contains(QLatin1Char('/')) || suffix.contains(QLatin1Char('\\')))
-        suffix = u"-setup.exe"_s;
+        suffix = kDefaultInstallerSuffix;
     return config.appId + suffix;
 }
 

@@ -52,6 +52,13 @@ public:
     static constexpr auto kManifestTimeout = std::chrono::seconds(10);
     static inline const QString kTestBuildsKey = QStringLiteral("tarvik_receive_test_builds");
     static inline const QString kAppStoreUrl = QStringLiteral("https://apps.apple.com");
+    // After the app id in the installer's file name when the build setting gives none: the
+    // platform's own kind of installer.
+#ifdef Q_OS_WIN
+    static inline const QString kDefaultInstallerSuffix = QStringLiteral("-setup.exe");
+#else
+    static inline const QString kDefaultInstallerSuffix = QStringLiteral(".deb");
+#endif
 
     // Seams for tests.
     void setVersionSource(std::function<VersionInfo()> source) { m_versionSource = std::move(source); }

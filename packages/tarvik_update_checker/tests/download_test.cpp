@@ -13,7 +13,7 @@
 using A = UpdateServiceTestAccess;
 
 namespace {
-const QString kObject = QStringLiteral("releases/vantorel/vantorel-setup.exe");
+const QString kObject = QStringLiteral("releases/vantorel/vantorel.deb");
 
 QByteArray installerBytes(int size = 100 * 1024)
 {
@@ -46,7 +46,7 @@ class DownloadTest : public QObject {
     static QStringList opened() { return TestDesktop::instance().opened(); }
     QString target(UpdateFixture &f) const
     {
-        return QDir(f.service().updaterOptions().tempDir).filePath("vantorel-setup.exe");
+        return QDir(f.service().updaterOptions().tempDir).filePath("vantorel.deb");
     }
     void finish(UpdateFixture &f) { f.service().downloadProgress.removeListener(progressListener); }
 
@@ -340,13 +340,14 @@ private slots:
     {
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("name");
-        QTest::newRow("absent") << QString() << "vantorel-setup.exe";
-        QTest::newRow("set") << "-setup.run"
-                             << "vantorel-setup.run";
+        // Without a usable setting, a Debian package: what this platform's desktops install.
+        QTest::newRow("absent") << QString() << "vantorel.deb";
+        QTest::newRow("set") << "-setup.exe"
+                             << "vantorel-setup.exe";
         QTest::newRow("a path is refused") << "/../../x"
-                                           << "vantorel-setup.exe";
+                                           << "vantorel.deb";
         QTest::newRow("a Windows path is refused") << "\\..\\x"
-                                                   << "vantorel-setup.exe";
+                                                   << "vantorel.deb";
     }
     void installerFileName()
     {

@@ -116,7 +116,7 @@ public:
 
     // A signed release: the installer object and its manifest fields.
     QJsonObject release(const QString &version, qint64 build, const QByteArray &installer, qint64 minBuild = -1,
-                        const QString &object = QStringLiteral("releases/vantorel/vantorel-setup.exe"))
+                        const QString &object = QStringLiteral("releases/vantorel/vantorel.deb"))
     {
         storage.putObject(object, installer);
         QJsonObject o = manifest(version, build, minBuild, storage.objectUrl(object).toString(QUrl::FullyEncoded));

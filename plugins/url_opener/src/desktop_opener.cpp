@@ -34,22 +34,68 @@ QString shown(const QUrl &url)
                              : url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
 }
 
+// A program that only shows what an archive holds (its desktop entry is in the category
+// "Archiving" or "Compression"): given a package, it would show it, not install it.
+bool showsArchivesOnly(GAppInfo *app)
+{
+    if (!G_IS_DESKTOP_APP_INFO(app))
+        return false;
+    const char *categories = g_desktop_app_info_get_categories(G_DESKTOP_APP_INFO(app));
+    const QStringList list = QString::fromUtf8(categories ? categories : "").split(QLatin1Char(';'));
+    return list.contains(QLatin1String("Archiving")) || list.contains(QLatin1String("Compression"));
+}
+
+QString nameOf(GAppInfo *app)
+{
+    const char *id = g_app_info_get_id(app);
+    return QString::fromUtf8(id ? id : g_app_info_get_name(app));
+}
+
+// The program for a local file (an installer or a package): the default one for its content type,
+// or, when that one only shows archives, the first other program registered for the type.
+AppInfoPtr fileHandler(const QUrl &url, QString *reason)
+{
+    ErrorHolder failure;
+    const FilePtr file(g_file_new_for_path(QFile::encodeName(url.toLocalFile()).constData()));
+    AppInfoPtr app(g_file_query_default_handler(file.get(), nullptr, &failure.error));
+    if (!app) {
+        if (reason)
+            *reason = failure.error ? failure.text() : QStringLiteral("no program is registered for it");
+        return app;
+    }
+    if (!showsArchivesOnly(app.get()))
+        return app;
+    const QString viewer = nameOf(app.get());
+    app.reset();
+    GFileInfo *info =
+        g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+    const char *type = info ? g_file_info_get_content_type(info) : nullptr;
+    const QString typeName = QString::fromUtf8(type ? type : "");
+    GList *others = type ? g_app_info_get_recommended_for_type(type) : nullptr;
+    for (GList *i = others; i && !app; i = i->next) {
+        auto *candidate = static_cast<GAppInfo *>(i->data);
+        if (!showsArchivesOnly(candidate))
+            app.reset(G_APP_INFO(g_object_ref(candidate)));
+    }
+    g_list_free_full(others, g_object_unref);
+    if (info)
+        g_object_unref(info);
+    if (!app && reason) {
+        *reason = QStringLiteral("the desktop's program for %1, %2, only shows archives, and no other program is "
+                                 "registered for it")
+                      .arg(typeName, viewer);
+    }
+    return app;
+}
+
 // The default program for the address's scheme, or for a local file's content type.
 AppInfoPtr defaultHandler(const QUrl &url, QString *reason)
 {
-    ErrorHolder failure;
-    AppInfoPtr app;
-    if (url.isLocalFile()) {
-        const FilePtr file(g_file_new_for_path(QFile::encodeName(url.toLocalFile()).constData()));
-        app.reset(g_file_query_default_handler(file.get(), nullptr, &failure.error));
-    } else {
-        app.reset(g_app_info_get_default_for_uri_scheme(url.scheme().toLower().toUtf8().constData()));
-    }
-    if (!app && reason) {
-        *reason = failure.error
-                      ? failure.text()
-                      : QStringLiteral("no program is registered for %1 addresses").arg(url.scheme().toLower());
-    }
+    if (url.isLocalFile())
+        return fileHandler(url, reason);
+    AppInfoPtr app(g_app_info_get_default_for_uri_scheme(url.scheme().toLower().toUtf8().constData()));
+    if (!app && reason)
+        *reason = QStringLiteral("no program is registered for %1 addresses").arg(url.scheme().toLower());
     return app;
 }
 
@@ -79,8 +125,7 @@ void DesktopOpener::open(const QUrl &url, Finished finished)
         finished({false, QStringLiteral("no-handler"), QStringLiteral("No program opens %1: %2").arg(what, reason)});
         return;
     }
-    const QString program =
-        QString::fromUtf8(g_app_info_get_id(app.get()) ? g_app_info_get_id(app.get()) : g_app_info_get_name(app.get()));
+    const QString program = nameOf(app.get());
     QByteArray uri = url.toString(QUrl::FullyEncoded).toUtf8();
     if (url.isLocalFile()) {
         const FilePtr file(g_file_new_for_path(QFile::encodeName(url.toLocalFile()).constData()));

@@ -9,6 +9,9 @@
 
 // Hands an address or a local file to the desktop's default program for it, through GIO (the
 // handler lists of the freedesktop desktops: mimeapps.list and the MimeType of .desktop files).
+// A file (an installer or a package) never goes to a program that only shows archives (desktop
+// category "Archiving" or "Compression"): the next program registered for its type takes it, and
+// with none there is no program for it.
 class DesktopOpener : public QObject {
     Q_OBJECT
 public:

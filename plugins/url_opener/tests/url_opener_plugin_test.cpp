@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -11,6 +12,10 @@
 #include "temp_dir/private_temp_dir.h"
 #include "support/test_desktop.h"
 
+#undef signals
+#include <gio/gio.h>
+#define signals Q_SIGNALS
+
 using Handlers = TestDesktop::Handlers;
 
 class UrlOpenerPluginTest : public QObject {
@@ -20,10 +25,10 @@ private slots:
     {
         TestDesktop::instance();
         // The installer's place: the private temporary folder under the private cache folder.
-        m_installer = QDir(privateTempDir()).filePath(QStringLiteral("vantorel-setup.exe"));
+        m_installer = QDir(privateTempDir()).filePath(QStringLiteral("vantorel.deb"));
         QFile file(m_installer);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, 'M'));
+        file.write(QByteArray("!<arch>\ndebian-binary   ") + QByteArray(4096, 'M'));
     }
     void init() { TestDesktop::instance().clearRecords(); }
 
@@ -148,6 +153,71 @@ private slots:
             QVERIFY(!reply.errorMessage.isEmpty());
         }
         QVERIFY(TestDesktop::instance().opened().isEmpty());
+    }
+
+    // A package goes to a program that installs it, never to one that would only show what it
+    // holds (an archive manager); with only such a program, the desktop has none for it.
+    void packageSkipsArchiveManagers_data()
+    {
+        QTest::addColumn<QStringList>("programs");  // registered for the type, the default first
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("only an archive manager") << QStringList{"viewer"} << false;
+        QTest::newRow("an archive manager first, then an installer") << QStringList{"viewer", "installer"} << true;
+        QTest::newRow("an installer") << QStringList{"installer"} << true;
+    }
+    void packageSkipsArchiveManagers()
+    {
+        QFETCH(QStringList, programs);
+        QFETCH(bool, installed);
+        TestDesktop &desktop = TestDesktop::instance();
+        desktop.install(Handlers::none);
+        const QString package = m_installer;
+        const QString type = desktop.installerContentType();
+
+        // The archive manager is the refusing stand-in, so a file given to it shows in refused().
+        const QDir applications(QDir(desktop.root()).filePath(QStringLiteral("data/applications")));
+        const QMap<QString, QString> entries{
+            {"viewer",
+             "Name=Archive manager\nExec=vantorel-test-refuse %f\nCategories=GTK;Utility;Archiving;Compression;\n"},
+            {"installer", "Name=Package installer\nExec=vantorel-test-open %f\nCategories=System;PackageManager;\n"},
+        };
+        QString cache = QStringLiteral("[MIME Cache]\n") + type + QLatin1Char('=');
+        for (const QString &program : programs) {
+            QFile entry(applications.filePath("vantorel-test-" + program + ".desktop"));
+            QVERIFY(entry.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            entry.write(
+                ("[Desktop Entry]\nType=Application\nNoDisplay=true\nMimeType=" + type + ";\n" + entries.value(program))
+                    .toUtf8());
+            cache += "vantorel-test-" + program + ".desktop;";
+        }
+        QFile index(applications.filePath(QStringLiteral("mimeinfo.cache")));
+        QVERIFY(index.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        index.write((cache + QLatin1Char('\n')).toUtf8());
+        index.close();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                GList *all = g_app_info_get_recommended_for_type(type.toUtf8().constData());
+                const int seen = int(g_list_length(all));
+                g_list_free_full(all, g_object_unref);
+                return seen == programs.size();
+            },
+            10000));
+
+        const QString address = QUrl::fromLocalFile(package).toString(QUrl::FullyEncoded);
+        const engine::MethodReply reply = call("openUrl", QVariantMap{{"url", address}});
+        QCOMPARE(reply.ok, installed);
+        QCOMPARE(desktop.opened(), installed ? QStringList{package} : QStringList());
+        QVERIFY(desktop.refused().isEmpty());
+        if (!installed) {
+            QCOMPARE(reply.errorCode, QStringLiteral("no-handler"));
+            QVERIFY2(reply.errorMessage.contains(package) && reply.errorMessage.contains("only shows archives"),
+                     qPrintable(reply.errorMessage));
+        }
+        QCOMPARE(call("canOpenUrl", QVariantMap{{"url", address}}).value, QVariant(installed));
+
+        for (const QString &program : programs)
+            QFile::remove(applications.filePath("vantorel-test-" + program + ".desktop"));
+        desktop.install(Handlers::none);
     }
 
     void unknownMethod()

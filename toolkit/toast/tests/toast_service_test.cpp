@@ -89,6 +89,7 @@ private slots:
                  QUrl::fromLocalFile("/tmp/some dir/thumb.jpg").toString(QUrl::FullyEncoded));
         QVERIFY(n.hints.value("image-path").toString().startsWith("file:///"));
         QVERIFY(!n.hints.contains("suppress-sound"));
+        QVERIFY(!n.hints.contains("desktop-entry"));
         QCOMPARE(n.expireTimeout, 0);
         QCOMPARE(toasts->serverIdFor(42), n.id);
     }
@@ -113,6 +114,7 @@ private slots:
         c.silent = true;
         c.heroImagePath.clear();
         c.scenario.clear();
+        toasts->setDesktopEntry(QStringLiteral("com.tarvik.vantorel"));
         awaitTask(toasts->show(1, c));
         awaitTask(toasts->show(2, c));
         QCOMPARE(server->capabilityRequests, 1);  // read once
@@ -120,6 +122,7 @@ private slots:
         QCOMPARE(n.actions, QStringList());  // no buttons without "actions"
         QCOMPARE(n.body, c.body);            // no markup: sent as it is
         QCOMPARE(n.hints.value("suppress-sound"), QVariant(true));
+        QCOMPARE(n.hints.value("desktop-entry"), QVariant(QStringLiteral("com.tarvik.vantorel")));
         QVERIFY(!n.hints.contains("image-path"));
         QCOMPARE(n.expireTimeout, -1);
     }

@@ -72,7 +72,7 @@ int publish(const QCommandLineParser &args)
 
     const QString folder =
         QStringLiteral("releases/") + app + (args.isSet(QStringLiteral("test")) ? QStringLiteral("/test") : QString());
-    const QString installerObject = folder + QLatin1Char('/') + app + QStringLiteral("-setup.exe");
+    const QString installerObject = folder + QLatin1Char('/') + app + args.value(QStringLiteral("installer-suffix"));
     if (!writeFile(QDir(root).filePath(installerObject), bytes))
         return fail(QStringLiteral("cannot write the installer object"));
 
@@ -120,6 +120,8 @@ int main(int argc, char **argv)
         {QStringLiteral("min"), QStringLiteral("Lowest supported build."), QStringLiteral("n")},
         {QStringLiteral("test"), QStringLiteral("Publish as the test build.")},
         {QStringLiteral("installer"), QStringLiteral("Installer file."), QStringLiteral("file")},
+        {QStringLiteral("installer-suffix"), QStringLiteral("The installer object's name after the app id."),
+         QStringLiteral("suffix"), QStringLiteral("-setup.exe")},
     });
     args.addHelpOption();
     args.process(app);

@@ -95,6 +95,7 @@ QCoro::Task<> LocalNotifier::init()
                         [this](const std::optional<QString> &payload, const std::optional<QString> &actionId) {
                             handleResponse(payload, actionId);
                         });
+    m_toasts.setDesktopEntry(settings.string(QStringLiteral("desktopEntry")));
     m_initialized = true;
 }
 

@@ -76,8 +76,9 @@ QCoro::Task<> WindowsTray::start(Action openAction, Action quitAction)
     onQuit = std::move(quitAction);
 
     const VersionInfo version = m_platform.versionInfo ? m_platform.versionInfo() : VersionInfo::current();
+    // The launcher when the program was started through one (the installed bin/vantorel).
     const QString executable =
-        m_platform.executablePath.isEmpty() ? QCoreApplication::applicationFilePath() : m_platform.executablePath;
+        m_platform.executablePath.isEmpty() ? LaunchAtLogin::startedProgramPath() : m_platform.executablePath;
     launchAtLogin().setup(QStringLiteral("Vantorel"), executable, version.internalName);
     co_await applyStartOnBoot(WindowsPrefs::instance().startOnBoot.value());
 
