@@ -1,16 +1,21 @@
 #!/usr/bin/python3
 """Signed-in measurements of the performance table, next to their floors measured in the same
-session: start to the dashboard's first frame with 500 channels (floors: the bare Qt Quick
-window's first frame, and bench_signed_in_floor, which does only the I/O of that start), resident
-memory after 60 s idle, CPU time over an idle period between polls (floors: the bare window,
-and bench_signed_in_floor doing only the idle network work: "/alerts" every 30 s, "/channels"
-every 60 s), the bare window on Qt Quick's software renderer for reference (the host draws with it on
-a machine without a GPU, as here), and the proportional set size
-(PSS) of the application signed in and signed out next to Debian's Chromium in app mode showing a
-static page of the same sign-in content. PSS divides a shared page among the processes that map
-it, so each PSS of the application is read in a run of its own, after the same settling time as
-the peer's, with no other Qt program of this run alive: the floors have ended, and the stand-in
-back end and storage (Qt programs too) are stopped just before the reading.
+session. Every floor draws with the renderer the application draws with (read from what its
+process has mapped: an OpenGL driver or none); the bare window on the other renderer is kept for
+reference.
+- Start to the dashboard's first frame with 500 channels; floors: the bare Qt Quick window's
+  first frame, and bench_signed_in_floor, which does only the I/O of that start.
+- Resident memory after 60 s idle, and CPU time over an idle period between polls, of three
+  instances of the application side by side; floors: the bare window, and bench_signed_in_floor
+  doing only the idle network work ("/alerts" every 30 s, "/channels" every 60 s).
+- Debian's Chromium in app mode showing a static page of the same sign-in content, always inside
+  a network namespace with only loopback up: the proportional set size (PSS) of its process tree
+  next to the application's, signed in and signed out; and its launch to first paint (warm
+  profile) beside the application's signed-out start to first frame, in turns.
+PSS divides a shared page among the processes that map it, so each PSS of the application is
+read in a run of its own, after the same settling time as the peer's, with no other Qt program
+of this run alive: the floors have ended, and the stand-in back end and storage (Qt programs too)
+are stopped just before the reading.
 
 Runs inside tests/e2e/run-journey's environment (private profile, D-Bus session, unlocked keyring;
 its own Xvfb): the e2e harness starts the local stack on loopback and signs the user in once
@@ -41,6 +46,7 @@ STARTS = int(os.environ.get("VANTOREL_PERF_STARTS", "5"))
 MEMORY_IDLE_S = float(os.environ.get("VANTOREL_PERF_MEMORY_IDLE", "60"))
 CPU_IDLE_S = float(os.environ.get("VANTOREL_PERF_CPU_IDLE", "300"))
 PEER_SETTLE_S = float(os.environ.get("VANTOREL_PERF_PEER_SETTLE", "20"))
+IDLE_RUNS = int(os.environ.get("VANTOREL_PERF_IDLE_RUNS", "3"))
 FLOOR = BUILD_DIR / "bench" / "bench_bare_quick_window"
 SIGNED_IN_FLOOR = BUILD_DIR / "bench" / "bench_signed_in_floor"
 PEER_PAGE = Path(__file__).resolve().parent / "peer" / "sign_in.html"
@@ -193,50 +199,113 @@ def app_env(s):
     return env
 
 
-def start_app(s, index):
-    env = dict(app_env(s), VANTOREL_ITEM_FRAME_NAME="dashboardList")
+def renderer_of(pid):
+    """How a process draws, from what it has mapped: "OpenGL" once a GL driver is loaded (Mesa's DRI
+    drivers, llvmpipe among them, or NVIDIA's), "software" otherwise (Qt Quick's software renderer
+    needs none)."""
+    with open(f"/proc/{pid}/maps") as f:
+        maps = f.read()
+    return "OpenGL" if any(mark in maps for mark in ("_dri.so", "libgallium", "libnvidia-glcore")) else "software"
+
+
+def renderer_env(renderer):
+    """The environment that makes a bare Qt Quick window draw with `renderer`."""
+    return {"QT_QUICK_BACKEND": "software"} if renderer == "software" else {}
+
+
+def start_app(s, index, env=None):
+    env = dict(env or app_env(s), VANTOREL_ITEM_FRAME_NAME="dashboardList")
     return Measured(s, f"app-{index}", [str(BUNDLE_DIR / "vantorel")], env, "VANTOREL_ITEM_FRAME_FILE", "dashboardList")
 
 
-def start_floor(s, index):
-    return Measured(s, f"floor-{index}", [str(FLOOR)], app_env(s), "VANTOREL_FIRST_FRAME_FILE", None)
+def floor_starter(program, label, renderer):
+    """Starts `program` (a floor) drawing with `renderer`; the renderer it drew with is checked
+    after its frame."""
+    def start(s, index):
+        m = Measured(s, f"{label}-{index}", [str(program)], dict(app_env(s), **renderer_env(renderer)),
+                     "VANTOREL_FIRST_FRAME_FILE", None)
+        m.renderer = renderer
+        return m
+    return start
 
 
-def start_software_floor(s, index):
-    """The bare window on Qt Quick's software renderer, which the host picks without a GPU: for
-    reference, next to the floors."""
-    env = dict(app_env(s), QT_QUICK_BACKEND="software")
-    return Measured(s, f"software-floor-{index}", [str(FLOOR)], env, "VANTOREL_FIRST_FRAME_FILE", None)
+def signed_out_env(s):
+    """The application's environment with the settings of another project, so the kept session is
+    not found and it starts signed out."""
+    signed_out = json.loads(s.settings_path.read_text())
+    signed_out["firebase"]["projectId"] = "perf-signed-out"
+    path = s.dir / "build_settings_signed_out.json"
+    path.write_text(json.dumps(signed_out, indent=2) + "\n")
+    return dict(app_env(s), VANTOREL_BUILD_SETTINGS=str(path))
 
 
-def start_io_floor(s, index):
-    return Measured(s, f"io-floor-{index}", [str(SIGNED_IN_FLOOR)], app_env(s), "VANTOREL_FIRST_FRAME_FILE", None)
+class Peer:
+    """Debian's Chromium in app mode on the static sign-in page, with a private profile kept
+    between its starts; always inside a network namespace of its own with only loopback up. With
+    `stamp`, the page writes the wall-clock time of its first paint (two animation frames after
+    "load") into its title, read back from the X window; the launch time is taken inside the
+    namespace right before Chromium is executed."""
 
+    def __init__(self, s, renderer):
+        self.chromium = shutil.which("chromium")
+        self.s = s
+        self.profile = Path(tempfile.mkdtemp(prefix="peer-profile-", dir=s.dir))
+        # Chromium's own software compositing where the application draws in software.
+        self.gpu_flags = ["--disable-gpu"] if renderer == "software" else []
 
-def peer_pss(s):
-    """Chromium in app mode on the static sign-in page, with a private profile: PSS of its
-    process tree after PEER_SETTLE_S, and how many processes it had."""
-    chromium = shutil.which("chromium")
-    if not chromium:
-        log("not measured: Debian's chromium is not installed")
-        return None, 0
-    profile = Path(tempfile.mkdtemp(prefix="peer-profile-", dir=s.dir))
-    env = app_env(s)
-    proc = s._spawn("chromium", [chromium, f"--app={PEER_PAGE.as_uri()}", f"--user-data-dir={profile}",
-                                 "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                                 "--window-position=10,10", "--window-size=1280,720"], env=env)
-    try:
-        time.sleep(PEER_SETTLE_S)
-        check(proc.poll() is None, f"chromium ended early (exit {proc.returncode})")
-        return pss_mib(proc.pid), len(process_tree(proc.pid))
-    finally:
-        os.killpg(proc.pid, signal.SIGTERM)
+    def start(self, stamp=False):
+        launched = self.s.dir / "peer-launched"
+        launched.unlink(missing_ok=True)
+        url = PEER_PAGE.as_uri() + ("#stamp" if stamp else "")
+        root = os.geteuid() == 0
+        # Without root the namespace needs a user namespace too, in which Chromium then runs as
+        # root; its sandbox is refused to root either way.
+        namespace = ["unshare", "--net"] if root else ["unshare", "--user", "--map-root-user", "--net"]
+        args = namespace + ["sh", "-c", 'ip link set lo up && date +%s%N >"$0" && exec "$@"', str(launched),
+                            self.chromium, f"--app={url}", f"--user-data-dir={self.profile}", "--no-sandbox",
+                            "--password-store=basic", "--disable-quic", "--no-first-run",
+                            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                            "--window-position=10,10", "--window-size=1280,720"] + self.gpu_flags
+        env = dict(app_env(self.s), DBUS_SESSION_BUS_ADDRESS="disabled:")
+        self.proc = self.s._spawn("chromium", args, env=env)
+        self.launched = launched
+
+    def first_paint_ms(self, timeout=60):
+        """Launch to the first paint, in ms."""
+        def painted():
+            check(self.proc.poll() is None, f"chromium ended before its first paint (exit {self.proc.returncode})")
+            out = subprocess.run(["xdotool", "search", "--name", "^painted [0-9]+$", "getwindowname", "%@"],
+                                 capture_output=True, text=True).stdout.split()
+            return out[1] if len(out) >= 2 else None
+        stamp_ms = int(wait_for("the peer's first paint", painted, timeout, 0.05))
+        launched_ns = int(self.launched.read_text().strip())
+        return stamp_ms - launched_ns / 1e6
+
+    def stop(self):
+        os.killpg(self.proc.pid, signal.SIGTERM)
         try:
-            proc.wait(10)
+            self.proc.wait(10)
         except Exception:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.wait(5)
+            os.killpg(self.proc.pid, signal.SIGKILL)
+            self.proc.wait(5)
+
+
+def measure_starts(s, starters, rounds):
+    """Starts each program once per round, in a rotating order; the first round is not measured.
+    The frame times of each, by starter; a floor's renderer is checked."""
+    runs = {start: [] for start in starters}
+    for i in range(rounds + 1):
+        for start in starters[i % len(starters):] + starters[:i % len(starters)]:
+            m = start(s, i)
+            ms = m.wait_frame()
+            if getattr(m, "renderer", None):
+                drew = renderer_of(m.proc.pid)
+                check(drew == m.renderer, f"{m.mark.stem} drew with {drew}, not {m.renderer}")
+            m.stop()
+            if i > 0:
+                runs[start].append(ms)
+                log(f"{m.mark.stem}: {ms:.1f} ms")
+    return runs
 
 
 @journey("perf_signed_in")
@@ -255,58 +324,60 @@ def run(s):
     wait_for("the first poll", lambda: s.polls(), 40)
     app.stop()
 
-    results = {"channels": CHANNELS}
-    runs = {start_app: [], start_floor: [], start_io_floor: [], start_software_floor: []}
-    programs = list(runs)
-    for i in range(STARTS + 1):
-        # Each run in another order, so that none always comes first.
-        for order in programs[i % len(programs):] + programs[:i % len(programs)]:
-            m = order(s, i)
-            ms = m.wait_frame()
-            m.stop()
-            if i > 0:
-                runs[order].append(ms)
-                log(f"{m.mark.stem}: {ms:.1f} ms")
+    # The renderer the application draws with; every floor draws with it, the bare window on the
+    # other one is kept for reference.
+    app = start_app(s, "renderer")
+    app.wait_frame()
+    renderer = renderer_of(app.proc.pid)
+    app.stop()
+    other = "OpenGL" if renderer == "software" else "software"
+    start_floor = floor_starter(FLOOR, "floor", renderer)
+    start_io_floor = floor_starter(SIGNED_IN_FLOOR, "io-floor", renderer)
+    start_other_floor = floor_starter(FLOOR, "other-floor", other)
+    results = {"channels": CHANNELS, "renderer": renderer, "other_renderer": other}
+    log(f"the application draws with: {renderer}")
+
+    runs = measure_starts(s, [start_app, start_floor, start_io_floor, start_other_floor], STARTS)
     results["dashboard_first_frame_ms"] = statistics.median(runs[start_app])
     results["floor_first_frame_ms"] = statistics.median(runs[start_floor])
     results["io_floor_frame_ms"] = statistics.median(runs[start_io_floor])
-    results["software_floor_frame_ms"] = statistics.median(runs[start_software_floor])
+    results["other_floor_frame_ms"] = statistics.median(runs[start_other_floor])
     results["dashboard_first_frame_runs"] = runs[start_app]
     results["floor_first_frame_runs"] = runs[start_floor]
     results["io_floor_frame_runs"] = runs[start_io_floor]
 
-    # Idle: both programs side by side; memory after MEMORY_IDLE_S, then CPU over CPU_IDLE_S.
-    app = start_app(s, "idle")
+    # Idle: the application (IDLE_RUNS of it side by side, each its own run over the same period)
+    # and the floors; memory after MEMORY_IDLE_S, then CPU over CPU_IDLE_S.
+    apps = [start_app(s, f"idle-{n}") for n in range(IDLE_RUNS)]
     floor = start_floor(s, "idle")
     io_floor = start_io_floor(s, "idle")
-    software_floor = start_software_floor(s, "idle")
-    app.wait_frame()
-    floor.wait_frame()
-    io_floor.wait_frame()
-    software_floor.wait_frame()
+    other_floor = start_other_floor(s, "idle")
+    for m in apps + [floor, io_floor, other_floor]:
+        m.wait_frame()
     idle_from = time.monotonic()
     time.sleep(max(0.0, MEMORY_IDLE_S - (time.monotonic() - idle_from)))
-    results["idle_rss_mib"] = rss_mib(app.proc.pid)
+    results["idle_rss_mib"] = statistics.median(rss_mib(a.proc.pid) for a in apps)
     results["floor_idle_rss_mib"] = rss_mib(floor.proc.pid)
-    results["software_floor_idle_rss_mib"] = rss_mib(software_floor.proc.pid)
-    software_floor.stop()
-    with open(f"/proc/{app.proc.pid}/smaps_rollup") as f:
+    results["other_floor_idle_rss_mib"] = rss_mib(other_floor.proc.pid)
+    other_floor.stop()
+    with open(f"/proc/{apps[0].proc.pid}/smaps_rollup") as f:
         results["idle_smaps_rollup"] = f.read()
     def app_polls():
         return [c for c in s.polls() if "floor" not in c.get("query", {})]
     polls_before = len(app_polls())
-    app_cpu, floor_cpu, io_cpu = cpu_ms(app.proc.pid), cpu_ms(floor.proc.pid), cpu_ms(io_floor.proc.pid)
+    app_cpu = [cpu_ms(a.proc.pid) for a in apps]
+    floor_cpu, io_cpu = cpu_ms(floor.proc.pid), cpu_ms(io_floor.proc.pid)
     time.sleep(CPU_IDLE_S)
-    results["idle_cpu_ms"] = cpu_ms(app.proc.pid) - app_cpu
+    results["idle_cpu_ms_runs"] = [cpu_ms(a.proc.pid) - before for a, before in zip(apps, app_cpu)]
+    results["idle_cpu_ms"] = max(results["idle_cpu_ms_runs"])
     results["floor_idle_cpu_ms"] = cpu_ms(floor.proc.pid) - floor_cpu
     results["io_floor_idle_cpu_ms"] = cpu_ms(io_floor.proc.pid) - io_cpu
     check(io_floor.proc.poll() is None, "bench_signed_in_floor ended while idling")
     results["idle_seconds"] = CPU_IDLE_S
-    results["polls_during_idle"] = len(app_polls()) - polls_before
-    check(app.proc.poll() is None, "the application ended while idling")
-    app.stop()
-    floor.stop()
-    io_floor.stop()
+    results["polls_during_idle"] = (len(app_polls()) - polls_before) // IDLE_RUNS
+    check(all(a.proc.poll() is None for a in apps), "the application ended while idling")
+    for m in apps + [floor, io_floor]:
+        m.stop()
 
     # PSS: the application signed in, alone; the peer, Chromium on the sign-in page; then the
     # application signed out (another project's settings, so the kept session is not found);
@@ -317,13 +388,44 @@ def run(s):
     results["idle_pss_mib"] = pss_alone(s, app)
     app.stop()
     restart_stack(s)
-    results["peer_pss_mib"], results["peer_processes"] = peer_pss(s)
-    signed_out = json.loads(s.settings_path.read_text())
-    signed_out["firebase"]["projectId"] = "perf-signed-out"
-    signed_out_path = s.dir / "build_settings_signed_out.json"
-    signed_out_path.write_text(json.dumps(signed_out, indent=2) + "\n")
-    env = dict(app_env(s), VANTOREL_BUILD_SETTINGS=str(signed_out_path))
-    m = Measured(s, "app-signed-out", [str(BUNDLE_DIR / "vantorel")], env, "VANTOREL_FIRST_FRAME_FILE", None)
+    signed_out = signed_out_env(s)
+    peer = Peer(s, renderer)
+    if peer.chromium:
+        peer.start()
+        try:
+            time.sleep(PEER_SETTLE_S)
+            check(peer.proc.poll() is None, f"chromium ended early (exit {peer.proc.returncode})")
+            results["peer_pss_mib"] = pss_mib(peer.proc.pid)
+            results["peer_processes"] = len(process_tree(peer.proc.pid))
+        finally:
+            peer.stop()
+
+        # Start to first paint of the peer (its profile warm from the run above) beside the
+        # application's signed-out start to first frame, in turns.
+        def start_signed_out(s, index):
+            return Measured(s, f"app-signed-out-{index}", [str(BUNDLE_DIR / "vantorel")], signed_out,
+                            "VANTOREL_FIRST_FRAME_FILE", None)
+        peer_runs, app_runs = [], []
+        for i in range(STARTS + 1):
+            peer.start(stamp=True)
+            try:
+                peer_ms = peer.first_paint_ms()
+            finally:
+                peer.stop()
+            m = start_signed_out(s, i)
+            app_ms = m.wait_frame()
+            m.stop()
+            if i > 0:
+                peer_runs.append(peer_ms)
+                app_runs.append(app_ms)
+                log(f"peer first paint {peer_ms:.1f} ms, signed-out first frame {app_ms:.1f} ms")
+        results["peer_first_paint_ms"] = statistics.median(peer_runs)
+        results["signed_out_first_frame_ms"] = statistics.median(app_runs)
+        results["peer_first_paint_runs"] = peer_runs
+        results["signed_out_first_frame_runs"] = app_runs
+    else:
+        log("not measured: Debian's chromium is not installed")
+    m = Measured(s, "app-signed-out", [str(BUNDLE_DIR / "vantorel")], signed_out, "VANTOREL_FIRST_FRAME_FILE", None)
     m.wait_frame()
     time.sleep(PEER_SETTLE_S)
     results["signed_out_pss_mib"] = pss_alone(s, m)

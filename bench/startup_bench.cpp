@@ -1,6 +1,9 @@
 // Start-up benchmark: process start to first presented frame, and resident memory after idling,
-// for the bundle's host program and for a bare Qt Quick window of the same size (the floor).
-// Both programs run in turns, several times; medians and the ratios are printed.
+// for the bundle's host program and for a bare Qt Quick window of the same size (the floor), the
+// bare window once on Qt's default (OpenGL) and once on Qt Quick's software renderer. The programs
+// run in turns, several times; medians are printed, and the ratios against the bare window that
+// drew with the renderer the host drew with (read from the libraries each process has mapped
+// after its first frame: an OpenGL driver or none).
 //
 //   startup_bench [--runs N] [--idle SECONDS] [--host PATH] [--floor PATH] [--settings FILE] [--verbose]
 //
@@ -51,6 +54,7 @@ struct Sample {
     double startMs = 0;
     double cpuMs = 0;
     double rssMiB = 0;
+    std::string renderer;
 };
 
 struct Program {
@@ -84,6 +88,21 @@ std::optional<long> residentKiB(pid_t pid)
             return std::strtol(line.c_str() + 6, nullptr, 10);
     }
     return std::nullopt;
+}
+
+// How a process draws, from what it has mapped: "OpenGL" once a GL driver is loaded (Mesa's DRI
+// drivers, llvmpipe among them, or NVIDIA's), "software" otherwise (Qt Quick's software renderer
+// needs none).
+std::string rendererOf(pid_t pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("_dri.so") != std::string::npos || line.find("libgallium") != std::string::npos
+            || line.find("libnvidia-glcore") != std::string::npos)
+            return "OpenGL";
+    }
+    return "software";
 }
 
 // CPU time of every live thread of a process, in ms (from the scheduler's statistics).
@@ -284,7 +303,7 @@ std::optional<Sample> measure(const Program &program, const std::vector<std::str
         const double cpu = cpuMs(pid);
         std::this_thread::sleep_for(std::chrono::duration<double>(idleSeconds));
         if (const auto rss = residentKiB(pid)) {
-            sample = Sample{double(*frame - started) / 1e6, cpu, double(*rss) / 1024.0};
+            sample = Sample{double(*frame - started) / 1e6, cpu, double(*rss) / 1024.0, rendererOf(pid)};
         } else {
             *problem = path + " ended while idling";
         }
@@ -320,10 +339,10 @@ int main(int argc, char *argv[])
     bool verbose = false;
     std::string settings = std::getenv("VANTOREL_BUILD_SETTINGS") ? std::getenv("VANTOREL_BUILD_SETTINGS") : "";
     Program host{"bundle (vantorel)", STARTUP_BENCH_HOST, {}, {}};
-    Program floor{"bare QQuickView", STARTUP_BENCH_FLOOR, {}, {}};
-    // For reference: the same window on Qt Quick's software renderer, which the host picks on a
-    // machine without a GPU.
-    Program softwareFloor{"bare, software renderer", STARTUP_BENCH_FLOOR, {}, {"QT_QUICK_BACKEND=software"}};
+    // The bare window on Qt's default (OpenGL; Mesa emulates it on the CPU without a GPU) and on Qt
+    // Quick's software renderer, which the host picks where no GPU can be opened.
+    Program floor{"bare window, OpenGL", STARTUP_BENCH_FLOOR, {}, {}};
+    Program softwareFloor{"bare window, software", STARTUP_BENCH_FLOOR, {}, {"QT_QUICK_BACKEND=software"}};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -390,10 +409,38 @@ int main(int argc, char *argv[])
             }
             if (round >= 0) {
                 program->samples.push_back(*sample);
-                std::printf("  run %d  %-18s  first frame %7.1f ms  CPU %7.1f ms  RSS %6.1f MiB\n", round + 1,
-                            program->label.c_str(), sample->startMs, sample->cpuMs, sample->rssMiB);
+                std::printf("  run %d  %-22s  first frame %7.1f ms  CPU %7.1f ms  RSS %6.1f MiB  %s\n", round + 1,
+                            program->label.c_str(), sample->startMs, sample->cpuMs, sample->rssMiB,
+                            sample->renderer.c_str());
             }
         }
+    }
+
+    // Every run of a program drew with one renderer; which one.
+    auto rendererOfRuns = [](const Program &p) -> std::optional<std::string> {
+        for (const Sample &s : p.samples) {
+            if (s.renderer != p.samples.front().renderer)
+                return std::nullopt;
+        }
+        return p.samples.front().renderer;
+    };
+    for (const Program *p : {&host, &floor, &softwareFloor}) {
+        if (!rendererOfRuns(*p)) {
+            std::fprintf(stderr, "startup_bench: %s drew with different renderers in different runs\n",
+                         p->label.c_str());
+            return 1;
+        }
+    }
+    const std::string hostRenderer = *rendererOfRuns(host);
+    const Program *sameRenderer = nullptr;
+    for (const Program *p : {&floor, &softwareFloor}) {
+        if (*rendererOfRuns(*p) == hostRenderer)
+            sameRenderer = p;
+    }
+    if (!sameRenderer) {
+        std::fprintf(stderr, "startup_bench: no bare window drew with the host's renderer (%s)\n",
+                     hostRenderer.c_str());
+        return 1;
     }
 
     struct Medians {
@@ -408,15 +455,18 @@ int main(int argc, char *argv[])
         }
         return Medians{median(start), median(cpu), median(rss)};
     };
-    const Medians h = medians(host);
-    const Medians f = medians(floor);
-    const Medians sf = medians(softwareFloor);
-    std::printf("\nmedians                    start to first frame   CPU to first frame   RSS after %.0f s idle\n",
+    std::printf("\nmedians                        start to first frame   CPU to first frame   RSS after %.0f s idle\n",
                 idle);
-    std::printf("  %-24s %12.1f ms %17.1f ms %15.1f MiB\n", host.label.c_str(), h.start, h.cpu, h.rss);
-    std::printf("  %-24s %12.1f ms %17.1f ms %15.1f MiB\n", floor.label.c_str(), f.start, f.cpu, f.rss);
-    std::printf("  %-24s %12.1f ms %17.1f ms %15.1f MiB\n", softwareFloor.label.c_str(), sf.start, sf.cpu, sf.rss);
-    std::printf("ratios (bundle / floor)    start %.2fx (target <= 1.50)   CPU %.2fx   RSS %.2fx (target <= 1.30)\n",
-                h.start / f.start, h.cpu / f.cpu, h.rss / f.rss);
+    for (const Program *p : {&host, &floor, &softwareFloor}) {
+        const Medians m = medians(*p);
+        std::printf("  %-28s %12.1f ms %17.1f ms %15.1f MiB\n", p->label.c_str(), m.start, m.cpu, m.rss);
+    }
+    const Medians h = medians(host);
+    const Medians f = medians(*sameRenderer);
+    std::printf("renderer of the host: %s; floor on the same renderer: %s\n", hostRenderer.c_str(),
+                sameRenderer->label.c_str());
+    std::printf(
+        "ratios (bundle / same-renderer floor)  start %.2fx (goal <= 1.30)   CPU %.2fx   RSS %.2fx (goal <= 1.50)\n",
+        h.start / f.start, h.cpu / f.cpu, h.rss / f.rss);
     return 0;
 }
