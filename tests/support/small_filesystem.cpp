@@ -101,3 +101,9 @@ void SmallFilesystem::fill()
 }
 
 void SmallFilesystem::freeUp() { QFile::remove(filePath(QLatin1String(kFiller))); }
+
+QByteArray SmallFilesystem::contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}

@@ -34,6 +34,9 @@ public:
     // Gives that space back.
     void freeUp();
 
+    // The bytes of a file, "<missing>" when it cannot be read.
+    static QByteArray contents(const QString &path);
+
 private:
     QTemporaryDir m_dir;
     bool m_mounted = false;

@@ -19,12 +19,6 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString kNamespace = enterPrivateMountNamespace();
 
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 // The files in the folder besides the filler: the target alone, no half-written neighbour.
 QStringList filesBeside(const SmallFilesystem &fs)
 {
@@ -63,7 +57,7 @@ private slots:
         SettingsStore store(path);
         store.setBool(u"vtrl_notif_sound"_s, false);
         store.setString(u"tarvik_theme_mode"_s, u"dark"_s);
-        const QByteArray before = contents(path);
+        const QByteArray before = SmallFilesystem::contents(path);
         if (fill)
             m_fs->fill();
 
@@ -74,7 +68,7 @@ private slots:
             QVERIFY2(e.message().contains(u"No space left on device"_s), qPrintable(e.message()));
             QVERIFY2(e.message().contains(path), qPrintable(e.message()));
         }
-        QCOMPARE(contents(path), before);
+        QCOMPARE(SmallFilesystem::contents(path), before);
         QCOMPARE(store.getString(u"tarvik_theme_mode"_s), std::optional<QString>(u"dark"_s));
         m_fs->freeUp();
         QCOMPARE(filesBeside(*m_fs), QStringList{u"settings.json"_s});
@@ -92,7 +86,7 @@ private slots:
         writePrivateFile(path, "old bytes");
         m_fs->fill();
         QVERIFY_THROWS_EXCEPTION(Exception, writePrivateFile(path, QByteArray(8192, 'n')));
-        QCOMPARE(contents(path), QByteArray("old bytes"));
+        QCOMPARE(SmallFilesystem::contents(path), QByteArray("old bytes"));
         m_fs->freeUp();
         QCOMPARE(filesBeside(*m_fs), QStringList{u"thumb.jpg"_s});
     }
@@ -120,7 +114,7 @@ private slots:
             QCOMPARE(e.kind(), HttpError::Kind::file);
             QVERIFY2(e.message().contains(u"No space left on device"_s), qPrintable(e.message()));
         }
-        QCOMPARE(contents(path), QByteArray("old"));
+        QCOMPARE(SmallFilesystem::contents(path), QByteArray("old"));
         QCOMPARE(filesBeside(*m_fs), QStringList{u"file.bin"_s});
     }
 };

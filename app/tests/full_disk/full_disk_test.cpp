@@ -22,12 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString kNamespace = enterPrivateMountNamespace();
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 }  // namespace
 
 class AppFullDiskTest : public QObject {
@@ -56,18 +50,20 @@ private slots:
         NotificationPrefs::resetInstance();
         awaitTask(NotificationPrefs::instance().init());
         awaitTask(NotificationPrefs::instance().setSoundEnabled(false));
-        const QByteArray before = contents(path);
+        const QByteArray before = SmallFilesystem::contents(path);
         QCOMPARE(before, QByteArray(R"({"vtrl_notif_sound":false})"));
         m_fs->fill();
 
-        StderrCapture log;
-        SettingsScreenState screen(SettingsScreenState::Sources{});
-        screen.setSoundEnabled(true);
-        QTRY_VERIFY(log.text().contains(u"NotificationPrefs.setSoundEnabled failed: "_s));
-        const QString text = log.text();
-        QVERIFY2(text.contains(u"No space left on device"_s), qPrintable(text));
-        QCOMPARE(NotificationPrefs::instance().soundEnabled.value(), true);
-        QCOMPARE(contents(path), before);
+        {
+            StderrCapture log;
+            SettingsScreenState screen(SettingsScreenState::Sources{});
+            screen.setSoundEnabled(true);
+            QTRY_VERIFY(log.text().contains(u"NotificationPrefs.setSoundEnabled failed: "_s));
+            const QString text = log.text();
+            QVERIFY2(text.contains(u"No space left on device"_s), qPrintable(text));
+            QCOMPARE(screen.soundEnabled(), true);
+        }
+        QCOMPARE(SmallFilesystem::contents(path), before);
         QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{u"settings.json"_s});
 
         // The next start reads the file that was kept.
@@ -95,7 +91,7 @@ private slots:
         m_fs->freeUp();
         const std::optional<QString> kept = awaitTask(NotificationImage::localThumbPath(u"vidFull"_s));
         QCOMPARE(kept, std::optional<QString>(NotificationImage::cachePathFor(u"vidFull"_s)));
-        QCOMPARE(contents(*kept), m_images.replies.value(u"vidFull"_s).body);
+        QCOMPARE(SmallFilesystem::contents(*kept), m_images.replies.value(u"vidFull"_s).body);
     }
 };
 
