@@ -1,15 +1,23 @@
 #include "http/http_client.h"
 
 #include "errors/exception.h"
+#include "private_files/private_file_writer.h"
 #include "private_files/private_files.h"
 
 #include <QCoroNetworkReply>
-#include <QFile>
+#include <QElapsedTimer>
 #include <QNetworkReply>
-#include <QSaveFile>
 #include <QTimer>
 
+#include <deque>
 #include <memory>
+
+void HttpLimits::applyTo(HttpRequest &request) const
+{
+    request.connectTimeout = connect;
+    request.receiveTimeout = receive;
+    request.lowSpeed = lowSpeed;
+}
 
 bool HttpResponse::isJson() const
 {
@@ -64,6 +72,44 @@ QNetworkReply *issue(QNetworkAccessManager &manager, const QNetworkRequest &requ
     }
     return manager.sendCustomRequest(request, method, body);
 }
+
+// The bytes a reply brought, sampled at each check; too slow once a whole window since the head
+// has brought fewer than the floor allows.
+class RateWindow {
+public:
+    explicit RateWindow(LowSpeedLimit limit) : m_limit(limit) {}
+
+    void start()
+    {
+        m_clock.start();
+        m_samples = {{0, 0}};
+    }
+    bool started() const { return m_clock.isValid(); }
+    void stop() { m_clock.invalidate(); }
+    void received(qint64 bytes) { m_total += bytes; }
+
+    bool tooSlow()
+    {
+        const qint64 now = m_clock.elapsed();
+        const qint64 window = m_limit.window.count();
+        // The newest sample a whole window old is where the window begins.
+        while (m_samples.size() > 1 && m_samples[1].first <= now - window)
+            m_samples.pop_front();
+        const bool slow = m_samples.front().first <= now - window
+                          && (m_total - m_samples.front().second) * 1000 < m_limit.bytesPerSecond * window;
+        m_samples.emplace_back(now, m_total);
+        return slow;
+    }
+
+private:
+    LowSpeedLimit m_limit;
+    QElapsedTimer m_clock;
+    std::deque<std::pair<qint64, qint64>> m_samples;  // (ms since the head, bytes by then)
+    qint64 m_total = 0;
+};
+
+// What a download holds in memory at most: Qt stops reading the socket while this much waits.
+constexpr qint64 kDownloadBufferBytes = 1024 * 1024;
 }  // namespace
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
@@ -80,17 +126,32 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     QNetworkReply *r = reply.get();
     auto failure = std::make_shared<Failure>();
 
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<PrivateFileWriter> file;
     if (!request.downloadPath.isEmpty()) {
-        file = std::make_unique<QSaveFile>(request.downloadPath);
         removeStraySaveFiles(request.downloadPath);
-        if (!openPrivateSaveFile(*file))
-            throw HttpError(HttpError::Kind::file, QStringLiteral("cannot write ") + request.downloadPath
-                                                       + QStringLiteral(": ") + file->errorString());
+        try {
+            file = std::make_unique<PrivateFileWriter>(request.downloadPath);
+        } catch (const Exception &error) {
+            r->abort();
+            throw HttpError(HttpError::Kind::file, error.message());
+        }
+        r->setReadBufferSize(kDownloadBufferBytes);
     }
     QByteArray body;
+    const auto keep = [&](const QByteArray &chunk) {
+        if (!file) {
+            body += chunk;
+            return;
+        }
+        try {
+            file->write(chunk);
+        } catch (const Exception &error) {
+            failure->fail(HttpError::Kind::file, error.message());
+            r->abort();
+        }
+    };
 
-    QTimer connectTimer, receiveTimer, totalTimer;
+    QTimer connectTimer, receiveTimer, totalTimer, speedTimer;
     // Precise: a coarse timer may fire 5 % early, and a limit must not cut a reply inside it.
     for (QTimer *t : {&connectTimer, &receiveTimer, &totalTimer}) {
         t->setSingleShot(true);
@@ -122,6 +183,21 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         totalTimer.start();
     }
 
+    // The lowest speed is checked ten times a window from the reply's head on.
+    RateWindow rate(request.lowSpeed);
+    if (request.lowSpeed.isOn()) {
+        speedTimer.setInterval(std::max<qint64>(request.lowSpeed.window.count() / 10, 1));
+        QObject::connect(&speedTimer, &QTimer::timeout, r, [&rate, r, failure, limit = request.lowSpeed] {
+            if (!rate.tooSlow())
+                return;
+            failure->fail(HttpError::Kind::receiveTimeout,
+                          QStringLiteral("Receive too slow: under %1 bytes/s for %2 ms")
+                              .arg(limit.bytesPerSecond)
+                              .arg(limit.window.count()));
+            r->abort();
+        });
+    }
+
     // The connect limit ends once the connection is made: the request went out (requestSent),
     // TLS is up (encrypted), body bytes went out, or, when Qt tells nothing earlier, the first
     // byte of the reply came. From then on the receive limit bounds each silence.
@@ -136,13 +212,31 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     };
     QObject::connect(r, &QNetworkReply::requestSent, r, heard);
     QObject::connect(r, &QNetworkReply::encrypted, r, heard);
-    QObject::connect(r, &QNetworkReply::metaDataChanged, r, heard);
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [&] {
+        heard();
+        if (request.lowSpeed.isOn() && !rate.started()) {
+            rate.start();
+            speedTimer.start();
+        }
+        // Refused on its announced size, before any of the body is read.
+        bool known = false;
+        const qint64 announced = r->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && request.method != "HEAD" && request.maxBodyBytes > 0 && announced > request.maxBodyBytes) {
+            failure->fail(HttpError::Kind::tooLarge, QStringLiteral("Reply larger than %1 bytes (%2 bytes announced)")
+                                                         .arg(request.maxBodyBytes)
+                                                         .arg(announced));
+            r->abort();
+        }
+    });
     QObject::connect(r, &QNetworkReply::uploadProgress, r, [&heard](qint64 sent, qint64) {
         if (sent > 0)
             heard();
     });
-    QObject::connect(r, &QNetworkReply::redirected, r, [r, failure, origin = request.url](const QUrl &target) {
+    QObject::connect(r, &QNetworkReply::redirected, r, [&, origin = request.url](const QUrl &target) {
         if (HttpClient::sameOrigin(origin, target)) {
+            // The next reply's head is the receive limit's to wait for; the window starts again there.
+            speedTimer.stop();
+            rate.stop();
             emit r->redirectAllowed();
         } else {
             failure->fail(HttpError::Kind::redirect, QStringLiteral("Redirect to another origin refused: ")
@@ -151,19 +245,19 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         }
     });
     QObject::connect(r, &QNetworkReply::readyRead, r, [&] {
+        if (failure->set)
+            return;
         heard();
         const QByteArray chunk = r->readAll();
-        const qint64 have = (file ? file->pos() : body.size()) + chunk.size();
+        rate.received(chunk.size());
+        const qint64 have = (file ? file->size() : body.size()) + chunk.size();
         if (request.maxBodyBytes > 0 && have > request.maxBodyBytes) {
             failure->fail(HttpError::Kind::tooLarge,
                           QStringLiteral("Reply larger than %1 bytes").arg(request.maxBodyBytes));
             r->abort();
             return;
         }
-        if (file)
-            file->write(chunk);
-        else
-            body += chunk;
+        keep(chunk);
     });
     if (request.onProgress) {
         QObject::connect(
@@ -176,13 +270,15 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     connectTimer.stop();
     receiveTimer.stop();
     totalTimer.stop();
+    speedTimer.stop();
 
     if (!failure->set && r->bytesAvailable() > 0) {
         const QByteArray rest = r->readAll();
-        if (file)
-            file->write(rest);
+        if (request.maxBodyBytes > 0 && (file ? file->size() : body.size()) + rest.size() > request.maxBodyBytes)
+            failure->fail(HttpError::Kind::tooLarge,
+                          QStringLiteral("Reply larger than %1 bytes").arg(request.maxBodyBytes));
         else
-            body += rest;
+            keep(rest);
     }
 
     if (failure->set) {
@@ -212,11 +308,13 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         response.headers.append(pair);
     if (file) {
         if (response.isSuccess()) {
-            if (!file->commit())
-                throw HttpError(HttpError::Kind::file, QStringLiteral("cannot write ") + request.downloadPath
-                                                           + QStringLiteral(": ") + file->errorString());
+            try {
+                file->commit();
+            } catch (const Exception &error) {
+                throw HttpError(HttpError::Kind::file, error.message());
+            }
         } else {
-            file->cancelWriting();
+            file->discard();
         }
     } else {
         response.body = std::move(body);

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -117,10 +116,11 @@ void XdgAutostartBackend::enable(const LaunchAtLoginEntry &entry)
         throw Exception(QStringLiteral("Cannot create the autostart folder ") + QFileInfo(path).absolutePath());
     }
     removeStraySaveFiles(path);
-    QSaveFile file(path);
-    if (!openPrivateSaveFile(file) || file.write(desktopEntry(entry)) < 0 || !file.commit())
-        throw Exception(QStringLiteral("Cannot write the autostart entry ") + path + QStringLiteral(": ")
-                        + file.errorString());
+    try {
+        writePrivateFile(path, desktopEntry(entry));
+    } catch (const Exception &error) {
+        throw Exception(QStringLiteral("Cannot write the autostart entry: ") + error.message());
+    }
 }
 
 void XdgAutostartBackend::disable(const LaunchAtLoginEntry &entry)

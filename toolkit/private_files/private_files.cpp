@@ -1,12 +1,12 @@
 #include "private_files/private_files.h"
 
 #include "errors/exception.h"
+#include "private_files/private_file_writer.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #ifdef Q_OS_UNIX
@@ -75,26 +75,11 @@ bool narrowToOwner(const QString &path)
 #endif
 }
 
-bool openPrivateSaveFile(QSaveFile &file)
-{
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // Set on the new file before anything is written to it; the rename keeps it.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        return false;
-    }
-    return true;
-}
-
 void writePrivateFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!openPrivateSaveFile(file) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw Exception(u"cannot write "_s + path + u": "_s + reason);
-    }
+    PrivateFileWriter file(path);
+    file.write(bytes);
+    file.commit();
 }
 
 void removeStraySaveFiles(const QString &path)

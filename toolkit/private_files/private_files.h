@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-class QSaveFile;
-
 // Files the product writes are readable by the user only: files 0600, folders it creates 0700.
 // A folder or file that already exists is never widened; only the product's own are narrowed.
 
@@ -21,12 +19,9 @@ void makePrivateFolder(const QString &folder, ExistingFolder existing);
 // missing one is not an error. Returns false when they could not be taken.
 bool narrowToOwner(const QString &path);
 
-// Opens a save file for writing whose file will have mode 0600, also when it replaces a file
-// with a wider mode. False (with the file's error string set) when it cannot be opened.
-bool openPrivateSaveFile(QSaveFile &file);
-
-// Writes `bytes` as the whole of `path` through a save file with mode 0600: complete or not at
-// all. Throws Exception naming the file and the reason.
+// Writes `bytes` as the whole of `path` with mode 0600 through a PrivateFileWriter: complete or
+// not at all, the old file kept whole on any failure. Throws Exception naming the file and the
+// reason.
 void writePrivateFile(const QString &path, const QByteArray &bytes);
 
 // Removes what an interrupted save-file write of `path` may have left beside it: files named

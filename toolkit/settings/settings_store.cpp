@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <memory>
@@ -194,12 +193,6 @@ void SettingsStore::write(const QString &key, const QJsonValue &value)
 void SettingsStore::save(const QJsonObject &object)
 {
     makePrivateFolder(QFileInfo(m_path).absolutePath(), m_ownsFolder ? ExistingFolder::narrow : ExistingFolder::keep);
-    QSaveFile file(m_path);
-    if (!openPrivateSaveFile(file))
-        throw Exception(QStringLiteral("cannot write settings file ") + m_path + QStringLiteral(": ")
-                        + file.errorString());
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    if (!file.commit())
-        throw Exception(QStringLiteral("cannot write settings file ") + m_path + QStringLiteral(": ")
-                        + file.errorString());
+    // Any failure leaves the old file whole and the loaded values as they were.
+    writePrivateFile(m_path, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }

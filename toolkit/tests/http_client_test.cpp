@@ -2,6 +2,7 @@
 #include "http/http_client.h"
 #include "support/await.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -44,6 +45,28 @@ public:
         return "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + type + "\r\nContent-Length: "
                + QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + extra + "\r\n" + body;
     }
+    // The head at once, then `pieces` pieces of `bytes` bytes, one every `ms`.
+    void drip(QTcpSocket *s, qint64 announced, int pieces, int bytes, int ms)
+    {
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(announced)
+                 + "\r\nConnection: close\r\n\r\n");
+        auto *timer = new QTimer(s);
+        connect(timer, &QTimer::timeout, s, [this, s, timer, pieces, bytes, sent = 0]() mutable {
+            if (s->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                return;
+            }
+            s->write(QByteArray(bytes, char('0' + sent % 10)));
+            dripped += bytes;
+            if (++sent == pieces) {
+                timer->stop();
+                s->disconnectFromHost();
+            }
+        });
+        timer->start(ms);
+    }
+    qint64 dripped = 0;  // body bytes sent by drip()
+
     void answer(QTcpSocket *s, const QByteArray &path)
     {
         if (path == "/silent")
@@ -55,17 +78,16 @@ public:
             });
             return;
         }
-        if (path == "/drip") {  // the head, then one byte of a 10-byte body every 100 ms
-            s->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 10\r\nConnection: close\r\n\r\n");
-            auto *timer = new QTimer(s);
-            connect(timer, &QTimer::timeout, s, [s, timer, sent = 0]() mutable {
-                s->write(QByteArray(1, char('0' + sent)));
-                if (++sent == 10) {
-                    timer->stop();
-                    s->disconnectFromHost();
-                }
-            });
-            timer->start(100);
+        if (path == "/drip") {  // one byte of a 10-byte body every 100 ms: 10 bytes/s
+            drip(s, 10, 10, 1, 100);
+            return;
+        }
+        if (path == "/steady") {  // 100 bytes every 50 ms: 2000 bytes/s for 1.5 s
+            drip(s, 3000, 30, 100, 50);
+            return;
+        }
+        if (path == "/announced") {  // 3 GiB announced, then a byte every 200 ms
+            drip(s, qint64(3) << 30, 100, 1, 200);
             return;
         }
         if (path == "/json")
@@ -188,6 +210,75 @@ private slots:
         QCOMPARE(awaitTask(m_client.send(r)).body, QByteArray("0123456789"));
         r.totalTimeout = 500ms;
         QVERIFY_THROWS_EXCEPTION(TimeoutException, awaitTask(m_client.send(r)));
+    }
+
+    // The lowest speed counts from the reply's head: a reply that only drips fails as a receive
+    // time-out; one that keeps coming above the floor, or one that is slow to begin, is read.
+    void lowSpeedLimit_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("windowMs");
+        QTest::addColumn<QByteArray>("body");  // empty: fails as too slow
+        QTest::newRow("10 bytes/s against 200") << "/drip" << 600 << QByteArray();
+        QTest::newRow("2000 bytes/s against 200") << "/steady" << 1000 << QByteArray();
+        QTest::newRow("head after 500 ms of silence") << "/late" << 300 << QByteArray("late");
+    }
+    void lowSpeedLimit()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, windowMs);
+        QFETCH(QByteArray, body);
+        HttpRequest r = get(path);
+        r.connectTimeout = 2s;
+        r.receiveTimeout = 2s;
+        r.lowSpeed = {200, std::chrono::milliseconds(windowMs)};
+        if (path == "/drip") {
+            try {
+                awaitTask(m_client.send(r));
+                QFAIL("a dripping reply was read");
+            } catch (const HttpError &e) {
+                QCOMPARE(e.kind(), HttpError::Kind::receiveTimeout);
+                QCOMPARE(e.message(), QStringLiteral("Receive too slow: under 200 bytes/s for 600 ms"));
+            }
+            return;
+        }
+        const HttpResponse response = awaitTask(m_client.send(r));
+        QCOMPARE(response.statusCode, 200);
+        if (path == "/steady")
+            QCOMPARE(response.body.size(), 3000);
+        else
+            QCOMPARE(response.body, body);
+    }
+
+    // A reply announced larger than the limit fails on its head, in memory or to a file, before
+    // the host has sent more than a byte or two of the body.
+    void announcedSizeAboveTheLimit_data()
+    {
+        QTest::addColumn<bool>("toFile");
+        QTest::newRow("in memory") << false;
+        QTest::newRow("to a file") << true;
+    }
+    void announcedSizeAboveTheLimit()
+    {
+        QFETCH(bool, toFile);
+        QTemporaryDir dir;
+        HttpRequest r = get("/announced");
+        r.maxBodyBytes = qint64(2) << 30;
+        if (toFile)
+            r.downloadPath = dir.filePath("installer.bin");
+        qint64 received = 0;
+        r.onProgress = [&](qint64 bytes, qint64) { received = std::max(received, bytes); };
+        m_server.dripped = 0;
+        try {
+            awaitTask(m_client.send(r));
+            QFAIL("an oversized reply was accepted");
+        } catch (const HttpError &e) {
+            QCOMPARE(e.kind(), HttpError::Kind::tooLarge);
+            QCOMPARE(e.message(), QStringLiteral("Reply larger than 2147483648 bytes (3221225472 bytes announced)"));
+        }
+        QCOMPARE(received, 0);
+        QVERIFY(m_server.dripped <= 2);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
     }
 
     void totalTimeoutIsATimeoutException()

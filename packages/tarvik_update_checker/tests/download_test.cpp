@@ -1,6 +1,7 @@
 // Installer download, signature check and hand-over, against the stand-in storage on loopback.
 #include "fixture.h"
 #include "temp_dir/private_temp_dir.h"
+#include "support/small_filesystem.h"
 #include "support/test_desktop.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 using A = UpdateServiceTestAccess;
 
 namespace {
+const QString kNamespace = enterPrivateMountNamespace();
 const QString kObject = QStringLiteral("releases/vantorel/vantorel.deb");
 
 QByteArray installerBytes(int size = 100 * 1024)
@@ -357,6 +359,54 @@ private slots:
         UpdateConfig config;
         config.appId = "vantorel";
         QCOMPARE(A::installerFileName(config), name);
+    }
+
+    // An installer announced larger than the limit (3 GiB against the program's 2 GiB) is refused
+    // on its head, while the host has sent next to nothing of the body it would drip out.
+    void announcedSizeAboveTheLimit()
+    {
+        UpdateFixture f;
+        const QJsonObject release = f.release("1.0.5", 14, installerBytes());
+        StorageServer::Behaviour huge;
+        huge.generatedBytes = qint64(3) << 30;
+        huge.chunkBytes = 1024;
+        huge.chunkIntervalMs = 200;
+        f.storage.setBehaviour(kObject, huge);
+        prepare(f, release);
+        QCOMPARE(f.service().updaterOptions().maxBytes, qint64(2) << 30);
+
+        awaitTask(f.service().performUpdate());
+        QCOMPARE(f.service().errorMessage.value(),
+                 std::optional<QString>("Update failed: HttpError: Reply larger than 2147483648 bytes "
+                                        "(3221225472 bytes announced)"));
+        for (const std::optional<double> &p : std::as_const(progress))
+            QVERIFY(!p || *p == 0.0);
+        QVERIFY(!f.service().downloadProgress.value());
+        QCOMPARE(QDir(f.service().updaterOptions().tempDir).entryList(QDir::Files), QStringList());
+        QVERIFY(opened().isEmpty());
+        finish(f);
+    }
+
+    // The temporary folder on a file system that fills up part-way through the installer: the
+    // download fails with the file system's reason and leaves no file.
+    void fullFileSystem()
+    {
+        SmallFilesystem fs(64 * 1024);
+        if (!fs.isMounted())
+            QSKIP(qPrintable("no small file system to fill: " + fs.error()));
+        UpdateFixture f;
+        prepare(f, f.release("1.0.5", 14, installerBytes(512 * 1024)));
+        f.service().updaterOptions().tempDir = fs.path();
+
+        awaitTask(f.service().performUpdate());
+        const QString error = f.service().errorMessage.value().value_or(QString());
+        QVERIFY2(error.startsWith("Update failed: HttpError: cannot write " + target(f)), qPrintable(error));
+        QVERIFY2(error.endsWith("No space left on device"), qPrintable(error));
+        QVERIFY(!f.service().downloadProgress.value());
+        QCOMPARE(QDir(fs.path()).entryList(QDir::Files), QStringList());
+        QVERIFY(opened().isEmpty());
+        QVERIFY(exits.isEmpty());
+        finish(f);
     }
 
     void privateFolder()

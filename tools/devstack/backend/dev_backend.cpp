@@ -303,13 +303,17 @@ void DevBackend::respondWithFault(QPointer<QTcpSocket> socket, const QJsonObject
     const QString stall = spec.value(u"stall"_s).toString();
     const bool truncate = spec.value(u"truncate"_s).toBool();
     const int trickleMs = std::clamp(spec.value(u"trickleMs"_s).toInt(0), 0, 60'000);
-    if (trickleMs > 0) {
-        // Leading blanks keep the body what it was while making it last long enough.
-        const qsizetype bytes = std::clamp<qsizetype>(spec.value(u"trickleBytes"_s).toInt(64), 1, 1 << 20);
+    const qint64 rate = std::clamp<qint64>(spec.value(u"rateBytesPerSecond"_s).toInteger(0), 0, 1 << 30);
+    // Leading blanks keep the body what it was while making it last long enough.
+    const auto padTo = [&reply](qsizetype bytes) {
         if (reply.body.size() < bytes)
             reply.body.prepend(QByteArray(bytes - reply.body.size(), ' '));
-    }
-    auto deliver = [socket, reply, stall, truncate, trickleMs] {
+    };
+    if (trickleMs > 0)
+        padTo(std::clamp<qsizetype>(spec.value(u"trickleBytes"_s).toInt(64), 1, 1 << 20));
+    else if (rate > 0)
+        padTo(std::clamp<qsizetype>(spec.value(u"bodyBytes"_s).toInteger(0), 0, qsizetype(64) << 20));
+    auto deliver = [socket, reply, stall, truncate, trickleMs, rate] {
         if (!socket)
             return;
         if (stall == "silent"_L1)
@@ -318,25 +322,28 @@ void DevBackend::respondWithFault(QPointer<QTcpSocket> socket, const QJsonObject
             socket->write(head(reply, reply.body.size()));
             return;
         }
-        if (trickleMs > 0) {
-            // The head at once, then one byte of the body per tick, until it is all out or the
-            // client has gone.
+        if (trickleMs > 0 || rate > 0) {
+            // The head at once, then the body piece by piece (one byte per trickleMs, or a tenth
+            // of a second's share of the rate), until it is all out or the client has gone.
             socket->write(head(reply, reply.body.size()));
+            const int interval = trickleMs > 0 ? trickleMs : 100;
+            const qsizetype share = trickleMs > 0 ? 1 : std::max<qsizetype>(1, qsizetype(rate / 10));
             auto *timer = new QTimer(socket);
             timer->setTimerType(Qt::PreciseTimer);
             auto sent = std::make_shared<qsizetype>(0);
-            QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = reply.body] {
+            QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, share, body = reply.body] {
                 if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
                     timer->stop();
                     return;
                 }
-                socket->write(body.mid((*sent)++, 1));
+                socket->write(body.mid(*sent, share));
+                *sent += share;
                 if (*sent >= body.size()) {
                     timer->stop();
                     socket->disconnectFromHost();
                 }
             });
-            timer->start(trickleMs);
+            timer->start(interval);
             return;
         }
         if (truncate) {

@@ -56,7 +56,9 @@ public:
     // "raw" (with "contentType"), "hugeBytes". How it is delivered: after "delayMs" of silence;
     // "stall": "silent" or "afterHeaders"; "truncate": true (half the body, then the connection
     // drops); "trickleMs": the head at once, then one body byte per trickleMs, the body padded
-    // with leading blanks to "trickleBytes" (default 64). "reason" and "headers" change the head.
+    // with leading blanks to "trickleBytes" (default 64); "rateBytesPerSecond": the head at once,
+    // then the body at that steady rate, padded with leading blanks to "bodyBytes" (up to 64 MiB).
+    // "reason" and "headers" change the head.
     // A fault spec may carry a "name"; the call that takes the fault logs it as "faultName".
     void addFault(const QJsonObject &spec);
     void clearFaults();

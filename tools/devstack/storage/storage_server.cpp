@@ -196,23 +196,44 @@ struct Transfer {
     qint64 limit = 0;
     qint64 offset = 0;
     StorageServer::Behaviour behaviour;
+    qint64 size() const { return behaviour.generatedBytes >= 0 ? behaviour.generatedBytes : body.size(); }
 };
+
+// What waits in the socket's buffer at most before the next piece is written.
+constexpr qint64 kMaxQueuedBytes = 1024 * 1024;
+
+QByteArray generated(qint64 offset, qint64 n)
+{
+    QByteArray piece(n, Qt::Uninitialized);
+    for (qint64 i = 0; i < n; ++i)
+        piece[i] = char((offset + i) % 251);
+    return piece;
+}
 
 // Writes the body in pieces, each from its own event-loop turn, so the client sees several blocks.
 void writeStep(QPointer<QTcpSocket> socket, std::shared_ptr<Transfer> t)
 {
     if (!socket)
         return;
+    const int interval = std::max(0, t->behaviour.chunkIntervalMs);
     if (t->offset < t->limit) {
-        const qint64 n = std::min<qint64>(std::max(1, t->behaviour.chunkBytes), t->limit - t->offset);
-        socket->write(t->body.constData() + t->offset, n);
-        t->offset += n;
-        QTimer::singleShot(1, socket, [socket, t] { writeStep(socket, t); });
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            return;  // the client has gone
+        const bool room = socket->bytesToWrite() < kMaxQueuedBytes;
+        if (room) {
+            const qint64 n = std::min<qint64>(std::max(1, t->behaviour.chunkBytes), t->limit - t->offset);
+            if (t->behaviour.generatedBytes >= 0)
+                socket->write(generated(t->offset, n));
+            else
+                socket->write(t->body.constData() + t->offset, n);
+            t->offset += n;
+        }
+        QTimer::singleShot(room ? interval : std::max(interval, 1), socket, [socket, t] { writeStep(socket, t); });
         return;
     }
-    if (t->behaviour.stallAfter >= 0 && t->behaviour.stallAfter < t->body.size())
+    if (t->behaviour.stallAfter >= 0 && t->behaviour.stallAfter < t->size())
         return;  // silent; the connection stays until the client gives up
-    if (t->behaviour.breakAfter >= 0 && t->behaviour.breakAfter < t->body.size()) {
+    if (t->behaviour.breakAfter >= 0 && t->behaviour.breakAfter < t->size()) {
         // Cut the connection once what was written has left.
         if (socket->bytesToWrite() > 0) {
             QTimer::singleShot(1, socket, [socket, t] { writeStep(socket, t); });
@@ -234,8 +255,9 @@ void StorageServer::reply(QTcpSocket *socket, int status, const QByteArray &body
             return;
         QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
         head += "Content-Type: " + type + "\r\n";
+        const qint64 length = behaviour.generatedBytes >= 0 ? behaviour.generatedBytes : body.size();
         if (!behaviour.omitLength)
-            head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+            head += "Content-Length: " + QByteArray::number(length) + "\r\n";
         if (!behaviour.contentEncoding.isEmpty())
             head += "Content-Encoding: " + behaviour.contentEncoding + "\r\n";
         if (!behaviour.location.isEmpty())
@@ -246,7 +268,7 @@ void StorageServer::reply(QTcpSocket *socket, int status, const QByteArray &body
         auto t = std::make_shared<Transfer>();
         t->body = body;
         t->behaviour = behaviour;
-        t->limit = body.size();
+        t->limit = length;
         if (behaviour.breakAfter >= 0)
             t->limit = std::min(t->limit, behaviour.breakAfter);
         if (behaviour.stallAfter >= 0)

@@ -91,7 +91,7 @@ ApiClient::ApiClient(QObject *parent) : ApiClient(Options{BuildSettings::instanc
 
 ApiClient::ApiClient(Options options, QObject *parent)
     : QObject(parent), m_base(originOf(options.baseUrl)), m_connectTimeout(options.connectTimeout),
-      m_receiveTimeout(options.receiveTimeout), m_requestTimeout(options.requestTimeout),
+      m_receiveTimeout(options.receiveTimeout), m_lowSpeed(options.lowSpeed),
       m_identity(options.identity ? options.identity : &Identity::instance())
 {
     if (!BuildSettings::isAllowedOrigin(m_base))
@@ -151,7 +151,7 @@ QCoro::Task<HttpResponse> ApiClient::exchange(QByteArray method, QString path, Q
     request.url = url;
     request.connectTimeout = m_connectTimeout;
     request.receiveTimeout = m_receiveTimeout;
-    request.totalTimeout = m_requestTimeout;
+    request.lowSpeed = m_lowSpeed;
     request.followSameOriginRedirects = true;
     if (body) {
         request.body = QJsonDocument(*body).toJson(QJsonDocument::Compact);

@@ -50,12 +50,11 @@ class ApiClient : public QObject {
 public:
     struct Options {
         QUrl baseUrl;  // an origin; any path is dropped
-        std::chrono::milliseconds connectTimeout{10'000};
-        std::chrono::milliseconds receiveTimeout{15'000};
-        // The whole request: the connect limit plus the receive limit, the longest a reply may
-        // take to begin. A reply still dripping in after that fails, so a poll ends inside its
-        // 30 s period and the next tick asks again.
-        std::chrono::milliseconds requestTimeout{25'000};
+        std::chrono::milliseconds connectTimeout = HttpLimits().connect;
+        std::chrono::milliseconds receiveTimeout = HttpLimits().receive;
+        // A reply that keeps coming is read however long it takes; one that only drips in fails
+        // as a receive time-out, so a poll ends inside its 30 s period and the next tick asks again.
+        LowSpeedLimit lowSpeed = HttpLimits().lowSpeed;
         Identity *identity = nullptr;  // nullptr: Identity::instance()
     };
 
@@ -121,7 +120,7 @@ private:
     QUrl m_base;
     std::chrono::milliseconds m_connectTimeout;
     std::chrono::milliseconds m_receiveTimeout;
-    std::chrono::milliseconds m_requestTimeout;
+    LowSpeedLimit m_lowSpeed;
     Identity *m_identity;
     HttpClient m_http;
 };

@@ -129,6 +129,9 @@ QCoro::Task<std::optional<DesktopTokens>> DesktopOAuthChooser::exchangeCode(QStr
                    + formField(u"code"_s, code) + '&' + formField(u"grant_type"_s, u"authorization_code"_s) + '&'
                    + formField(u"redirect_uri"_s, redirectUri()) + '&' + formField(u"code_verifier"_s, codeVerifier);
 
+    // The limits of the back end's calls: a host that accepts and never answers, or answers
+    // only in drips, ends the sign-in with the client's time-out error.
+    HttpLimits().applyTo(request);
     HttpClient client;
     const HttpResponse response = co_await client.send(std::move(request));
     if (response.statusCode != 200) {

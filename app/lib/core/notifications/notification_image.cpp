@@ -1,6 +1,8 @@
 #include "core/notifications/notification_image.h"
 
 #include "build_settings/build_settings.h"
+#include "diagnostics/diagnostics.h"
+#include "errors/exception.h"
 #include "http/http_client.h"
 #include "private_files/private_files.h"
 #include "temp_dir/private_temp_dir.h"
@@ -126,7 +128,12 @@ QCoro::Task<std::optional<QString>> NotificationImage::localThumbPath(std::optio
             co_return std::nullopt;
 
         // Written beside the target and renamed over it, so no partial file is ever seen there.
-        writePrivateFile(path, response.body);
+        try {
+            writePrivateFile(path, response.body);
+        } catch (const Exception &error) {
+            diagnostics::logError(QStringLiteral("NotificationImage: thumbnail not kept: "), error);
+            co_return std::nullopt;
+        }
         co_return path;
     } catch (...) {
         co_return std::nullopt;

@@ -369,8 +369,8 @@ private slots:
             QVERIFY2(!text.contains(QLatin1String(content)), qPrintable(text));
     }
 
-    // With the real limits of the client: a reply that trickles in fails the poll within the
-    // whole-request limit, and the next poll shows what the trickling one held.
+    // With the real limits of the client: a reply that trickles in (a byte a second) fails the
+    // poll inside the poll period, and the next poll shows what the trickling one held.
     void aTricklingPollEndsAndTheNextShowsTheAlert()
     {
         awaitTask(sync->start());
@@ -381,7 +381,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
-        QVERIFY2(clock.elapsed() >= 24'000 && clock.elapsed() < 30'000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 30'000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(road->server->notifications.size(), 0);
         awaitTask(AlertSyncServiceTestAccess::pollOnce(*sync));
         QCOMPARE(shownTitles(), (QStringList{"UCdrip Name is LIVE"}));

@@ -104,4 +104,27 @@ private:
     QHttpServer m_server;
 };
 
+// A host on loopback that accepts every connection and reads the request, but never answers.
+class StalledHost {
+public:
+    StalledHost()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++connections;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { received += socket->readAll(); });
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:") + QString::number(m_server.serverPort()); }
+
+    int connections = 0;
+    QByteArray received;
+
+private:
+    QTcpServer m_server;
+};
+
 }  // namespace auth_test

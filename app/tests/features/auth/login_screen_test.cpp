@@ -9,6 +9,7 @@
 
 #include <engine/method_channel.h>
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QPointer>
 #include <QQmlComponent>
@@ -228,6 +229,30 @@ private slots:
         m_browser->redirect("code=c1");
         QTRY_VERIFY(!m_state->busy());
         QVERIFY(!m_state->hasError());
+        QVERIFY(m_auth->signIns.isEmpty());
+    }
+
+    // A token host that takes the code and never answers: the sign-in ends with the client's
+    // time-out within the back end's limits, and the button can be pressed again.
+    void tokenHostNeverAnswers()
+    {
+        StalledHost host;
+        QJsonObject settings = BuildSettings::instance().values();
+        settings.insert(u"googleTokenUrl"_s, host.baseUrl());
+        BuildSettings::setInstance(settings);
+        press();
+        QTRY_COMPARE(m_browser->opened.size(), 1);
+        QElapsedTimer clock;
+        clock.start();
+        m_browser->redirect("code=c1");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_state->busy(), 30'000);
+        QVERIFY2(clock.elapsed() < 26'000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(host.connections, 1);
+        QVERIFY(host.received.startsWith("POST /token "));
+        QCOMPARE(text("errorText"), u"Sign-in failed: HttpError: Receive timed out after 15000 ms"_s);
+        QVERIFY(item("errorText")->isVisible());
+        QCOMPARE(text("signInButton"), u"Sign in with Google"_s);
+        QVERIFY(buttonEnabled());
         QVERIFY(m_auth->signIns.isEmpty());
     }
 

@@ -265,8 +265,10 @@ void ApiClientTest::receiveTimeout()
     }
 }
 
-// The limits the client is built with (connect 10 s, receive 15 s, whole request 25 s): the
-// connect limit ends with the connection, the receive limit is the longest silence.
+// The limits the client is built with (connect 10 s, receive 15 s, at least 1 KiB/s over 10 s
+// from the reply's head): the connect limit ends with the connection, the receive limit is the
+// longest silence, and a reply that only drips fails as a receive time-out inside the 30 s
+// between two polls.
 void ApiClientTest::theRealLimits_data()
 {
     QTest::addColumn<QJsonObject>("fault");
@@ -276,7 +278,7 @@ void ApiClientTest::theRealLimits_data()
     QTest::newRow("reply after 12 s") << QJsonObject{{u"delayMs"_s, 12'000}} << "" << 12'000 << 14'000;
     QTest::newRow("16 s of silence") << QJsonObject{{u"delayMs"_s, 16'000}} << "receive" << 15'000 << 16'000;
     QTest::newRow("a byte a second for 40 s")
-        << QJsonObject{{u"trickleMs"_s, 1000}, {u"trickleBytes"_s, 40}} << "whole" << 25'000 << 27'000;
+        << QJsonObject{{u"trickleMs"_s, 1000}, {u"trickleBytes"_s, 40}} << "too slow" << 10'000 << 30'000;
 }
 
 void ApiClientTest::theRealLimits()
@@ -298,11 +300,11 @@ void ApiClientTest::theRealLimits()
         QVERIFY2(failure.isEmpty(), "the call should have failed");
         QVERIFY(body.toObject().value(u"channels"_s).isArray());
     } catch (const HttpError &e) {
-        QCOMPARE(failure, u"receive"_s);
+        QVERIFY2(!failure.isEmpty(), qPrintable(e.toString()));
         QCOMPARE(e.kind(), HttpError::Kind::receiveTimeout);
-    } catch (const TimeoutException &e) {
-        QCOMPARE(failure, u"whole"_s);
-        QCOMPARE(e.toString(), u"TimeoutException: Request timed out after 25000 ms"_s);
+        QCOMPARE(e.toString(), failure == u"receive"_s
+                                   ? u"HttpError: Receive timed out after 15000 ms"_s
+                                   : u"HttpError: Receive too slow: under 1024 bytes/s for 10000 ms"_s);
     }
     QVERIFY2(clock.elapsed() >= minMs && clock.elapsed() < maxMs, qPrintable(QString::number(clock.elapsed())));
 }
