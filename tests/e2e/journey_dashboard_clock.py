@@ -10,7 +10,7 @@ import urllib.request
 
 from harness import CHANNELS, USER_UID, check, journey, log, wait_for
 
-CIRCUIT_ID = CHANNELS["circuit"][0]
+CIRCUIT_ID, CIRCUIT_NAME = CHANNELS["circuit"]
 UPLOAD_TITLE = "Fresh from the studio"
 
 
@@ -28,10 +28,11 @@ def channels_reply(s):
 
 def dashboard_texts(app):
     """The scheduled card's "Starts in …" line and the fresh upload's age, as the screen reader
-    hears them."""
-    start = next((t for t in app.ui.texts() if t.startswith("Starts in ")), None)
-    upload = app.ui.find(name=UPLOAD_TITLE, timeout=20)
-    return start, upload.description
+    hears them (the descriptions of the card's row and of the upload's row)."""
+    start = next((n.description for n in app.ui.find_all(name=CIRCUIT_NAME)
+                  if n.description.startswith("Starts in ")), None)
+    age = next((n.description for n in app.ui.find_all(name=UPLOAD_TITLE) if n.description), None)
+    return start, age
 
 
 @journey("e2e_dashboard_clock")

@@ -4,11 +4,11 @@
 #include "support/await.h"
 
 #include <QCoroTimer>
-#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -313,7 +313,8 @@ private slots:
         steps.loadTime = std::chrono::milliseconds(loadMs);
         const QString log = runFailing(steps, failing);
         QVERIFY2(log.contains("Start-up failed: could not "), qPrintable(log));
-        QVERIFY(steps.calls.contains(QRegularExpression("^showStartupError: ")));
+        QVERIFY(std::any_of(steps.calls.cbegin(), steps.calls.cend(),
+                            [](const QString &c) { return c.startsWith("showStartupError: "); }));
         QVERIFY(!steps.calls.contains("restoreSignIn"));
         if (steps.listener) {
             steps.listener(kAda);  // the kept session, read after the failure
