@@ -54,6 +54,7 @@ def run(s):
                                         "publishedAt": iso(now - datetime.timedelta(seconds=5)),
                                         "liveState": "none"}] + channel.get("recentVideos", [])
     s.backend.fail(method="GET", path="/channels", json=reply, count=0, name="one-reply")
+    s.backend.control("DELETE", "log")  # from here on, only the application's calls
 
     app = s.start_app(env={"TZ": "UTC"})
     s.sign_in(app)
