@@ -335,7 +335,9 @@ QCoro::Task<> runSteps(Steps &steps)
                 std::make_unique<SignInFollower>([&steps](std::optional<IdentityUser> user) -> QCoro::Task<> {
                     if (user) {
                         co_await steps.loadChannels();
-                        co_await steps.startAlertSync();
+                        // Start-up failed meanwhile: the run that ends the follower stops sync.
+                        if (!steps.signInFollower->hasEnded())
+                            co_await steps.startAlertSync();
                     } else {
                         co_await steps.stopAlertSync();
                         steps.clearChannels();
@@ -356,6 +358,10 @@ QCoro::Task<> runSteps(Steps &steps)
     } catch (const StepFailed &failed) {
         const QString text = errorText(failed.error);
         diagnostics::log(u"Start-up failed: could not "_s + failed.what + u": "_s + text);
+        // Nothing runs behind the error screen: the sign-in state is followed no more, and what
+        // a signed-in state started is stopped.
+        if (steps.signInFollower)
+            steps.signInFollower->end();
         steps.showStartupError(u"Could not "_s + failed.what + u".\n\n"_s + text);
         co_return;
     }

@@ -33,6 +33,13 @@ void SnackBarQueue::dismissCurrent()
         emit currentChanged();
 }
 
+void SnackBarQueue::replaceCurrent(const QString &text, int durationMs)
+{
+    emit requested(text, durationMs);
+    m_pending.prepend({text, durationMs > 0 ? durationMs : 4000});
+    next();
+}
+
 void SnackBarQueue::clear()
 {
     m_pending.clear();

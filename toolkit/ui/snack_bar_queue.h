@@ -28,6 +28,9 @@ public:
 
     Q_INVOKABLE void show(const QString &text, int durationMs = 4000);
     Q_INVOKABLE void dismissCurrent();
+    // Shows the bar at once in place of the one showing (none: as show()); the waiting bars keep
+    // their turn after it.
+    Q_INVOKABLE void replaceCurrent(const QString &text, int durationMs = 4000);
     // Drops the current and every waiting bar.
     Q_INVOKABLE void clear();
 

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -285,6 +286,51 @@ private slots:
         QStringList expected = kOrder.mid(0, kOrder.indexOf(failing) + 1);
         expected << "showStartupError: Could not " + what + ".\n\n" + error;
         QCOMPARE(withoutSignInRuns(steps.calls), expected);
+    }
+
+    // A step after the sign-in wiring that fails leaves nothing running behind the error
+    // screen: what the signed-in state started is stopped, a load under way starts no sync,
+    // and later sign-in states are not followed.
+    void failureAfterTheSignInWiringLeavesNothingRunning_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<int>("loadMs");
+        for (const char *failing : {"subscribeToSignIn", "listenToTestBuildsFlag", "showRoot", "afterFirstFrame"}) {
+            QTest::addRow("%s, signed in, load done", failing) << failing << true << 0;
+            QTest::addRow("%s, signed in, load under way", failing) << failing << true << 50;
+            QTest::addRow("%s, signed out", failing) << failing << false << 0;
+        }
+    }
+    void failureAfterTheSignInWiringLeavesNothingRunning()
+    {
+        QFETCH(QString, failing);
+        QFETCH(bool, signedIn);
+        QFETCH(int, loadMs);
+        RecordingSteps steps;
+        if (signedIn)
+            steps.user = kAda;
+        steps.loadTime = std::chrono::milliseconds(loadMs);
+        const QString log = runFailing(steps, failing);
+        QVERIFY2(log.contains("Start-up failed: could not "), qPrintable(log));
+        QVERIFY(std::any_of(steps.calls.cbegin(), steps.calls.cend(),
+                            [](const QString &c) { return c.startsWith("showStartupError: "); }));
+        QVERIFY(!steps.calls.contains("restoreSignIn"));
+        if (steps.listener) {
+            steps.listener(kAda);  // the kept session, read after the failure
+            steps.listener(std::nullopt);
+        }
+        QTest::qWait(loadMs + 100);
+        QStringList runs = steps.calls;
+        runs.removeIf([](const QString &c) {
+            return c != "loadChannels" && c != "startAlertSync" && c != "stopAlertSync" && c != "clearChannels";
+        });
+        if (!signedIn)
+            QCOMPARE(runs, QStringList());
+        else if (loadMs)
+            QCOMPARE(runs, (QStringList{"loadChannels", "stopAlertSync", "clearChannels"}));
+        else
+            QCOMPARE(runs, (QStringList{"loadChannels", "startAlertSync", "stopAlertSync", "clearChannels"}));
     }
 
     void failedIdentityProviderStopsEverything()

@@ -43,7 +43,7 @@ int closedLoopbackPort()
 QStringList expectedMenu(bool startOnBoot, bool minimise)
 {
     return {QStringLiteral("Open Vantorel"),
-            (startOnBoot ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + QStringLiteral("Start with Windows"),
+            (startOnBoot ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + QStringLiteral("Start at log-in"),
             (minimise ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + kMinimise, QStringLiteral("---"),
             QStringLiteral("Quit")};
 }

@@ -45,7 +45,8 @@ void UpdateService::setCheckInterval(std::chrono::milliseconds interval) { m_tim
 
 void UpdateService::resetForTesting()
 {
-    ++m_checkGeneration;
+    // Checks begun before count as older than one already applied: none of them applies.
+    m_appliedGeneration = ++m_checkGeneration;
     m_timer.stop();
     m_timer.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(kCheckInterval));
     m_config.reset();
@@ -105,8 +106,6 @@ QCoro::Task<> UpdateService::check()
         co_return;
     const quint64 generation = ++m_checkGeneration;
     const UpdateConfig config = *m_config;
-    // A check started after this one has the newer view (of the flag and the manifests).
-    auto superseded = [this, generation] { return generation != m_checkGeneration; };
 
     auto address = [](auto getter) {
         try {
@@ -117,17 +116,21 @@ QCoro::Task<> UpdateService::check()
     };
     const QUrl stableUrl = address([&] { return config.versionJsonUrl(); });
     const std::optional<RemoteVersionInfo> stable = co_await fetchRemoteOrNull(stableUrl);
-    if (superseded())
-        co_return;
 
     std::optional<RemoteVersionInfo> test;
     if (testBuildsEnabled.value()) {
         const QUrl testUrl = address([&] { return config.testVersionJsonUrl(); });
         test = co_await fetchRemoteOrNull(testUrl);
-        if (superseded())
-            co_return;
     }
+    // The user opted out while the test manifest was being read: it is not offered.
+    if (!testBuildsEnabled.value())
+        test.reset();
+    // A check that read no manifest changes nothing and stands in no other check's way.
     if (!stable && !test)
+        co_return;
+    // Among checks that read one, a check started after this one that has already applied its
+    // result has the newer view (of the flag and the manifests): this one is dropped.
+    if (generation <= m_appliedGeneration)
         co_return;
 
     LocalIdentity local;
@@ -136,6 +139,7 @@ QCoro::Task<> UpdateService::check()
     } catch (...) {
         co_return;
     }
+    m_appliedGeneration = generation;
 
     if (stable)
         isTestBuild.set(cmpSemver(local.version, stable->version) == 0

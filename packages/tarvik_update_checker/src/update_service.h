@@ -116,7 +116,8 @@ private:
 
     HttpClient m_http;
     QTimer m_timer;
-    quint64 m_checkGeneration = 0;  // only the most recently started check applies its result
+    quint64 m_checkGeneration = 0;    // the start order of the checks
+    quint64 m_appliedGeneration = 0;  // of the latest-started check whose result was applied
     bool m_downloading = false;
     std::function<VersionInfo()> m_versionSource;
     std::chrono::milliseconds m_manifestTimeout = kManifestTimeout;

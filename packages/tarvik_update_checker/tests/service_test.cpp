@@ -230,6 +230,52 @@ private slots:
         QCOMPARE(A::latest(f.service())->windowsBuildNumber, 14);
     }
 
+    // A newer check that reads no manifest (it stalls until its time limit) neither changes nor
+    // throws away what an older one read, whichever ends first.
+    void newerCheckThatReadsNothingDiscardsNothing_data()
+    {
+        QTest::addColumn<int>("olderDelayMs");
+        QTest::addColumn<int>("newerTimeoutMs");
+        QTest::newRow("the newer times out first") << 900 << 150;
+        QTest::newRow("the older reads first") << 200 << 1500;
+    }
+    void newerCheckThatReadsNothingDiscardsNothing()
+    {
+        QFETCH(int, olderDelayMs);
+        QFETCH(int, newerTimeoutMs);
+        UpdateFixture f;
+        f.service().setVersionSource([] { return runningVersion("1.0.5+14"); });
+        f.service().setManifestTimeout(std::chrono::milliseconds(10'000));
+        StorageServer::Behaviour slow;
+        slow.delayMs = olderDelayMs;
+        f.putStable(manifest("1.0.5", 15), slow);
+
+        bool olderDone = false;
+        auto older = [&]() -> QCoro::Task<> {
+            co_await f.service().init(UpdateConfig::forThisProgram());
+            olderDone = true;
+        };
+        auto runningOlder = older();
+        QTRY_COMPARE(f.storage.requestCount(UpdateFixture::kStable), 1);
+        QVERIFY(!olderDone);
+
+        // The next request of the manifest stalls after its headers.
+        StorageServer::Behaviour stalled;
+        stalled.stallAfter = 5;
+        f.storage.setBehaviour(UpdateFixture::kStable, stalled);
+        f.service().setManifestTimeout(std::chrono::milliseconds(newerTimeoutMs));
+        bool newerDone = false;
+        auto newer = [&]() -> QCoro::Task<> {
+            co_await f.service().setTestBuildsEnabled(false);  // runs a check of its own
+            newerDone = true;
+        };
+        auto runningNewer = newer();
+        QTRY_COMPARE(f.storage.requestCount(UpdateFixture::kStable), 2);
+        QTRY_VERIFY(olderDone && newerDone);
+        QCOMPARE(f.service().status.value(), UpdateStatus::windowsUpdate);
+        QCOMPARE(A::latest(f.service())->windowsBuildNumber, 15);
+    }
+
     // Every 4 hours, counted from the end of the first check.
     void schedule()
     {

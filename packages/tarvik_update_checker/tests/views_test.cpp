@@ -314,6 +314,10 @@ private slots:
         QCOMPARE(list->property("contentY").toDouble(), 0.0);
         auto *model = find(window, "testBuildToggle")->property("model").value<TestBuildToggleState *>();
         QVERIFY(model);
+        // A bar on screen and one waiting for its turn when the taps begin.
+        SnackBarQueue::instance().clear();
+        SnackBarQueue::instance().show("Shown before", 4000);
+        SnackBarQueue::instance().show("Could not open email client", 4000);
         QStringList snacks;
         auto snackConnection =
             connect(&SnackBarQueue::instance(), &SnackBarQueue::requested, this,
@@ -324,7 +328,11 @@ private slots:
         QVERIFY(row->isVisible());
         QCOMPARE(snacks, (QStringList{"2 more taps…|900", "1 more tap…|900", "Test builds option unlocked|900"}));
         QCOMPARE(SnackBarQueue::instance().text(), QString("Test builds option unlocked"));
-        QCOMPARE(SnackBarQueue::instance().pendingCount(), 0);   // each hint replaces the one showing
+        // Each hint replaces the bar showing; the waiting bar keeps its turn after it.
+        QCOMPARE(SnackBarQueue::instance().pendingCount(), 1);
+        SnackBarQueue::instance().dismissCurrent();  // the hint's time is up
+        QCOMPARE(SnackBarQueue::instance().text(), QString("Could not open email client"));
+        SnackBarQueue::instance().clear();
         QTRY_VERIFY(list->property("contentY").toDouble() > 0);  // scrolled into view
         auto *toggleSwitch = find(window, "testBuildsSwitch");
         QVERIFY(!toggleSwitch->property("checked").toBool());

@@ -135,6 +135,24 @@ private slots:
         q.dismissCurrent();
         QVERIFY(!q.active());
         QCOMPARE(changed.count(), 3);
+        // A bar in place of the one showing: the waiting ones keep their turn after it.
+        q.show("showing", 4000);
+        q.show("waiting", 2000);
+        q.replaceCurrent("instead", 900);
+        QCOMPARE(q.text(), QString("instead"));
+        QCOMPARE(q.durationMs(), 900);
+        QCOMPARE(q.pendingCount(), 1);
+        q.replaceCurrent("instead again", 900);
+        QCOMPARE(q.text(), QString("instead again"));
+        QCOMPARE(q.pendingCount(), 1);
+        q.dismissCurrent();
+        QCOMPARE(q.text(), QString("waiting"));
+        q.dismissCurrent();
+        QVERIFY(!q.active());
+        q.replaceCurrent("alone", 900);
+        QVERIFY(q.active());
+        QCOMPARE(q.text(), QString("alone"));
+        q.dismissCurrent();
         q.show("bad duration", -5);
         QCOMPARE(q.durationMs(), 4000);
         q.clear();

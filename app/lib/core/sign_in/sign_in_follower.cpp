@@ -4,9 +4,24 @@
 
 void SignInFollower::follow(const std::optional<IdentityUser> &user)
 {
+    if (m_ended)
+        return;
+    if (user)
+        m_signedInFollowed = true;
     m_pending = user;
     m_hasPending = true;
     if (!m_running)
+        runDetached(drain());
+}
+
+void SignInFollower::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_hasPending = m_signedInFollowed;
+    m_pending = std::nullopt;
+    if (m_hasPending && !m_running)
         runDetached(drain());
 }
 

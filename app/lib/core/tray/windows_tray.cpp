@@ -126,6 +126,15 @@ QString WindowsTray::iconPath() const
                    QStringLiteral("app_icon.ico")});
 }
 
+QString WindowsTray::startOnBootLabel()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("Start with Windows");
+#else
+    return QStringLiteral("Start at log-in");
+#endif
+}
+
 QCoro::Task<> WindowsTray::rebuildMenu()
 {
     // Nothing to hand a menu to before start, or when the icon could not be made.
@@ -137,11 +146,10 @@ QCoro::Task<> WindowsTray::rebuildMenu()
                       if (onOpen)
                           onOpen();
                   }});
-    items.append(
-        {TrayMenuItem::Kind::checkbox, QStringLiteral("Start with Windows"), prefs.startOnBoot.value(), true, [this] {
-             runInBackground(setStartOnBoot(!WindowsPrefs::instance().startOnBoot.value()),
-                             QStringLiteral("WindowsTray: setStartOnBoot failed: "));
-         }});
+    items.append({TrayMenuItem::Kind::checkbox, startOnBootLabel(), prefs.startOnBoot.value(), true, [this] {
+                      runInBackground(setStartOnBoot(!WindowsPrefs::instance().startOnBoot.value()),
+                                      QStringLiteral("WindowsTray: setStartOnBoot failed: "));
+                  }});
     items.append({TrayMenuItem::Kind::checkbox, QStringLiteral("Minimise to tray on close"),
                   prefs.minimiseToTray.value(), true, [this] {
                       runInBackground(setMinimiseToTray(!WindowsPrefs::instance().minimiseToTray.value()),

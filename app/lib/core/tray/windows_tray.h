@@ -42,6 +42,10 @@ class WindowsTray : public WindowListener {
 public:
     using Action = std::function<void()>;
 
+    // The start-at-log-on switch's name, as the menu and the settings screen show it: "Start
+    // with Windows" on Windows, "Start at log-in" elsewhere.
+    static QString startOnBootLabel();
+
     explicit WindowsTray(WindowsTrayPlatform platform = {});
     ~WindowsTray() override;
     WindowsTray(const WindowsTray &) = delete;

@@ -34,7 +34,7 @@ const DesktopTexts &desktopTexts()
 #ifdef Q_OS_WIN
     static const DesktopTexts texts{
         u"Windows"_s,
-        u"Start with Windows"_s,
+        WindowsTray::startOnBootLabel(),
         u"Launch Vantorel automatically at sign-in so it's always watching in the background."_s,
         u"Turn on \"Minimise to tray\" first \u2014 starting on boot only makes sense with the tray helper."_s,
         u"On Windows"_s,
@@ -45,7 +45,7 @@ const DesktopTexts &desktopTexts()
 #else
     static const DesktopTexts texts{
         u"Desktop"_s,
-        u"Start at log-in"_s,
+        WindowsTray::startOnBootLabel(),
         u"Launch Vantorel automatically at log-in so it's always watching in the background."_s,
         u"Turn on \"Minimise to tray\" first \u2014 starting at log-in only makes sense with the tray helper."_s,
         u"On Linux"_s,
@@ -97,6 +97,12 @@ QCoro::Task<> signOutStep(const Step &step, QString name, const char *missing, s
     }
     co_return;
 }
+// What the signed-in state does: the list loaded, then alert sync started.
+QCoro::Task<> resumeSignedIn(FollowController &follows, AlertSyncService &alertSync)
+{
+    co_await follows.load();
+    co_await alertSync.start();
+}
 }  // namespace
 
 SettingsScreenState::SettingsScreenState(QObject *parent) : QObject(parent) { listen(); }
@@ -139,6 +145,7 @@ SettingsScreenState::Sources SettingsScreenState::defaultSources(QObject *screen
     sources.currentUser = [] { return Identity::instance().currentUser(); };
     sources.signOut.signOutGoogle = [] { return GoogleAuth::instance().signOut(); };
     sources.signOut.signOutIdentity = [] { return Identity::instance().signOut(); };
+    sources.signOut.stillSignedIn = [] { return Identity::instance().currentUser().has_value(); };
 
     AppDependencies *deps = nullptr;
     QString missing;
@@ -160,6 +167,8 @@ SettingsScreenState::Sources SettingsScreenState::defaultSources(QObject *screen
         sources.signOut.clearChannels = [follows] { follows->clear(); };
     else
         sources.signOut.clearChannels = [] { throw StateError(u"SettingsScreen: no follow controller"_s); };
+    if (alertSync && follows)
+        sources.signOut.resumeSignedIn = [alertSync, follows] { return resumeSignedIn(*follows, *alertSync); };
     if (tray) {
         sources.setMinimiseToTray = [tray](bool value) { return tray->setMinimiseToTray(value); };
         sources.setStartOnBoot = [tray](bool value) { return tray->setStartOnBoot(value); };
@@ -357,9 +366,18 @@ QCoro::Task<std::optional<QString>> SettingsScreenState::signOutWith(SignOutStep
 
 QCoro::Task<> SettingsScreenState::signOutAndTell(SignOutSteps steps)
 {
-    const std::optional<QString> failure = co_await signOutWith(std::move(steps));
-    if (failure)
-        SnackBarQueue::instance().show(signOutFailedText(*failure));
+    const std::optional<QString> failure = co_await signOutWith(steps);
+    if (!failure)
+        co_return;
+    SnackBarQueue::instance().show(signOutFailedText(*failure));
+    // Nothing stays half signed out: a user still signed in gets the list and alerts back.
+    if (!steps.stillSignedIn || !steps.stillSignedIn() || !steps.resumeSignedIn)
+        co_return;
+    try {
+        co_await steps.resumeSignedIn();
+    } catch (...) {
+        diagnostics::logError(u"SettingsScreen: resuming after a failed sign-out failed: "_s, std::current_exception());
+    }
 }
 
 void SettingsScreenState::signOut()

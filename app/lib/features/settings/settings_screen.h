@@ -59,6 +59,10 @@ public:
         std::function<void()> clearChannels;             // FollowController::clear
         std::function<QCoro::Task<>()> signOutGoogle;    // GoogleAuth::signOut
         std::function<QCoro::Task<>()> signOutIdentity;  // the identity provider's sign-out
+        // After a failed sign-out: whether a user is still signed in, and what the signed-in
+        // state does again then (FollowController::load, then AlertSyncService::start).
+        std::function<bool()> stillSignedIn;
+        std::function<QCoro::Task<>()> resumeSignedIn;
     };
     // Everything the screen reaches outside the settings objects.
     struct Sources {
@@ -122,7 +126,8 @@ public:
     Q_INVOKABLE void setHistoryDays(int days);
     Q_INVOKABLE void setMinimiseToTray(bool value);
     Q_INVOKABLE void setStartOnBoot(bool value);
-    // The "Sign out" row: ignored while a sign-out runs. A failure is shown in a snack bar.
+    // The "Sign out" row: ignored while a sign-out runs. A failure is shown in a snack bar; when
+    // the user is still signed in, the list is loaded and alert sync started again.
     Q_INVOKABLE void signOut();
 
     // The snack bar's text for a failed sign-out.
@@ -143,7 +148,8 @@ private:
     // failure's text (each is also logged), none when every step succeeded.
     static QCoro::Task<std::optional<QString>> signOutWith(SignOutSteps steps);
 
-    // The sign-out, then its failure on the snack bar.
+    // The sign-out, then its failure on the snack bar and, still signed in, the signed-in state
+    // resumed.
     static QCoro::Task<> signOutAndTell(SignOutSteps steps);
     void listen();
     void readAccount();

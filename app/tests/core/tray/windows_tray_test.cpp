@@ -150,8 +150,14 @@ bool touch(const QString &path)
     return file.open(QIODevice::WriteOnly) && file.write("ico") == 3;
 }
 
-const QStringList kBothOn{"Open Vantorel", "[x] Start with Windows", "[x] Minimise to tray on close", "---", "Quit"};
-const QStringList kBothOff{"Open Vantorel", "[ ] Start with Windows", "[ ] Minimise to tray on close", "---", "Quit"};
+// The start-at-log-on item in the words of the settings screen of the build.
+#ifdef Q_OS_WIN
+const QString kStart = QStringLiteral("Start with Windows");
+#else
+const QString kStart = QStringLiteral("Start at log-in");
+#endif
+const QStringList kBothOn{"Open Vantorel", "[x] " + kStart, "[x] Minimise to tray on close", "---", "Quit"};
+const QStringList kBothOff{"Open Vantorel", "[ ] " + kStart, "[ ] Minimise to tray on close", "---", "Quit"};
 
 }  // namespace
 
@@ -223,8 +229,8 @@ private slots:
             qPrintable(m_log));
         QCOMPARE(m_desktop->icon,
                  (QVariantMap{{"title", "Vantorel"}, {"toolTip", "Vantorel — live alerts"}, {"iconPath", iconPath}}));
-        QCOMPARE(m_desktop->menuLabels(), (QStringList{"Open Vantorel", "[ ] Start with Windows",
-                                                       "[x] Minimise to tray on close", "---", "Quit"}));
+        QCOMPARE(m_desktop->menuLabels(),
+                 (QStringList{"Open Vantorel", "[ ] " + kStart, "[x] Minimise to tray on close", "---", "Quit"}));
         QVERIFY(m_tray->isStarted());
         checkInvariant();
 
@@ -419,8 +425,8 @@ private slots:
 
         // On again: start with Windows stays off.
         m_desktop->choose(QStringLiteral("Minimise to tray on close"));
-        QTRY_COMPARE(m_desktop->menuLabels(), (QStringList{"Open Vantorel", "[ ] Start with Windows",
-                                                           "[x] Minimise to tray on close", "---", "Quit"}));
+        QTRY_COMPARE(m_desktop->menuLabels(),
+                     (QStringList{"Open Vantorel", "[ ] " + kStart, "[x] Minimise to tray on close", "---", "Quit"}));
         QVERIFY(m_desktop->preventClose);
         QVERIFY(!m_logOn->enabled);
         checkInvariant();
@@ -431,14 +437,14 @@ private slots:
         SettingsStore::instance().setBool(QLatin1String(WindowsPrefs::kMinimiseToTrayKey), false);
         startTray();
         QVERIFY(!m_desktop->preventClose);
-        m_desktop->choose(QStringLiteral("Start with Windows"));
-        QTRY_COMPARE(m_desktop->menuLabels(), (QStringList{"Open Vantorel", "[x] Start with Windows",
-                                                           "[ ] Minimise to tray on close", "---", "Quit"}));
+        m_desktop->choose(kStart);
+        QTRY_COMPARE(m_desktop->menuLabels(),
+                     (QStringList{"Open Vantorel", "[x] " + kStart, "[ ] Minimise to tray on close", "---", "Quit"}));
         QVERIFY(prefs().startOnBoot.value());
         QVERIFY(m_logOn->enabled);
         QVERIFY(!prefs().minimiseToTray.value());
         checkInvariant();
-        m_desktop->choose(QStringLiteral("Start with Windows"));
+        m_desktop->choose(kStart);
         QTRY_VERIFY(!m_logOn->enabled);
         QTRY_COMPARE(m_desktop->menuLabels(), kBothOff);
     }
@@ -609,7 +615,7 @@ private slots:
         m_logOn->fail = true;
         QVERIFY_THROWS_EXCEPTION(Exception, awaitTask(m_tray->setStartOnBoot(true)));
         QVERIFY(prefs().startOnBoot.value());
-        QCOMPARE(m_desktop->menuLabels()[1], QStringLiteral("[ ] Start with Windows"));  // not rebuilt
+        QCOMPARE(m_desktop->menuLabels()[1], "[ ] " + kStart);  // not rebuilt
     }
 
     void settersBeforeStart()

@@ -8,6 +8,9 @@
 #include "tarvik_theme_service.h"
 #include "support/await.h"
 #include "support/gate.h"
+#include "identity/identity.h"
+
+#include <engine/method_channel.h>
 
 #include <QCoroSignal>
 #include <QSignalSpy>
@@ -279,6 +282,59 @@ private slots:
         QCOMPARE(bars.size(), snackBar.isEmpty() ? 0 : 1);
         if (!snackBar.isEmpty())
             QCOMPARE(bars.first().first().toString(), snackBar);
+    }
+
+    // The identity provider's sign-out, through the real identity client, fails when no auth
+    // plug-in answers on its channel: the user is still signed in, so the list is loaded and
+    // alert sync started again, and the failure is shown. When the provider signs the user out
+    // (an earlier step failed), nothing is resumed.
+    void aFailedSignOutLeavesNothingHalfSignedOut_data()
+    {
+        QTest::addColumn<bool>("pluginAnswers");
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("no plug-in: still signed in")
+            << false << "" << QStringList{"loadChannels", "startAlertSync"} << true;
+        QTest::newRow("no plug-in, Google fails too")
+            << false << "googleSignOut" << QStringList{"loadChannels", "startAlertSync"} << true;
+        QTest::newRow("signed out, Google failed") << true << "googleSignOut" << QStringList{} << false;
+    }
+    void aFailedSignOutLeavesNothingHalfSignedOut()
+    {
+        QFETCH(bool, pluginAnswers);
+        QFETCH(QString, failing);
+        engine::Messenger messenger;
+        engine::MethodChannel plugin(&messenger, u"vantorel/firebase_auth"_s, engine::ChannelSide::plugin);
+        if (pluginAnswers)
+            plugin.setMethodCallHandler([](const QString &method, const QVariant &, engine::MethodResult result) {
+                if (method == "signOut"_L1)
+                    return result.success({});
+                result.notImplemented();
+            });
+        Identity identity(&messenger);
+        identity.setState(IdentityUser{u"u1"_s, u"Ada"_s, u"ada@example.com"_s, {}});
+        Fixture f;
+        f.failing = failing;
+        f.user = identity.currentUser();
+        SettingsScreenState::Sources sources = f.sources();
+        sources.signOut.signOutIdentity = [&identity] { return identity.signOut(); };
+        sources.signOut.stillSignedIn = [&identity] { return identity.currentUser().has_value(); };
+        sources.signOut.resumeSignedIn = [&f]() -> QCoro::Task<> {
+            co_await step(&f.log, u"loadChannels"_s, false, nullptr);
+            co_await step(&f.log, u"startAlertSync"_s, false, nullptr);
+        };
+        SettingsScreenState s(sources);
+        QSignalSpy bars(&SnackBarQueue::instance(), &SnackBarQueue::requested);
+        s.signOut();
+        QTRY_VERIFY(!s.signingOut());
+        QStringList expected{"stopAlertSync", "clearChannels", "googleSignOut"};
+        QFETCH(QStringList, after);
+        QCOMPARE(f.log, expected + after);
+        QTEST(identity.currentUser().has_value(), "signedIn");
+        QCOMPARE(bars.size(), 1);
+        const QString text = bars.first().first().toString();
+        QVERIFY2(text.startsWith(u"Couldn't sign out: "_s), qPrintable(text));
     }
 
     // The row ignores taps while a sign-out runs; afterwards it runs again from the start.

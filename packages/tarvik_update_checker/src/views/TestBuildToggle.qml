@@ -20,10 +20,10 @@ ColumnLayout {
         onScrollIntoViewRequested: toggle._scrollPending = true
     }
 
-    // The snack-bar host of the root shows SnackBars; the hint replaces the bar it shows.
+    // The snack-bar host of the root shows SnackBars; the hint takes the place of the bar shown,
+    // the bars waiting keep their turn.
     function _snack(text) {
-        SnackBars.clear()
-        SnackBars.show(text, 900)
+        SnackBars.replaceCurrent(text, 900)
     }
 
     function _scrollIntoView() {

@@ -55,6 +55,7 @@ QCoro::Task<> FollowController::load()
         if (self && self->m_clears == clears) {
             channels.set(page.channels);
             storeWatched(withMarkedSince(page.watched, watchedBefore));
+            emit stored();
             co_await reconcileSubscriptions(page.channels);
         }
     } catch (...) {
@@ -81,6 +82,7 @@ QCoro::Task<> FollowController::refresh()
             co_return;
         channels.set(page.channels);
         storeWatched(withMarkedSince(page.watched, watchedBefore));
+        emit stored();
     } catch (...) {
         if (self && self->m_clears == clears)
             self->error.set(message(std::current_exception()));

@@ -58,6 +58,9 @@ signals:
     void errorChanged();
     void channelsChanged();
     void watchedChanged();
+    // A load or refresh has stored the list and watched set it fetched, also when they are the
+    // same as before: what is shown against the clock is due to be built again.
+    void stored();
     // The load under way has completed.
     void loadFinished();
 

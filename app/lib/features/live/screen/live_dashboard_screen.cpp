@@ -84,6 +84,8 @@ void LiveDashboardScreenState::attach(FollowController *controller)
     for (auto signal : {&FollowController::loadingChanged, &FollowController::errorChanged,
                         &FollowController::channelsChanged, &FollowController::watchedChanged})
         connect(controller, signal, this, &LiveDashboardScreenState::rebuild);
+    // Every stored reply, the same as the last one or not, builds the clock's texts again.
+    connect(controller, &FollowController::stored, this, &LiveDashboardScreenState::rebuild);
     m_rangeListener = VideoRangePrefs::instance().historyDays.addListener([this](const int &) { rebuild(); });
     rebuild();
 }
@@ -95,10 +97,12 @@ void LiveDashboardScreenState::initState()
     m_initialised = true;
     // 1. The first load once the first frame has been shown.
     whenFirstFrameEnds();
-    // 2. The periodic silent refresh; its first tick comes a full interval after set-up.
+    // 2. The periodic silent refresh; its first tick comes a full interval after set-up. The tick
+    // also brings the clock's texts up to date when the refresh fails.
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setObjectName(u"_refreshTimer"_s);
     m_refreshTimer->setInterval(kRefreshIntervalMs);
+    connect(m_refreshTimer, &QTimer::timeout, this, &LiveDashboardScreenState::rebuild);
     connect(m_refreshTimer, &QTimer::timeout, this, &LiveDashboardScreenState::refresh);
     m_refreshTimer->start();
 }

@@ -101,7 +101,8 @@ public:
     Q_INVOKABLE QColor toneColour(const QString &tone, UiTheme *theme) const;
 
     DashboardTime currentTime() const;
-    // Rebuilds the body from the observed values (also at every change of one).
+    // Rebuilds the body from the observed values: at every change of one, every stored reply and
+    // every tick; only rows whose contents changed are reported to the view.
     void rebuild();
 
     void classBegin() override {}

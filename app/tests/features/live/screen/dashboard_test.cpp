@@ -225,7 +225,83 @@ private slots:
         QCOMPARE(changes.size(), 2);
     }
 
-    // A refresh reports the rows whose content changed, and only those.
+    // Every refresh of the very same reply builds the texts again against the clock, and the
+    // view hears only of the rows whose texts moved on.
+    void refreshesOfAnUnchangedReplyFollowTheClock()
+    {
+        const QJsonObject reply{
+            {"channels",
+             QJsonArray{
+                 QJsonObject{{"channelId", "UCi"},
+                             {"name", "Idle"},
+                             {"enabled", true},
+                             {"liveStatus", "none"},
+                             {"recentVideos",
+                              QJsonArray{QJsonObject{{"videoId", "v1"},
+                                                     {"title", "Fresh"},
+                                                     {"publishedAt", now.addSecs(-30).toUTC().toString(Qt::ISODate)},
+                                                     {"liveState", "none"}}}}},
+                 QJsonObject{{"channelId", "UCs"},
+                             {"name", "Soon"},
+                             {"enabled", true},
+                             {"liveStatus", "upcoming"},
+                             {"liveVideoId", "up1"},
+                             {"scheduledStartTime", now.addSecs(90 * 60).toUTC().toString(Qt::ISODate)}}}},
+            {"watchedVideoIds", QJsonArray{}}};
+        f->fault("GET", "/channels", {{"json", reply}, {"count", 0}});
+        LiveDashboardScreenState state(*f->dependencies);
+        QAbstractItemModelTester tester(state.items(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QTRY_COMPARE(state.body(), LiveDashboardScreenState::Content);
+        QTRY_VERIFY(!f->follows->loading.value());
+        const auto age = [&] { return rowWithKey(state.items(), "idle:UCi").videos.value(0).trailingText; };
+        const auto start = [&] { return rowWithKey(state.items(), "upcoming:UCs").subtitle; };
+        const auto rowsChanged = [&](QSignalSpy &spy) {
+            QStringList keys;
+            for (const QList<QVariant> &change : spy)
+                keys << state.items()->rows().at(change.at(0).toModelIndex().row()).key;
+            return keys;
+        };
+        QCOMPARE(age(), QString("just now"));
+        QVERIFY2(start().startsWith("Starts in 1h 30m"), qPrintable(start()));
+        QSignalSpy resets(state.items(), &QAbstractItemModel::modelReset);
+
+        struct Step {
+            int seconds;
+            QString age;
+            QString start;
+            QStringList changed;
+        };
+        const QList<Step> steps{
+            {20, "just now", "Starts in 1h 29m", {"upcoming:UCs"}},  // 50 s old, 89 min 40 s to go
+            {15, "1m ago", "Starts in 1h 29m", {"idle:UCi"}},        // 65 s old, 89 min 25 s to go
+            {10, "1m ago", "Starts in 1h 29m", {}},                  // nothing steps on
+            {60, "2m ago", "Starts in 1h 28m", {"upcoming:UCs", "idle:UCi"}},
+        };
+        for (const Step &step : steps) {
+            setNow(now.addSecs(step.seconds));
+            QSignalSpy changes(state.items(), &QAbstractItemModel::dataChanged);
+            awaitTask(f->follows->refresh());
+            QVERIFY(!f->follows->error.value());
+            QCOMPARE(age(), step.age);
+            QVERIFY2(start().startsWith(step.start), qPrintable(start()));
+            QStringList changed = rowsChanged(changes);
+            changed.sort();
+            QStringList expected = step.changed;
+            expected.sort();
+            QCOMPARE(changed, expected);
+        }
+
+        // Out of the range of days: the upload is no longer shown.
+        setNow(now.addDays(2));
+        awaitTask(f->follows->refresh());
+        QCOMPARE(rowWithKey(state.items(), "idle:UCi").videos.size(), 0);
+        QCOMPARE(rowWithKey(state.items(), "idle:UCi").subtitle, QString("Not live"));
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(f->calls("GET", "/channels"), 1 + steps.size() + 1);
+    }
+
+    // With the clock standing still, a refresh reports the rows whose content changed, and only
+    // those; the rows of an unchanged reply report nothing.
     void refreshReportsOnlyTheChangedRows()
     {
         const auto reply = [](const QString &secondName) {
@@ -240,7 +316,7 @@ private slots:
                                             {"liveVideoId", "live1"}});
             return QJsonObject{{"channels", channels}, {"watchedVideoIds", QJsonArray{"v0"}}};
         };
-        f->fault("GET", "/channels", {{"json", reply("B")}});
+        f->fault("GET", "/channels", {{"json", reply("B")}, {"count", 2}});
         LiveDashboardScreenState state(*f->dependencies);
         QAbstractItemModelTester tester(state.items(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QTRY_COMPARE(state.body(), LiveDashboardScreenState::Content);
@@ -248,7 +324,6 @@ private slots:
         QSignalSpy resets(state.items(), &QAbstractItemModel::modelReset);
         QSignalSpy changes(state.items(), &QAbstractItemModel::dataChanged);
 
-        f->fault("GET", "/channels", {{"json", reply("B")}});
         awaitTask(f->follows->refresh());
         QCOMPARE(changes.size(), 0);
 
@@ -263,42 +338,30 @@ private slots:
         QCOMPARE(f->calls("GET", "/channels"), 3);
     }
 
-    // A row whose texts depend on the time is built again when one of them steps on.
-    void rowsFollowTheClock()
+    // The minute's tick brings the texts up to date even when its refresh fails as the last one
+    // did (the error text stays the same).
+    void theTickFollowsTheClockWhenTheRefreshFails()
     {
-        DefaultChannel idle = channel("UCi");
-        idle.recentVideos = {RecentVideo{QStringLiteral("v1"), QStringLiteral("Fresh"),
-                                         now.addSecs(-30).toUTC().toString(Qt::ISODate), UploadLiveState::none}};
         DefaultChannel soon = channel("UCs", LiveStatus::upcoming);
         soon.scheduledStartTime = now.addSecs(90 * 60).toUTC().toString(Qt::ISODate);
         LiveDashboardScreenState state(*f->dependencies);
-        f->follows->channels.set({idle, soon});
-        const auto age = [&] { return rowWithKey(state.items(), "idle:UCi").videos.value(0).trailingText; };
+        QTRY_VERIFY(!f->follows->loading.value());  // the first load, over the sample catalogue
+        f->follows->channels.set({soon});
         const auto start = [&] { return rowWithKey(state.items(), "upcoming:UCs").subtitle; };
-        QCOMPARE(age(), QString("just now"));
         QVERIFY2(start().startsWith("Starts in 1h 30m"), qPrintable(start()));
-        QSignalSpy changes(state.items(), &QAbstractItemModel::dataChanged);
+        f->fault("GET", "/channels", {{"status", 500}, {"message", "Database down"}, {"count", 0}});
+        awaitTask(f->follows->refresh());
+        QVERIFY(f->follows->error.value());
+        const qsizetype before = f->calls("GET", "/channels");
 
-        setNow(now.addSecs(20));  // 50 s old, 89 min 40 s to go
-        state.rebuild();
-        QCOMPARE(age(), QString("just now"));
-        QVERIFY2(start().startsWith("Starts in 1h 29m"), qPrintable(start()));
-        QCOMPARE(changes.size(), 1);
-
-        setNow(now.addSecs(15));  // 65 s old, 89 min 25 s to go
-        state.rebuild();
-        QCOMPARE(age(), QString("1m ago"));
-        QCOMPARE(changes.size(), 2);
-
-        setNow(now.addSecs(10));
-        state.rebuild();
-        QCOMPARE(changes.size(), 2);
-
-        // Out of range: the upload is no longer shown.
-        setNow(now.addDays(2));
-        state.rebuild();
-        QCOMPARE(rowWithKey(state.items(), "idle:UCi").videos.size(), 0);
-        QCOMPARE(rowWithKey(state.items(), "idle:UCi").subtitle, QString("Not live"));
+        setNow(now.addSecs(61));
+        QTimer *timer = const_cast<QTimer *>(LiveDashboardScreenStateTestAccess::refreshTimer(state));
+        QVERIFY(timer);
+        timer->setInterval(1);
+        QTRY_VERIFY(f->calls("GET", "/channels") > before);
+        timer->setInterval(60'000);
+        QVERIFY2(start().startsWith("Starts in 1h 28m"), qPrintable(start()));
+        QCOMPARE(state.body(), LiveDashboardScreenState::Content);
     }
 
     void firstLoadAfterSetUpAndTimerEveryMinute()
