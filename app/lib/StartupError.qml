@@ -19,6 +19,7 @@ Page {
             Layout.alignment: Qt.AlignHCenter
             objectName: "startupErrorIcon"
             text: "\u24D8"
+            Accessible.ignored: true
             visible: false
         }
         Item {
@@ -40,6 +41,7 @@ Page {
             Layout.alignment: Qt.AlignHCenter
             objectName: "startupErrorHeading"
             text: "Vantorel failed to start"
+            Accessible.role: Accessible.Heading
             font.bold: true
             font.pixelSize: 18
         }
@@ -47,8 +49,8 @@ Page {
             Layout.fillWidth: true
             objectName: "startupErrorMessage"
             text: root.message
-            // Read out like the heading (a read-only TextEdit is not on the accessibility bus).
-            Accessible.role: Accessible.StaticText
+            // Read out as an alert (a read-only TextEdit is not on the accessibility bus).
+            Accessible.role: Accessible.AlertMessage
             Accessible.name: root.message
             textFormat: TextEdit.PlainText
             readOnly: true

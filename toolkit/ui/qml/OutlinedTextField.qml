@@ -4,7 +4,7 @@ import QtQuick.Shapes
 import Vantorel.Ui
 
 // An outlined text field with a floating label, an optional icon before the text, a hint and
-// an error text under it. `accepted` is emitted on Enter.
+// an error text (at most `errorLines` lines) under it. `accepted` is emitted on Enter.
 FocusScope {
     id: root
     property alias text: input.text
@@ -12,6 +12,8 @@ FocusScope {
     property string hint
     property string errorText
     property string prefixIconName
+    // The most lines the error text takes; the rest is elided.
+    property int errorLines: 3
     property alias field: input
     readonly property var theme: Theme.of(root, Theme.current)
     readonly property bool hasError: errorText !== ""
@@ -123,6 +125,10 @@ FocusScope {
         width: parent.width - 32
         text: root.errorText
         wrapMode: Text.Wrap
+        // A long error (a back end's whole reply) keeps the controls below in reach; the field's
+        // accessible description holds all of it.
+        maximumLineCount: root.errorLines
+        elide: Text.ElideRight
         color: root.theme.fieldErrorColor
         font: root.theme.bodySmall
     }

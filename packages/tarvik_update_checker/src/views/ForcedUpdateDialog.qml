@@ -22,6 +22,7 @@ Dialog {
     header: PlainLabel {
         objectName: "dialogTitle"
         text: dialog.title
+        Accessible.role: Accessible.Heading
         wrapMode: Text.Wrap
         padding: 24
         bottomPadding: 0
@@ -50,6 +51,7 @@ Dialog {
             objectName: "dialogError"
             visible: text !== ""
             text: dialog.model.dialogError
+            Accessible.role: Accessible.AlertMessage
             wrapMode: Text.Wrap
             color: "#C62828"
             Layout.fillWidth: true
