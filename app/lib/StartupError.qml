@@ -37,11 +37,13 @@ Page {
             Rectangle { x: 22; y: 13; width: 4; height: 14; color: "#F44336" }
             Rectangle { x: 22; y: 31; width: 4; height: 4; color: "#F44336" }
         }
-        PlainLabel {
+        // A PlainText: a Label keeps the label role whatever Accessible.role says.
+        PlainText {
             Layout.alignment: Qt.AlignHCenter
             objectName: "startupErrorHeading"
             text: "Vantorel failed to start"
             Accessible.role: Accessible.Heading
+            color: root.palette.windowText
             font.bold: true
             font.pixelSize: 18
         }

@@ -2,20 +2,29 @@
 """The keyboard alone (xdotool key): sign in, open a channel's pattern report, switch a channel's
 live alerts on, request a channel and sign out. Tab moves the focus, Return or space acts, Escape
 closes the sheet; a screenshot of the focus at every step."""
+import subprocess
+
 from harness import CHANNELS, Failure, check, journey, log, wait_for
 
 TABS = 60
 
 
 def focused(app):
-    """The showing object that holds the keyboard focus, if any."""
+    """The showing object that holds the keyboard focus, if any: the innermost of those that
+    say so (a page and its focus scopes say so too)."""
+    found = None
     for node in app.ui.find_all():
         try:
             if "focused" in node.states():
-                return node
+                found = node
         except Exception:
             continue
-    return None
+    return found
+
+
+def give_keyboard(app):
+    """The window takes the keyboard (there is no window manager to give it)."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(app.main_window())], check=True, timeout=10)
 
 
 def tab_to(s, app, label, name=None, description=None, backwards=False):
@@ -40,6 +49,7 @@ def run(s):
     app = s.start_app()
 
     app.ui.find(name="Sign in with Google", role="push button", timeout=30)
+    give_keyboard(app)
     tab_to(s, app, "sign-in-button", name="Sign in with Google")
     app.ui.key("Return")
     wait_for("the browser stand-in to be sent to the sign-in page", lambda: s.browser_opened(), 15)
@@ -87,6 +97,7 @@ def run(s):
     app.ui.wait_gone(name="Send request")
     wait_for("the focus back on the button after Escape",
              lambda: focused(app) is not None and focused(app).name == "Request a channel", 10)
+    log("Escape closed the sheet; the focus is back on its button")
     s.screenshot("sheet-escaped")
 
     tab_to(s, app, "channels-back", name="Back", backwards=True)

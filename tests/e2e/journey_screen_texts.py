@@ -13,7 +13,7 @@ from screen_texts import alert_named, check_screen
 
 SIGN_IN = ["Vantorel", "Sign in with Google",
            "Reliable alerts the moment your favourite YouTubers go live \u2014 plus a heads-up for scheduled streams.",
-           "Version 1.0.5\u2026", "\u00a9 \u2026"]
+           "Tarvik App Development", "Version 1.0.5\u2026", "\u00a9 \u2026"]
 
 
 @journey("e2e_screen_texts")
@@ -25,8 +25,13 @@ def run(s):
     s.seed_account(enabled=[harbor_id, circuit_id])
 
     # No browser on the desktop: the failure is read out as an alert at once.
-    no_browser = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-                  "XDG_DATA_DIRS": os.environ.get("XDG_DATA_DIRS") or "/usr/local/share:/usr/share"}
+    # Its data folders hold only the system's MIME database, so GIO finds no program for http.
+    desktop = s.dir / "no-browser-desktop"
+    (desktop / "config").mkdir(parents=True, exist_ok=True)
+    if not (desktop / "mime").exists():
+        os.symlink("/usr/share/mime", desktop / "mime")
+    no_browser = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "XDG_DATA_DIRS": str(desktop),
+                  "XDG_CONFIG_DIRS": str(desktop / "config"), "BROWSER": ""}
     app = s.start_app(env=no_browser)
     button = app.ui.find(name="Sign in with Google", role="push button", timeout=30)
     check_screen(s, app, "sign-in", SIGN_IN)
@@ -45,7 +50,7 @@ def run(s):
     s.backend.emit_alert(channelId=harbor_id, kind="live")
 
     app.ui.find(name=harbor, timeout=30)
-    check_screen(s, app, "dashboard", ["Followed channels", "Live now", "Scheduled", harbor, circuit,
+    check_screen(s, app, "dashboard", ["Followed channels", "LIVE NOW", "SCHEDULED", harbor, circuit,
                                        "Recent alerts", "Channels", "Settings", "Refresh"])
 
     app.ui.click(name="Channels", role="push button")

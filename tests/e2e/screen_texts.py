@@ -23,6 +23,7 @@ def missing_texts(ui, expected):
     """The expected texts no showing object names or describes. An entry ending in "…" stands
     for any line that starts with it."""
     lines = [line for _, line in tree_lines(ui)]
+    expected = [line.strip() for text in expected for line in text.splitlines() if line.strip()]
 
     def found(text):
         if text.endswith("\u2026"):

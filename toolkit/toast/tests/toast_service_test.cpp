@@ -129,7 +129,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("sent");
-        QTest::newRow("NUL in a name") << QString::fromUtf16(u"nul\u0000name is LIVE")
+        QTest::newRow("NUL in a name") << QStringLiteral("nul") + QChar(0) + QStringLiteral("name is LIVE")
                                        << QStringLiteral("nulname is LIVE");
         QTest::newRow("tab, escape, bell") << QStringLiteral("a\tb\x1b[31mc\a") << QStringLiteral("ab[31mc");
         QTest::newRow("DEL and C1") << QString::fromUtf16(u"x\u007fy\u0085z\u009f") << QStringLiteral("xyz");

@@ -70,6 +70,7 @@ FocusScope {
         PlainText {
             id: labelText
             text: root.label
+            Accessible.ignored: true  // the field reads label, hint and error itself
             x: root.floated ? 12 : input.x
             y: root.floated ? -height / 2 : (box.height - height) / 2
             color: root.hasError ? root.theme.fieldErrorColor
@@ -104,6 +105,7 @@ FocusScope {
                 anchors.fill: parent
                 visible: input.text === "" && root.floated && root.hint !== ""
                 text: root.hint
+                Accessible.ignored: true
                 color: root.theme.mutedText
                 font: input.font
                 elide: Text.ElideRight
@@ -124,6 +126,7 @@ FocusScope {
         x: 16
         width: parent.width - 32
         text: root.errorText
+        Accessible.ignored: true
         wrapMode: Text.Wrap
         // A long error (a back end's whole reply) keeps the controls below in reach; the field's
         // accessible description holds all of it.

@@ -9,7 +9,7 @@ Item {
     id: root
     readonly property var theme: Theme.current
     // The layer the bar is drawn in: the window's overlay once the host is in a window.
-    readonly property Item barLayer: Window.window ? Overlay.overlay : root
+    readonly property Item barLayer: Window.window ? Overlay.overlay as Item : root
 
     Item {
         id: area

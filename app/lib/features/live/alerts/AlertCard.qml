@@ -14,7 +14,7 @@ TarvikSurfaceCard {
     // One item for assistive technology: the channel as name, the lines under it as description.
     Accessible.role: Accessible.ListItem
     Accessible.name: card.channelTitle
-    Accessible.description: [card.line, card.hasTitle ? card.title : "", card.age].filter(t => t !== "").join("\n")
+    Accessible.description: card.line + (card.hasTitle ? "\n" + card.title : "") + (card.age !== "" ? "\n" + card.age : "")
 
     RowLayout {
         id: row
