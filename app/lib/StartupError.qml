@@ -19,6 +19,7 @@ Page {
             Layout.alignment: Qt.AlignHCenter
             objectName: "startupErrorIcon"
             text: "\u24D8"
+            Accessible.ignored: true
             visible: false
         }
         Item {
@@ -36,10 +37,13 @@ Page {
             Rectangle { x: 22; y: 13; width: 4; height: 14; color: "#F44336" }
             Rectangle { x: 22; y: 31; width: 4; height: 4; color: "#F44336" }
         }
-        PlainLabel {
+        // A PlainText: a Label keeps the label role whatever Accessible.role says.
+        PlainText {
             Layout.alignment: Qt.AlignHCenter
             objectName: "startupErrorHeading"
             text: "Vantorel failed to start"
+            Accessible.role: Accessible.Heading
+            color: root.palette.windowText
             font.bold: true
             font.pixelSize: 18
         }
@@ -47,8 +51,8 @@ Page {
             Layout.fillWidth: true
             objectName: "startupErrorMessage"
             text: root.message
-            // Read out like the heading (a read-only TextEdit is not on the accessibility bus).
-            Accessible.role: Accessible.StaticText
+            // Read out as an alert (a read-only TextEdit is not on the accessibility bus).
+            Accessible.role: Accessible.AlertMessage
             Accessible.name: root.message
             textFormat: TextEdit.PlainText
             readOnly: true

@@ -47,7 +47,8 @@ def run(s):
     check(toast["hints"].get("suppress-sound") is True, f"the notification is silent: {toast['hints']}")
 
     # The version line reveals the test-build switch after five taps.
-    version = app.ui.scroll_to(contains="Version 1.0.5")
+    # The test-build line ("Version 1.0.5 (Build 13)"), not the footer's version line above it.
+    version = app.ui.scroll_to(contains="Version 1.0.5 (Build")
     check(not app.ui.exists(name="Receive test builds"), "the test-build switch is hidden at first")
     frame = app.ui.frame()
     for _ in range(5):

@@ -11,6 +11,8 @@ Page {
         anchors.centerIn: parent
         text: root.location !== "" ? root.location : qsTr("Page not available")
         textFormat: Text.PlainText
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         opacity: 0.7
     }
 }

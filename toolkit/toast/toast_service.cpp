@@ -11,6 +11,8 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace {
 const QString kDefaultAction = QStringLiteral("default");
 
@@ -86,6 +88,29 @@ QString ToastService::escapeMarkup(const QString &text)
     return out;
 }
 
+QString ToastService::withoutControls(const QString &text)
+{
+    const auto isControl = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+    };
+    if (std::none_of(text.begin(), text.end(), isControl))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r') {
+            out += u'\n';
+            if (i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+        } else if (c == u'\n' || !isControl(c)) {
+            out += c;
+        }
+    }
+    return out;
+}
+
 bool ToastService::initialize(const QString &appName, const QString &appUserModelId, const QString &activatorGuid,
                               const QString &iconPath, Activation onActivated)
 {
@@ -136,7 +161,7 @@ QCoro::Task<> ToastService::show(quint32 id, ToastContent content)
         for (const ToastButton &button : content.buttons) {
             if (button.key.isEmpty() || button.key == kDefaultAction || buttonArguments.contains(button.key))
                 continue;
-            actionList << button.key << button.label;
+            actionList << button.key << withoutControls(button.label);
             buttonArguments.insert(button.key, button.arguments);
         }
     }
@@ -150,12 +175,14 @@ QCoro::Task<> ToastService::show(quint32 id, ToastContent content)
     if (!m_desktopEntry.isEmpty())
         hints.insert(QStringLiteral("desktop-entry"), m_desktopEntry);
 
-    const QString body = caps.contains(QStringLiteral("body-markup")) ? escapeMarkup(content.body) : content.body;
+    const QString title = withoutControls(content.title);
+    const QString plainBody = withoutControls(content.body);
+    const QString body = caps.contains(QStringLiteral("body-markup")) ? escapeMarkup(plainBody) : plainBody;
     const quint32 replaces = serverIdFor(id);
     const int expireTimeout = content.scenario == QLatin1String("reminder") ? 0 : -1;
 
     QDBusMessage call = serverCall(QStringLiteral("Notify"));
-    call << m_appName << replaces << m_iconPath << content.title << body << actionList << hints << expireTimeout;
+    call << m_appName << replaces << m_iconPath << title << body << actionList << hints << expireTimeout;
     const QDBusMessage reply = co_await askServer(m_bus, call, m_callTimeoutMs, QMetaType::fromType<uint>(),
                                                   QStringLiteral("reply to Notify"));
     if (!self)

@@ -23,7 +23,7 @@ struct ToastButton {
 };
 
 struct ToastContent {
-    QString title;
+    QString title;            // title, body and button labels lose their control characters
     QString body;             // plain text; escaped for servers that read markup
     QString launchArguments;  // handed back when the toast itself is clicked
     QString heroImagePath;    // a local file; empty for none
@@ -75,6 +75,10 @@ public:
 
     static bool isValidGuid(const QString &text);
     static QString escapeMarkup(const QString &text);
+    // The text with its control characters (C0, DEL and C1) removed, line breaks aside: "\r\n"
+    // and a lone "\r" become "\n". Every text of a toast goes through it before the bus, where a
+    // NUL would end the string.
+    static QString withoutControls(const QString &text);
 
 private slots:
     void onActionInvoked(const QDBusMessage &message);

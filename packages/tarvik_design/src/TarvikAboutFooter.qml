@@ -24,6 +24,7 @@ Item {
         appName: root.appName
         supportEmail: root.supportEmail
         companyName: root.companyName
+        shown: root.visible
     }
 
     ColumnLayout {
@@ -82,6 +83,9 @@ Item {
             hoverEnabled: true
             readonly property real radius: 4
             Accessible.role: Accessible.Link
+            // Enter acts as Space does.
+            Keys.onReturnPressed: if (enabled) clicked()
+            Keys.onEnterPressed: if (enabled) clicked()
             Accessible.name: root.supportEmail
             Accessible.onPressAction: if (enabled) clicked()
             implicitWidth: linkRow.implicitWidth
@@ -96,6 +100,7 @@ Item {
                     PlainText {
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.supportEmail
+                        Accessible.ignored: true  // the link reads it
                         color: root.theme.primary
                         font.family: root.theme.fontFamily
                         font.pixelSize: 12

@@ -79,6 +79,14 @@ void TarvikAboutFooterState::setVersionTimeoutMs(int ms)
     emit fieldsChanged();
 }
 
+void TarvikAboutFooterState::setShown(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    emit shownChanged();
+}
+
 QString TarvikAboutFooterState::versionLine() const
 {
     if (!m_version)
@@ -148,7 +156,7 @@ namespace {
 QCoro::Task<> openSupportMail(QPointer<TarvikAboutFooterState> self, QUrl link)
 {
     const LaunchResult opened = co_await UrlLauncher::open(link);
-    if (!opened.done() && self)
+    if (!opened.done() && self && self->shown())
         SnackBarQueue::instance().show(TarvikAboutFooterState::couldNotOpenText, TarvikAboutFooterState::snackBarMs);
 }
 }  // namespace

@@ -24,6 +24,9 @@ class TarvikAboutFooterState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString rightsNotice READ rightsNotice NOTIFY rebuilt)
     Q_PROPERTY(QUrl supportLink READ supportLink NOTIFY fieldsChanged)
     Q_PROPERTY(int versionTimeoutMs READ versionTimeoutMs WRITE setVersionTimeoutMs NOTIFY fieldsChanged)
+    // Whether the footer is on screen (QML binds its visibility); a mail link that fails once the
+    // footer is no longer shown queues no snack bar.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
 public:
     static constexpr int defaultVersionTimeoutMs = 3000;
     static inline const QString couldNotOpenText = QStringLiteral("Could not open email client");
@@ -39,6 +42,8 @@ public:
     void setCompanyName(const QString &v);
     int versionTimeoutMs() const { return m_timeoutMs; }
     void setVersionTimeoutMs(int ms);
+    bool shown() const { return m_shown; }
+    void setShown(bool shown);
 
     std::optional<QString> version() const { return m_version; }
     std::optional<QString> buildNumber() const { return m_buildNumber; }
@@ -55,7 +60,8 @@ public:
     void componentComplete() override;
     void start();
 
-    // Opens the support mail; when the platform cannot open it, shows the snack bar.
+    // Opens the support mail; when the platform cannot open it and the footer is still shown,
+    // shows the snack bar.
     Q_INVOKABLE void emailSupport();
 
     // Test seam: where the version comes from (default: VersionInfo::current()).
@@ -65,6 +71,7 @@ public:
 signals:
     void fieldsChanged();
     void versionChanged();
+    void shownChanged();
     // Every change of the shown state.
     void rebuilt();
 
@@ -77,6 +84,7 @@ private:
     QString m_appName, m_supportEmail, m_companyName;
     int m_timeoutMs = defaultVersionTimeoutMs;
     bool m_started = false;
+    bool m_shown = true;
     std::optional<QString> m_version;
     std::optional<QString> m_buildNumber;
 };

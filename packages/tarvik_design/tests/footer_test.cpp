@@ -14,6 +14,8 @@
 #include <QUrlQuery>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <memory>
+
 #include <QCoroTimer>
 
 Q_IMPORT_QML_PLUGIN(Tarvik_DesignPlugin)
@@ -193,16 +195,27 @@ private slots:
         QCOMPARE(desktop.refused().size(), handlers == int(TestDesktop::Handlers::failing) ? 2 : 0);
     }
 
-    // A footer gone before the mail program has answered shows nothing.
+    // A footer gone, or no longer shown (its sheet closed), before the mail program has
+    // answered shows nothing.
+    void goneFooterShowsNoSnackBar_data()
+    {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("footer destroyed") << true;
+        QTest::newRow("footer hidden") << false;
+    }
     void goneFooterShowsNoSnackBar()
     {
+        QFETCH(bool, destroyed);
         TestDesktop::instance().install(TestDesktop::Handlers::failing);
+        TestDesktop::instance().clearRecords();
         QSignalSpy bars(&SnackBarQueue::instance(), &SnackBarQueue::requested);
-        {
-            TarvikAboutFooterState state;
-            state.setSupportEmail("help@example.com");
-            state.emailSupport();
-        }
+        auto state = std::make_unique<TarvikAboutFooterState>();
+        state->setSupportEmail("help@example.com");
+        state->emailSupport();
+        if (destroyed)
+            state.reset();
+        else
+            state->setShown(false);
         QTRY_COMPARE_WITH_TIMEOUT(TestDesktop::instance().refused().size(), 1, 5000);
         QTest::qWait(100);
         QCOMPARE(bars.count(), 0);

@@ -127,6 +127,41 @@ private slots:
         QCOMPARE(n.expireTimeout, -1);
     }
 
+    // Control characters never reach the bus (a NUL would cut the text there); line breaks stay.
+    void controlCharactersAreRemoved_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("NUL in a name") << QStringLiteral("nul") + QChar(0) + QStringLiteral("name is LIVE")
+                                       << QStringLiteral("nulname is LIVE");
+        QTest::newRow("tab, escape, bell") << QStringLiteral("a\tb\x1b[31mc\a") << QStringLiteral("ab[31mc");
+        QTest::newRow("DEL and C1") << QString::fromUtf16(u"x\u007fy\u0085z\u009f") << QStringLiteral("xyz");
+        QTest::newRow("line breaks") << QStringLiteral("one\ntwo\r\nthree\rfour")
+                                     << QStringLiteral("one\ntwo\nthree\nfour");
+        QTest::newRow("plain") << QString::fromUtf16(u"Caf\u00e9 \u2014 \u0645\u0631\u062d\u0628\u0627")
+                               << QString::fromUtf16(u"Caf\u00e9 \u2014 \u0645\u0631\u062d\u0628\u0627");
+    }
+    void controlCharactersAreRemoved()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, sent);
+        for (const bool markup : {true, false}) {
+            server->capabilities =
+                markup ? QStringList{"actions", "body", "body-markup"} : QStringList{"actions", "body"};
+            ++round;
+            toasts = std::make_unique<ToastService>(connection(QStringLiteral("client")));
+            QVERIFY(toasts->initialize(QStringLiteral("Vantorel"), QString(), QString(), QString(), {}));
+            ToastContent c = sample(text);
+            c.body = text;
+            c.buttons = {{QStringLiteral("watch"), text, QStringLiteral("{}")}};
+            awaitTask(toasts->show(1, c));
+            const auto &n = server->notifications.last();
+            QCOMPARE(n.summary, sent);
+            QCOMPARE(n.body, sent);
+            QCOMPARE(n.actions.value(3), sent);
+        }
+    }
+
     void sameIdReplacesItsToast()
     {
         awaitTask(toasts->show(7, sample("first")));

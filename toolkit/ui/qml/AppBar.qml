@@ -37,6 +37,7 @@ Rectangle {
             Layout.leftMargin: root.showBack ? 8 : 0
             text: root.title
             elide: Text.ElideRight
+            Accessible.role: Accessible.Heading
             color: root.theme.appBarForeground
             font: root.theme.titleLarge
         }

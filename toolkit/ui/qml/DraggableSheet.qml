@@ -23,7 +23,13 @@ Popup {
     x: (windowWidth - width) / 2
     height: windowHeight * fraction
     y: windowHeight - height
-    onAboutToShow: fraction = initialFraction
+    onAboutToShow: {
+        fraction = initialFraction
+        focusOnClose = parent && parent.Window.window ? parent.Window.window.activeFocusItem : null
+    }
+    // Closing (Escape too) gives the keyboard focus back to what had it when this opened.
+    property Item focusOnClose: null
+    onClosed: if (focusOnClose) { focusOnClose.forceActiveFocus(); focusOnClose = null }
 
     background: Rectangle {
         color: root.theme.sheetBackground

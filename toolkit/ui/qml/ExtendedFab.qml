@@ -13,6 +13,9 @@ AbstractButton {
     implicitHeight: 56
     implicitWidth: row.implicitWidth + 36
     Accessible.role: Accessible.Button
+    // Enter acts as Space does.
+    Keys.onReturnPressed: if (enabled) clicked()
+    Keys.onEnterPressed: if (enabled) clicked()
     Accessible.onPressAction: if (enabled) clicked()
     Accessible.name: text
 
@@ -25,6 +28,7 @@ AbstractButton {
             PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.text
+                Accessible.ignored: true  // the button reads it
                 color: root.theme.fabForeground
                 font: root.theme.labelLarge
             }

@@ -28,6 +28,9 @@ AbstractButton {
     leftPadding: variant === "text" ? 12 : ((iconName !== "" || busy) ? 16 : 24)
     rightPadding: variant === "text" ? 12 : 24
     Accessible.role: Accessible.Button
+    // Enter acts as Space does.
+    Keys.onReturnPressed: if (enabled) clicked()
+    Keys.onEnterPressed: if (enabled) clicked()
     Accessible.onPressAction: if (enabled) clicked()
     Accessible.name: text
 
@@ -61,6 +64,7 @@ AbstractButton {
             PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.text
+                Accessible.ignored: true  // the button reads it
                 color: root.foregroundColor
                 font.family: root.theme.fontFamily
                 font.pixelSize: root.variant === "filled" ? root.theme.filledButtonLabelSize

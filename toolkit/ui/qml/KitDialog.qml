@@ -19,6 +19,10 @@ Popup {
     width: Math.min(parent ? parent.width - 48 : 400, 480)
     padding: 24
     closePolicy: Popup.CloseOnEscape
+    onAboutToShow: focusOnClose = parent && parent.Window.window ? parent.Window.window.activeFocusItem : null
+    // Closing (Escape too) gives the keyboard focus back to what had it when this opened.
+    property Item focusOnClose: null
+    onClosed: if (focusOnClose) { focusOnClose.forceActiveFocus(); focusOnClose = null }
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
     background: Rectangle { color: root.theme.dialogBackground; radius: root.theme.dialogRadius }
     contentItem: ColumnLayout {

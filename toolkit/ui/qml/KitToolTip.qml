@@ -9,6 +9,7 @@ ToolTip {
     delay: 500
     contentItem: PlainText {
         text: root.text
+        Accessible.ignored: true  // the control it belongs to reads it as its name
         color: root.theme.tooltipForeground
         font: root.theme.bodySmall
     }

@@ -42,6 +42,9 @@ AbstractButton {
     Accessible.name: title
     Accessible.description: subtitle
     Accessible.ignored: true
+    // Enter acts as Space does.
+    Keys.onReturnPressed: accessibleClick()
+    Keys.onEnterPressed: accessibleClick()
 
     // Press and Toggle act as a click does; a disabled or non-clickable row refuses them.
     function accessibleClick() {
@@ -80,6 +83,7 @@ AbstractButton {
                 objectName: "tileTitle"
                 Layout.fillWidth: true
                 text: root.title
+                Accessible.ignored: true  // read through rowAccessible
                 color: root.titleColor
                 font.family: root.theme.fontFamily
                 font.pixelSize: root.dense ? 14 : root.theme.bodyLarge.pixelSize
@@ -94,6 +98,7 @@ AbstractButton {
                 Layout.fillWidth: true
                 visible: root.subtitle !== ""
                 text: root.subtitle
+                Accessible.ignored: true
                 color: root.subtitleColor
                 font: root.dense ? root.theme.bodySmall : root.theme.bodyMedium
                 wrapMode: Text.Wrap

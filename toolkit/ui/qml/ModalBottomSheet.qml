@@ -22,6 +22,10 @@ Popup {
     y: windowHeight - height + dragOffset
     property real dragOffset: 0
     onOpened: dragOffset = 0
+    onAboutToShow: focusOnClose = parent && parent.Window.window ? parent.Window.window.activeFocusItem : null
+    // Closing (Escape too) gives the keyboard focus back to what had it when this opened.
+    property Item focusOnClose: null
+    onClosed: if (focusOnClose) { focusOnClose.forceActiveFocus(); focusOnClose = null }
 
     enter: Transition { NumberAnimation { property: "dragOffset"; from: root.height; to: 0; duration: 180 } }
     exit: Transition { NumberAnimation { property: "dragOffset"; to: root.height; duration: 150 } }

@@ -4,7 +4,7 @@ import QtQuick.Shapes
 import Vantorel.Ui
 
 // An outlined text field with a floating label, an optional icon before the text, a hint and
-// an error text under it. `accepted` is emitted on Enter.
+// an error text (at most `errorLines` lines) under it. `accepted` is emitted on Enter.
 FocusScope {
     id: root
     property alias text: input.text
@@ -12,6 +12,8 @@ FocusScope {
     property string hint
     property string errorText
     property string prefixIconName
+    // The most lines the error text takes; the rest is elided.
+    property int errorLines: 3
     property alias field: input
     readonly property var theme: Theme.of(root, Theme.current)
     readonly property bool hasError: errorText !== ""
@@ -68,6 +70,7 @@ FocusScope {
         PlainText {
             id: labelText
             text: root.label
+            Accessible.ignored: true  // the field reads label, hint and error itself
             x: root.floated ? 12 : input.x
             y: root.floated ? -height / 2 : (box.height - height) / 2
             color: root.hasError ? root.theme.fieldErrorColor
@@ -102,6 +105,7 @@ FocusScope {
                 anchors.fill: parent
                 visible: input.text === "" && root.floated && root.hint !== ""
                 text: root.hint
+                Accessible.ignored: true
                 color: root.theme.mutedText
                 font: input.font
                 elide: Text.ElideRight
@@ -122,7 +126,12 @@ FocusScope {
         x: 16
         width: parent.width - 32
         text: root.errorText
+        Accessible.ignored: true
         wrapMode: Text.Wrap
+        // A long error (a back end's whole reply) keeps the controls below in reach; the field's
+        // accessible description holds all of it.
+        maximumLineCount: root.errorLines
+        elide: Text.ElideRight
         color: root.theme.fieldErrorColor
         font: root.theme.bodySmall
     }

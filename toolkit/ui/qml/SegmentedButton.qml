@@ -44,6 +44,9 @@ Item {
                 autoExclusive: false
                 checked: isSelected
                 Accessible.name: label
+                // Enter acts as Space does.
+                Keys.onReturnPressed: if (enabled) clicked()
+                Keys.onEnterPressed: if (enabled) clicked()
                 Accessible.checkable: true
                 Accessible.onPressAction: if (enabled) clicked()
                 Accessible.onToggleAction: if (enabled) clicked()
@@ -97,6 +100,7 @@ Item {
                             id: segText
                             anchors.verticalCenter: parent.verticalCenter
                             text: seg.label
+                            Accessible.ignored: true  // the segment reads it
                             color: seg.isSelected ? root.theme.segmentSelectedForeground : root.theme.onSurface
                             font: root.theme.labelLarge
                         }

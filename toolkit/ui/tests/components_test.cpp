@@ -74,6 +74,35 @@ class ComponentsTest : public QObject {
         return find(QAccessible::queryAccessibleInterface(window.get()));
     }
 
+    // Every object of the window's accessibility tree: role, name and description.
+    struct Read {
+        QAccessible::Role role;
+        QString name;
+        QString description;
+    };
+    QList<Read> tree()
+    {
+        QAccessible::setActive(false);
+        QAccessible::setActive(true);
+        QList<Read> out;
+        std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *from) {
+            out.append({from->role(), from->text(QAccessible::Name), from->text(QAccessible::Description)});
+            for (int i = 0; i < from->childCount(); ++i)
+                walk(from->child(i));
+        };
+        walk(QAccessible::queryAccessibleInterface(window.get()));
+        return out;
+    }
+    // The objects of the tree named `name`.
+    QList<Read> named(const QString &name)
+    {
+        QList<Read> out;
+        for (const Read &r : tree())
+            if (r.name == name)
+                out.append(r);
+        return out;
+    }
+
     // The kit's clickable controls: QML (the object `c` emits `signal` when the control named
     // `name` is clicked) and whether it is a check or radio that also offers Toggle.
     struct Clickable {
@@ -334,6 +363,98 @@ private slots:
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre(second));
         QCOMPARE(selected.count(), 1);
         QCOMPARE(selected.first().first().toInt(), 1);
+    }
+
+    // What the kit shows is read out once, with a role that fits; glyphs stay out.
+    void textsReachTheAccessibilityTree_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("PlainText") << QByteArray("PlainText { text: 'Hello plain text' }") << "Hello plain text"
+                                   << int(QAccessible::StaticText) << QString();
+        QTest::newRow("PlainLabel") << QByteArray("PlainLabel { text: 'Hello label' }") << "Hello label"
+                                    << int(QAccessible::StaticText) << QString();
+        QTest::newRow("heading") << QByteArray("PlainText { text: 'Channels'; Accessible.role: Accessible.Heading }")
+                                 << "Channels" << int(QAccessible::Heading) << QString();
+        QTest::newRow("app bar title") << QByteArray("AppBar { width: 400; title: 'Recent alerts' }") << "Recent alerts"
+                                       << int(QAccessible::Heading) << QString();
+        QTest::newRow("row") << QByteArray("ListTile { width: 300; clickable: false; title: 'Quiet Circuit'; "
+                                           "subtitle: 'Upcoming stream' }")
+                             << "Quiet Circuit" << int(QAccessible::ListItem) << "Upcoming stream";
+        QTest::newRow("button") << QByteArray("FilledButton { text: 'Retry'; iconName: 'refresh' }") << "Retry"
+                                << int(QAccessible::Button) << QString();
+    }
+    void textsReachTheAccessibilityTree()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(QString, name);
+        QFETCH(int, role);
+        QFETCH(QString, description);
+        QVERIFY(load(qml));
+        QList<Read> found;
+        for (const Read &r : named(name)) {
+            // Once: a text that its row or button reads is not read again as a text of its own.
+            QVERIFY2(r.role == QAccessible::Role(role) || r.role != QAccessible::StaticText, qPrintable(name));
+            if (r.role == QAccessible::Role(role))
+                found.append(r);
+        }
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().description, description);
+        if (!description.isEmpty())
+            QVERIFY(named(description).isEmpty());
+        // The icon font's glyphs (private-use code points) are never read out.
+        for (const Read &r : tree())
+            for (QChar c : r.name)
+                QVERIFY2(c.category() != QChar::Other_PrivateUse, qPrintable(r.name));
+    }
+
+    // A snack bar that appears is an alert named by its text.
+    void snackBarIsAnAlert()
+    {
+        SnackBarQueue::instance().clear();
+        QVERIFY(load("SnackBarHost {}"));
+        SnackBarQueue::instance().show("Could not open email client", 60000);
+        const QList<Read> found = named("Could not open email client");
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().role, QAccessible::AlertMessage);
+        SnackBarQueue::instance().clear();
+    }
+
+    // A back end's whole reply as the error keeps to a few lines; all of it is the description.
+    void longFieldErrorIsBounded()
+    {
+        const QString longError = QString("No such channel. ").repeated(180);
+        QVERIFY(load("OutlinedTextField { objectName: 'f'; width: 300; label: 'Channel' }"));
+        QQuickItem *f = item("f");
+        f->setProperty("errorText", longError);
+        QQuickItem *error = f->findChild<QQuickItem *>("errorText");
+        QVERIFY(error->property("lineCount").toInt() <= 3);
+        QVERIFY(error->property("truncated").toBool());
+        QVERIFY(f->implicitHeight() < 56 + 4 * 20);
+        QCOMPARE(named("Channel").value(0).description, longError);
+    }
+
+    // Enter acts as Space does on buttons; closing a sheet gives the focus back to its opener.
+    void keyboardActsAndFocusReturns()
+    {
+        QVERIFY(load("FilledButton { objectName: 'open'; text: 'Open'; onClicked: sheet.open() }\n"
+                     "ModalBottomSheet { id: sheet; objectName: 'sheet'; parent: Overlay.overlay\n"
+                     "  FilledButton { objectName: 'inside'; text: 'Inside'; focus: true } }"));
+        QQuickItem *open = item("open");
+        QObject *sheet = root->findChild<QObject *>("sheet");
+        open->forceActiveFocus();
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QVERIFY(!open->hasActiveFocus());
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QTRY_VERIFY(open->hasActiveFocus());
+        QTest::keyClick(window.get(), Qt::Key_Enter);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QTRY_VERIFY(open->hasActiveFocus());
     }
 
     void snackBarHostShowsOneAtATime()

@@ -41,6 +41,7 @@ Item {
                 objectName: "productName"
                 Layout.alignment: Qt.AlignHCenter
                 text: screenState.productName
+                Accessible.role: Accessible.Heading
                 font: root.theme.headlineSmall
                 color: root.theme.headlineSmallColor
             }
@@ -70,6 +71,7 @@ Item {
                 Layout.fillWidth: true
                 visible: screenState.hasError
                 text: screenState.errorText
+                Accessible.role: Accessible.AlertMessage
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 font: root.theme.bodyMedium

@@ -32,6 +32,7 @@ Item {
                 objectName: "helpItemTitle"
                 Layout.fillWidth: true
                 text: root.title
+                Accessible.ignored: true  // the item reads title and body
                 wrapMode: Text.Wrap
                 color: root.theme.onSurface
                 font: root.theme.titleSmall
@@ -40,6 +41,7 @@ Item {
                 objectName: "helpItemBody"
                 Layout.fillWidth: true
                 text: root.body
+                Accessible.ignored: true
                 wrapMode: Text.Wrap
                 color: root.theme.mutedText
                 font: root.theme.bodyMedium

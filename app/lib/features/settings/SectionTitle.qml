@@ -17,6 +17,7 @@ Item {
         width: parent.width - 32
         anchors.verticalCenter: parent.verticalCenter
         text: root.text
+        Accessible.ignored: true  // the heading above reads it
         elide: Text.ElideRight
         color: root.theme.primary
         font: root.theme.titleSmall

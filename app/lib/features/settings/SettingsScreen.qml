@@ -94,6 +94,7 @@ Item {
                             objectName: "accountName"
                             Layout.fillWidth: true
                             text: screenState.accountName
+                            Accessible.ignored: true  // the account row reads name and address
                             elide: Text.ElideRight
                             color: root.theme.onSurface
                             font: root.theme.bodyLarge
@@ -103,6 +104,7 @@ Item {
                             Layout.fillWidth: true
                             // Without an address this is an empty line.
                             text: screenState.accountEmail
+                            Accessible.ignored: true
                             elide: Text.ElideRight
                             color: root.theme.mutedText
                             font: root.theme.bodyMedium

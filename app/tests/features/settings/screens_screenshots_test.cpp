@@ -17,6 +17,7 @@
 #include "tarvik_theme_service.h"
 #include "ui/ui_theme.h"
 #include "test_build_toggle_state.h"
+#include "support/test_desktop.h"
 
 #include <QCursor>
 #include <QDir>
@@ -120,6 +121,7 @@ class ScreensScreenshotsTest : public QObject {
 private slots:
     void initTestCase()
     {
+        TestDesktop::instance();  // before anything asks GLib for the desktop's folders
         BuildSettings::setInstance(QJsonObject{
             {u"youtubeWatchUrl"_s, u"https://www.youtube.com"_s},
             {u"productWatchUrl"_s, u"https://watch.vantorel.example"_s},
@@ -229,6 +231,30 @@ private slots:
         helpFlick->setProperty("contentY", std::max<qreal>(0, helpFlick->property("contentHeight").toReal()
                                                                   - helpFlick->property("height").toReal()));
         QVERIFY(save(grab(w), u"help_sheet_end_%1"_s.arg(name)));
+
+        // No mail program: the footer's snack bar is drawn above the open sheet.
+        TestDesktop::instance().install(TestDesktop::Handlers::none);
+        QQuickItem *link = nullptr;
+        for (QQuickItem *l : w.visibleNamed(u"footerSupportLink"_s))
+            for (QQuickItem *p = l; p; p = p->parentItem())
+                if (p->objectName() == u"helpFooter"_s)
+                    link = l;
+        QVERIFY(link);
+        QTest::mouseClick(w.window.get(), Qt::LeftButton, Qt::NoModifier,
+                          link->mapToScene(QPointF(link->width() / 2, link->height() / 2)).toPoint());
+        QTRY_VERIFY_WITH_TIMEOUT(SnackBarQueue::instance().active(), 10000);
+        QQuickItem *bar = w.find(u"snackBar"_s);
+        QVERIFY(bar && bar->isVisible());
+        QCOMPARE(w.find(u"snackBarText"_s)->property("text").toString(), u"Could not open email client"_s);
+        const QRectF barRect = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        QQuickItem *sheetBody = sheet->property("contentItem").value<QQuickItem *>();
+        QVERIFY(sheetBody->mapRectToScene(QRectF(0, 0, sheetBody->width(), sheetBody->height())).contains(barRect));
+        const QImage shot = grab(w);
+        QVERIFY(save(shot, u"help_sheet_no_mail_%1"_s.arg(name)));
+        // Left of the text, inside the rounded corners: the bar's own colour.
+        const QColor fill = shot.pixelColor(int(barRect.left()) + 8, int(barRect.center().y()));
+        QCOMPARE(fill.rgb(), bar->property("color").value<QColor>().rgb());
+        SnackBarQueue::instance().clear();
     }
 };
 

@@ -19,9 +19,11 @@ Dialog {
     Material.background: theme.dialogBackground
     background: Rectangle { color: dialog.theme.dialogBackground; radius: dialog.theme.dialogRadius }
     // The title without a background of its own, so the rounded corners show.
-    header: PlainLabel {
+    // A PlainText: a Label keeps the label role whatever Accessible.role says.
+    header: PlainText {
         objectName: "dialogTitle"
         text: dialog.title
+        Accessible.role: Accessible.Heading
         wrapMode: Text.Wrap
         padding: 24
         bottomPadding: 0
@@ -46,10 +48,11 @@ Dialog {
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
-        PlainLabel {
+        PlainText {
             objectName: "dialogError"
             visible: text !== ""
             text: dialog.model.dialogError
+            Accessible.role: Accessible.AlertMessage
             wrapMode: Text.Wrap
             color: "#C62828"
             Layout.fillWidth: true

@@ -43,6 +43,9 @@ ColumnLayout {
         checkable: true
         checked: root.alertsEnabled
         Accessible.name: root.title
+        // Enter acts as Space does.
+        Keys.onReturnPressed: if (enabled) clicked()
+        Keys.onEnterPressed: if (enabled) clicked()
         Accessible.description: root.subtitle
         // Press and Toggle ask like a click (the default toggle would flip the shown value only).
         Accessible.onPressAction: if (enabled) clicked()
@@ -87,6 +90,7 @@ ColumnLayout {
                         objectName: "tileTitle"
                         Layout.fillWidth: true
                         text: root.title
+                        Accessible.ignored: true  // the switch reads name and subtitle
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         color: root.theme.onSurface
@@ -105,6 +109,7 @@ ColumnLayout {
                     objectName: "tileSubtitle"
                     Layout.fillWidth: true
                     text: root.subtitle
+                    Accessible.ignored: true
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: root.theme.mutedText

@@ -11,8 +11,10 @@ TarvikSurfaceCard {
     required property alertCardRow card
     signal openRequested()
     readonly property var theme: Theme.of(row, Theme.current)
-    Accessible.role: Accessible.Grouping
-    Accessible.name: card.channelTitle + ", " + card.line
+    // One item for assistive technology: the channel as name, the lines under it as description.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: card.channelTitle
+    Accessible.description: card.line + (card.hasTitle ? "\n" + card.title : "") + (card.age !== "" ? "\n" + card.age : "")
 
     RowLayout {
         id: row
@@ -33,6 +35,7 @@ TarvikSurfaceCard {
                 Layout.fillWidth: true
                 text: root.card.channelTitle
                 textFormat: Text.PlainText
+                Accessible.ignored: true
                 elide: Text.ElideRight
                 color: root.theme.onSurface
                 font: root.theme.titleMedium
@@ -42,6 +45,7 @@ TarvikSurfaceCard {
                 Layout.fillWidth: true
                 text: root.card.line
                 textFormat: Text.PlainText
+                Accessible.ignored: true
                 elide: Text.ElideRight
                 color: root.card.lineIsLive ? root.theme.error : root.theme.mutedText
                 font.family: root.theme.bodyMedium.family
@@ -54,6 +58,7 @@ TarvikSurfaceCard {
                 visible: root.card.hasTitle
                 text: root.card.title
                 textFormat: Text.PlainText
+                Accessible.ignored: true
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
@@ -65,6 +70,7 @@ TarvikSurfaceCard {
                 Layout.fillWidth: true
                 text: root.card.age
                 textFormat: Text.PlainText
+                Accessible.ignored: true
                 elide: Text.ElideRight
                 color: root.theme.mutedText
                 font: root.theme.bodySmall

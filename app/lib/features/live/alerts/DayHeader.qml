@@ -20,6 +20,7 @@ Item {
         anchors.bottomMargin: 8
         text: root.label.toUpperCase()
         textFormat: Text.PlainText
+        Accessible.ignored: true  // the heading above reads the label as written
         elide: Text.ElideRight
         color: root.theme.mutedText
         font.family: root.theme.labelLarge.family

@@ -33,7 +33,7 @@ Item {
             wrapMode: Text.Wrap
             color: root.theme.onSurface
             font: root.theme.titleMedium
-            Accessible.role: Accessible.Heading
+            Accessible.role: Accessible.AlertMessage
             Accessible.name: text
         }
         FilledButton {

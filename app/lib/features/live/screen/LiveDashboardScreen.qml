@@ -108,7 +108,7 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     text: screenState.noneEnabledTitle // qmllint disable unqualified
                     textFormat: Text.PlainText
-                    Accessible.role: Accessible.StaticText
+                    Accessible.role: Accessible.Heading
                     Accessible.name: text
                     font: noneEnabledView.theme.titleLarge
                     color: noneEnabledView.theme.titleLargeColor
@@ -161,7 +161,7 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     text: screenState.errorTitle // qmllint disable unqualified
                     textFormat: Text.PlainText
-                    Accessible.role: Accessible.StaticText
+                    Accessible.role: Accessible.Heading
                     Accessible.name: text
                     font: errorView.theme.titleLarge
                     color: errorView.theme.titleLargeColor
@@ -171,7 +171,7 @@ Item {
                     Layout.fillWidth: true
                     text: screenState.errorText // qmllint disable unqualified
                     textFormat: Text.PlainText
-                    Accessible.role: Accessible.StaticText
+                    Accessible.role: Accessible.AlertMessage
                     Accessible.name: text
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap

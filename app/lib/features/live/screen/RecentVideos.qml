@@ -28,6 +28,9 @@ Column {
             focusPolicy: Qt.StrongFocus
             hoverEnabled: true
             Accessible.role: Accessible.Button
+            // Enter acts as Space does.
+            Keys.onReturnPressed: if (row.enabled) row.clicked()
+            Keys.onEnterPressed: if (row.enabled) row.clicked()
             Accessible.name: row.modelData.title
             Accessible.description: row.modelData.trailingText
             Accessible.onPressAction: if (row.enabled) row.clicked()
@@ -44,6 +47,7 @@ Column {
                     objectName: "uploadTitle"
                     Layout.fillWidth: true
                     text: row.modelData.title
+                    Accessible.ignored: true  // the row reads its title and trailing text
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: row.tint
@@ -54,11 +58,13 @@ Column {
                 Live.WatchedBadge {
                     visible: row.modelData.trailing === "watched"
                     text: row.modelData.trailingText
+                    Accessible.ignored: true
                 }
                 PlainText {
                     objectName: "uploadTrailing"
                     visible: row.modelData.trailing !== "watched"
                     text: row.modelData.trailingText
+                    Accessible.ignored: true
                     font: root.theme.bodySmall
                     color: row.modelData.trailing === "live" ? root.screenState.toneColour("live", root.theme)
                                                              : root.theme.onSurfaceVariant

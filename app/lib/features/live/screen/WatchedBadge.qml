@@ -17,6 +17,7 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         text: root.text
         textFormat: Text.PlainText
+        Accessible.ignored: true  // the upload row it sits in reads the text
         font: root.theme.bodySmall
         color: root.theme.onSurfaceVariant
     }

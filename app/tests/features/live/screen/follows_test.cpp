@@ -357,6 +357,47 @@ private slots:
         QTRY_COMPARE(f->calls("POST", "/channels/"), 1);
     }
 
+    // A back end's very long error under the field leaves "Send request" on the sheet, in reach.
+    void longErrorKeepsTheButtonInReach()
+    {
+        awaitTask(f->follows->load());
+        ShownScreen shown(*f, QUrl("qrc:/qt/qml/Vantorel/Follows/FollowsScreen.qml"), QSize(800, 520));
+        QVERIFY2(shown.item, qPrintable(shown.error));
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
+        const QString message = QString("Channel not found. ").repeated(158).left(3000);
+        f->fault("POST", "/requests", {{"status", 400}, {"message", message}});
+        QMetaObject::invokeMethod(findItem(shown.item, "requestChannelFab"), "clicked");
+        QObject *sheet = shown.item->property("requestSheet").value<QObject *>();
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        typeText(&shown.window, "@nobody");
+        QTest::keyClick(&shown.window, Qt::Key_Return);
+        auto *field = sheet->property("field").value<QQuickItem *>();
+        QTRY_VERIFY(field->property("errorText").toString().size() >= 3000);
+        QQuickItem *error = findItem(field, "errorText");
+        QVERIFY(error->isVisible());
+        QVERIFY(error->property("lineCount").toInt() <= 3);
+        QVERIFY(error->property("truncated").toBool());
+        // The whole text is still there for assistive technology.
+        QVERIFY(QAccessible::queryAccessibleInterface(findItem(field, "textInput"))
+                    ->text(QAccessible::Description)
+                    .contains(message.trimmed()));
+
+        auto *body = sheet->property("contentItem").value<QQuickItem *>();
+        QQuickItem *send = findItem(body, "sendButton");
+        QTRY_COMPARE(sheet->property("dragOffset").toReal(), 0.0);  // risen in full
+        const QRectF button = send->mapRectToScene(QRectF(0, 0, send->width(), send->height()));
+        const QRectF sheetRect = body->mapRectToScene(QRectF(0, 0, body->width(), body->height()));
+        QVERIFY2(sheetRect.contains(button) && QRectF(0, 0, 800, 520).contains(button),
+                 qPrintable(QString("button %1,%2 %3x%4")
+                                .arg(button.x())
+                                .arg(button.y())
+                                .arg(button.width())
+                                .arg(button.height())));
+        QTest::mouseClick(&shown.window, Qt::LeftButton, Qt::NoModifier, button.center().toPoint());
+        QTRY_COMPARE(f->calls("POST", "/requests"), 2);
+    }
+
     void viewOffscreen()
     {
         QQmlEngine engine;

@@ -200,6 +200,31 @@ private slots:
             QTRY_VERIFY(findItem(follows, "channelTile_UCdevMossyPeakGames000003"));
             save(grab(), "follows_" + name);
             {
+                // Scrolled as far as it goes, the last tile's switch lies clear of the floating button.
+                QQuickItem *list = findItem(follows, "channelList");
+                const qreal end = list->property("originY").toReal() + list->property("contentHeight").toReal()
+                                  + list->property("bottomMargin").toReal() - list->height();
+                list->setProperty("contentY", std::max(end, list->property("contentY").toReal()));
+                QTest::qWait(100);
+                QQuickItem *fab = findItem(follows, "requestChannelFab");
+                QQuickItem *last = nullptr;
+                for (QQuickItem *tile : list->property("contentItem").value<QQuickItem *>()->childItems())
+                    if (tile->objectName().startsWith("channelTile_") && tile->isVisible()
+                        && (!last || tile->y() > last->y()))
+                        last = tile;
+                QVERIFY(last);
+                QQuickItem *lastSwitch = findItem(last, "liveSwitch");
+                const QRectF fabRect = fab->mapRectToScene(QRectF(0, 0, fab->width(), fab->height()));
+                const QRectF tileRect =
+                    lastSwitch->mapRectToScene(QRectF(0, 0, lastSwitch->width(), lastSwitch->height()));
+                QVERIFY2(tileRect.bottom() <= fabRect.top(),
+                         qPrintable(QString("last switch ends at %1, the button starts at %2")
+                                        .arg(tileRect.bottom())
+                                        .arg(fabRect.top())));
+                save(grab(), "follows_end_" + name);
+                list->setProperty("contentY", list->property("originY"));
+            }
+            {
                 const QList<DefaultChannel> channels = f->follows->channels.value();
                 f->follows->channels.set({});
                 QTRY_VERIFY(findItem(follows, "emptyCatalogue"));
