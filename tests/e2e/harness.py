@@ -601,6 +601,13 @@ class Node:
                            check=True)
             time.sleep(0.15)
         check(w > 0 and h > 0, f"{self} has no size on screen")
+        # A page still sliding in moves its controls: click where the object has come to rest.
+        for _ in range(20):
+            time.sleep(0.1)
+            x, y, w, h = self.extents()
+            if (x + w // 2, y + h // 2) == (cx, cy):
+                break
+            cx, cy = x + w // 2, y + h // 2
         subprocess.run(["xdotool", "mousemove", str(cx), str(cy), "click", "1"], check=True)
 
     press = click

@@ -8,7 +8,6 @@ import os
 import shutil
 import subprocess
 
-import harness
 from harness import BUILD_DIR, check, journey, log, wait_for
 
 PACKAGE_DIR = BUILD_DIR / "package"
@@ -42,8 +41,7 @@ def run(s):
     s.settings_file.parent.mkdir(parents=True, exist_ok=True)
     s.settings_file.write_text(json.dumps({"vtrl_win_start_on_boot": True}))
     # The harness starts "<bundle>/vantorel": here that is the installed launcher.
-    harness.BUNDLE_DIR = launcher.parent
-    app = s.start_app()
+    app = s.start_app(bundle=launcher.parent)
     app.ui.find(name="Sign in with Google", role="push button", timeout=40)
     window = app.main_window()
     width, height, title = window_geometry(window)

@@ -36,6 +36,7 @@ def run(s):
     # A setting changed in the running program.
     first.ui.find(name="Followed channels", role="tool bar", timeout=30)
     first.ui.click(name="Settings", role="push button")
+    first.ui.find(name="Settings", role="tool bar", timeout=20)
     sound = first.ui.find(name="Alert sound", role=SWITCH_ROLES, timeout=20)
     sound.click(within=first.ui.frame())
     wait_for("the sound setting stored", lambda: s.stored_settings().get("vtrl_notif_sound") is False, 10)
