@@ -117,16 +117,18 @@ private slots:
 
     void failedWriteKeepsOldValue()
     {
-        const QString dir = path("readonly");
+        const QString dir = path("unwritable");
         QDir().mkpath(dir);
-        SettingsStore store(dir + "/settings.json");
+        const QString file = dir + "/settings.json";
+        SettingsStore store(file);
         store.setBool("k", true);
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
-        if (QFileInfo(dir).isWritable())  // running as root: permissions do not bind
-            QSKIP("directory permissions are not enforced for this user");
+        // A folder that is not empty where the file is: no write can replace it, for root too.
+        QVERIFY(QFile::rename(file, dir + "/kept.json"));
+        QVERIFY(QDir().mkpath(file + "/inside"));
         QVERIFY_THROWS_EXCEPTION(Exception, store.setBool("k", false));
         QCOMPARE(store.getBool("k"), std::optional<bool>(true));
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(QFileInfo(file + "/inside").isDir());
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.json"});
     }
 
     void unreadableFileIsNeverReplaced()

@@ -218,10 +218,17 @@ private slots:
         QCOMPARE(last, status);
     }
 
-    void signOutHasNothingToForget()
+    // Signing out opens nothing and leaves no listener; the next sign-in asks the browser again.
+    void signOutLeavesNothingBehind()
     {
+        QVERIFY(awaitTask(GoogleAuth::instance().signIn()));
+        const qsizetype opened = m_browser->opened.size();
         awaitTask(GoogleAuth::instance().signOut());
         awaitTask(GoogleAuth::instance().signOut());
+        QCOMPARE(m_browser->opened.size(), opened);
+        QVERIFY(portIsFree(8000));
+        QVERIFY(awaitTask(GoogleAuth::instance().signIn()));
+        QCOMPARE(m_browser->opened.size(), opened + 1);
     }
 };
 
