@@ -46,7 +46,8 @@ STARTS = int(os.environ.get("VANTOREL_PERF_STARTS", "5"))
 MEMORY_IDLE_S = float(os.environ.get("VANTOREL_PERF_MEMORY_IDLE", "60"))
 CPU_IDLE_S = float(os.environ.get("VANTOREL_PERF_CPU_IDLE", "300"))
 PEER_SETTLE_S = float(os.environ.get("VANTOREL_PERF_PEER_SETTLE", "20"))
-IDLE_RUNS = int(os.environ.get("VANTOREL_PERF_IDLE_RUNS", "3"))
+# One instance runs per session (a second start hands on to the first), so the idle run is one.
+IDLE_RUNS = 1
 FLOOR = BUILD_DIR / "bench" / "bench_bare_quick_window"
 SIGNED_IN_FLOOR = BUILD_DIR / "bench" / "bench_signed_in_floor"
 PEER_PAGE = Path(__file__).resolve().parent / "peer" / "sign_in.html"
@@ -346,8 +347,7 @@ def run(s):
     results["floor_first_frame_runs"] = runs[start_floor]
     results["io_floor_frame_runs"] = runs[start_io_floor]
 
-    # Idle: the application (IDLE_RUNS of it side by side, each its own run over the same period)
-    # and the floors; memory after MEMORY_IDLE_S, then CPU over CPU_IDLE_S.
+    # Idle: the application and the floors; memory after MEMORY_IDLE_S, then CPU over CPU_IDLE_S.
     apps = [start_app(s, f"idle-{n}") for n in range(IDLE_RUNS)]
     floor = start_floor(s, "idle")
     io_floor = start_io_floor(s, "idle")
