@@ -5,9 +5,10 @@ process has mapped: an OpenGL driver or none); the bare window on the other rend
 reference.
 - Start to the dashboard's first frame with 500 channels; floors: the bare Qt Quick window's
   first frame, and bench_signed_in_floor, which does only the I/O of that start.
-- Resident memory after 60 s idle, and CPU time over an idle period between polls, of three
-  instances of the application side by side; floors: the bare window, and bench_signed_in_floor
-  doing only the idle network work ("/alerts" every 30 s, "/channels" every 60 s).
+- Resident memory after 60 s idle, and CPU time over an idle period between polls; floors: the
+  bare window, and bench_signed_in_floor doing only the idle network work ("/alerts" every 30 s,
+  "/channels" every 60 s). One instance runs per session, so bench/run-perf runs the idle part
+  in two more sessions of their own at the same time (VANTOREL_PERF_IDLE_ONLY=1): three runs.
 - Debian's Chromium in app mode showing a static page of the same sign-in content, always inside
   a network namespace with only loopback up: the proportional set size (PSS) of its process tree
   next to the application's, signed in and signed out; and its launch to first paint (warm
@@ -24,7 +25,10 @@ accessibility bridge is used only for that sign-in: the measured starts run with
 
     tests/e2e/run-journey ../../bench/perf_signed_in.py      (bench/run-perf does this)
 
-Writes its figures as JSON to VANTOREL_PERF_OUT (default: signed_in.json in the artifacts).
+Writes its figures as JSON to VANTOREL_PERF_OUT (default: signed_in.json in the artifacts); the
+file VANTOREL_PERF_IDLE_MARK, when set, is written as the idle period begins, and the PSS readings
+wait for the files of VANTOREL_PERF_IDLE_WAIT (":"-separated; each, or its ".failed" twin): the
+other sessions' instances would share pages and lower the PSS.
 """
 import json
 import os
@@ -46,8 +50,12 @@ STARTS = int(os.environ.get("VANTOREL_PERF_STARTS", "5"))
 MEMORY_IDLE_S = float(os.environ.get("VANTOREL_PERF_MEMORY_IDLE", "60"))
 CPU_IDLE_S = float(os.environ.get("VANTOREL_PERF_CPU_IDLE", "300"))
 PEER_SETTLE_S = float(os.environ.get("VANTOREL_PERF_PEER_SETTLE", "20"))
-# One instance runs per session (a second start hands on to the first), so the idle run is one.
+# One instance runs per session (a second start hands on to the first): the other idle runs are
+# sessions of their own (IDLE_ONLY).
 IDLE_RUNS = 1
+IDLE_ONLY = os.environ.get("VANTOREL_PERF_IDLE_ONLY") == "1"
+IDLE_MARK = os.environ.get("VANTOREL_PERF_IDLE_MARK")
+IDLE_WAIT = [Path(p) for p in os.environ.get("VANTOREL_PERF_IDLE_WAIT", "").split(":") if p]
 FLOOR = BUILD_DIR / "bench" / "bench_bare_quick_window"
 SIGNED_IN_FLOOR = BUILD_DIR / "bench" / "bench_signed_in_floor"
 PEER_PAGE = Path(__file__).resolve().parent / "peer" / "sign_in.html"
@@ -283,10 +291,12 @@ class Peer:
         return stamp_ms - launched_ns / 1e6
 
     def stop(self):
-        os.killpg(self.proc.pid, signal.SIGTERM)
         try:
+            os.killpg(self.proc.pid, signal.SIGTERM)
             self.proc.wait(10)
-        except Exception:
+        except ProcessLookupError:  # ended already, its group with it
+            pass
+        except subprocess.TimeoutExpired:
             os.killpg(self.proc.pid, signal.SIGKILL)
             self.proc.wait(5)
 
@@ -309,21 +319,45 @@ def measure_starts(s, starters, rounds):
     return runs
 
 
-@journey("perf_signed_in")
-def run(s):
-    check(FLOOR.exists() and SIGNED_IN_FLOOR.exists(), f"{FLOOR} or {SIGNED_IN_FLOOR} is not built")
+def signed_in_once(s):
+    """The stack with CHANNELS channels, and the user signed in once (through the accessibility
+    bridge and the browser stand-in), so that the session is in the secret store."""
     s.start_notification_server()
     s.start_stack()
     s.seed_account()
-    reply = channels_reply(CHANNELS)
-    s.backend.fail(method="GET", path="/channels", count=0, json=reply)
-
-    # Sign in once (through the accessibility bridge and the browser stand-in).
+    s.backend.fail(method="GET", path="/channels", count=0, json=channels_reply(CHANNELS))
     app = s.start_app()
     s.sign_in(app)
-    # Signed in and alert sync running: the session is in the secret store.
     wait_for("the first poll", lambda: s.polls(), 40)
     app.stop()
+
+
+def idle_only(s):
+    """One more idle run: memory after MEMORY_IDLE_S and CPU over CPU_IDLE_S of one instance."""
+    signed_in_once(s)
+    app = start_app(s, "idle")
+    app.wait_frame()
+    time.sleep(MEMORY_IDLE_S)
+    results = {"idle_rss_mib": rss_mib(app.proc.pid)}
+    polls_before, before = len(s.polls()), cpu_ms(app.proc.pid)
+    time.sleep(CPU_IDLE_S)
+    results["idle_cpu_ms"] = cpu_ms(app.proc.pid) - before
+    results["polls_during_idle"] = len(s.polls()) - polls_before
+    check(app.proc.poll() is None, "the application ended while idling")
+    app.stop()
+    return results
+
+
+@journey("perf_signed_in")
+def run(s):
+    check(FLOOR.exists() and SIGNED_IN_FLOOR.exists(), f"{FLOOR} or {SIGNED_IN_FLOOR} is not built")
+    out = Path(os.environ.get("VANTOREL_PERF_OUT", s.dir / "signed_in.json"))
+    if IDLE_ONLY:
+        results = idle_only(s)
+        out.write_text(json.dumps(results, indent=2) + "\n")
+        log(json.dumps(results))
+        return
+    signed_in_once(s)
 
     # The renderer the application draws with; every floor draws with it, the bare window on the
     # other one is kept for reference.
@@ -354,6 +388,8 @@ def run(s):
     other_floor = start_other_floor(s, "idle")
     for m in apps + [floor, io_floor, other_floor]:
         m.wait_frame()
+    if IDLE_MARK:
+        Path(IDLE_MARK).write_text("idle\n")
     idle_from = time.monotonic()
     time.sleep(max(0.0, MEMORY_IDLE_S - (time.monotonic() - idle_from)))
     results["idle_rss_mib"] = statistics.median(rss_mib(a.proc.pid) for a in apps)
@@ -378,6 +414,8 @@ def run(s):
     check(all(a.proc.poll() is None for a in apps), "the application ended while idling")
     for m in apps + [floor, io_floor]:
         m.stop()
+    for p in IDLE_WAIT:
+        wait_for(f"the idle run {p.name}", lambda: p.exists() or p.with_name(p.name + ".failed").exists(), 900)
 
     # PSS: the application signed in, alone; the peer, Chromium on the sign-in page; then the
     # application signed out (another project's settings, so the kept session is not found);
@@ -432,7 +470,6 @@ def run(s):
     results["peer_settle_seconds"] = PEER_SETTLE_S
     m.stop()
 
-    out = Path(os.environ.get("VANTOREL_PERF_OUT", s.dir / "signed_in.json"))
     out.write_text(json.dumps(results, indent=2) + "\n")
     log(json.dumps(results))
 
