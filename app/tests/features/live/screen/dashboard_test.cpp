@@ -1,7 +1,7 @@
 // The live dashboard's state over the real follow controller and the stand-in back end, and
 // its view loaded offscreen.
 
-#include "tests/features/live/screen/support.h"
+#include "support/screen_fixture.h"
 #include "support/stderr_capture.h"
 
 #include "features/live/screen/live_dashboard_screen.h"

@@ -2,7 +2,7 @@
 // modes at 1280×720 on a real window (Xvfb), with the stand-in back end's sample catalogue.
 // Saved as PNG files into $VANTOREL_SCREENSHOT_DIR.
 
-#include "tests/features/live/screen/support.h"
+#include "support/screen_fixture.h"
 
 #include "features/follows/screen/channel_request_sheet.h"
 #include "features/follows/screen/follows_screen.h"
