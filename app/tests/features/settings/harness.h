@@ -21,6 +21,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
+#include <optional>
 
 // The QML modules of both screens and of the harness around them.
 Q_IMPORT_QML_PLUGIN(Vantorel_Live_AlertsPlugin)
@@ -39,8 +40,9 @@ inline const QUrl settingsPage{QStringLiteral("qrc:/qt/qml/Vantorel/Settings/Set
 // Alerts of every kind over several days before `now`, in the order a back end sends them.
 inline QList<AlertEvent> sampleAlerts(const QDateTime &now)
 {
-    const auto alert = [&now](const QString &channelId, const QString &channelName, const QString &kind,
-                              qint64 minutesAgo, const QString &videoId = {}) {
+    // A name or video id left out stays absent (std::nullopt), as in a reply that lacks the key.
+    const auto alert = [&now](const QString &channelId, const std::optional<QString> &channelName, const QString &kind,
+                              qint64 minutesAgo, const std::optional<QString> &videoId = {}) {
         AlertEvent e;
         e.channelId = channelId;
         e.channelName = channelName;
@@ -64,8 +66,8 @@ inline QList<AlertEvent> sampleAlerts(const QDateTime &now)
     b.scheduledStartTime = now.addSecs(3 * 3600).toUTC().toString(Qt::ISODate);
     out.append(b);
 
-    AlertEvent c =
-        alert(QStringLiteral("UC_no_name"), {}, QStringLiteral("newVideo"), 26 * 60, QStringLiteral("new_vid_3"));
+    AlertEvent c = alert(QStringLiteral("UC_no_name"), std::nullopt, QStringLiteral("newVideo"), 26 * 60,
+                         QStringLiteral("new_vid_3"));
     c.title = QStringLiteral("Ten tips");
     out.append(c);
 
