@@ -1,5 +1,7 @@
 #include "support/image_host.h"
 
+#include "build_settings/build_settings.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QtEndian>
@@ -22,6 +24,17 @@ ImageHost::ImageHost()
 }
 
 QUrl ImageHost::base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port)); }
+
+bool useForToasts(const QTemporaryDir &home, const ImageHost &images)
+{
+    if (!home.isValid() || !images.isListening())
+        return false;
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+    BuildSettings::setInstance({{"youtubeImageUrl", images.base().toString()},
+                                {"toastAppUserModelId", "Tarvik.Vantorel"},
+                                {"toastActivatorGuid", "12345678-9abc-def0-1234-56789abcdef0"}});
+    return true;
+}
 
 QByteArray imageBytes(int width, int height, const char *format, QColor colour)
 {

@@ -2,7 +2,8 @@
 // (the banner's states, the test-build badge, the forced-update dialog) in the four theme modes
 // at 1280 x 720 on a real window (Xvfb), saved as PNG files into $VANTOREL_SCREENSHOT_DIR.
 
-#include "tests/features/auth/auth_test_support.h"
+#include "support/sign_in_peers.h"
+#include "support/theme_modes.h"
 
 #include "build_settings/build_settings.h"
 #include "features/auth/login_screen.h"
@@ -143,12 +144,7 @@ private slots:
         QVERIFY(outDir.mkpath(u"."_s));
     }
 
-    void shots_data()
-    {
-        QTest::addColumn<TarvikThemeMode>("mode");
-        for (TarvikThemeMode m : TarvikThemeModeX::values())
-            QTest::newRow(qPrintable(TarvikThemeModeX::name(m))) << m;
-    }
+    void shots_data() { addThemeModeRows(); }
     void shots()
     {
         QFETCH(TarvikThemeMode, mode);

@@ -1,3 +1,4 @@
+#include "support/theme_modes.h"
 #include "ui/snack_bar_queue.h"
 #include "tarvik_about_footer_state.h"
 #include "tarvik_theme.h"
@@ -66,19 +67,12 @@ private slots:
         delete window;
     }
 
-    void shots_data()
-    {
-        QTest::addColumn<TarvikThemeMode>("mode");
-        for (TarvikThemeMode m : TarvikThemeModeX::values())
-            QTest::newRow(qPrintable(TarvikThemeModeX::name(m))) << m;
-    }
+    void shots_data() { addThemeModeRows(); }
     void shots()
     {
         QFETCH(TarvikThemeMode, mode);
-        auto *holder = engine->singletonInstance<ThemeHolder *>(qmlTypeId("Vantorel.Ui", 1, 0, "Theme"));
-        QVERIFY(holder);
-        UiTheme *theme = TarvikThemes::forMode(mode);
-        holder->setCurrent(theme);
+        UiTheme *theme = showThemeMode(*engine, mode);
+        QVERIFY(theme);
         SnackBarQueue::instance().clear();
         SnackBarQueue::instance().show(QStringLiteral("Could not open email client"), 60000);
         const QString name = TarvikThemeModeX::name(mode);

@@ -1,5 +1,6 @@
 #include "live_heatmap.h"
 #include "pattern_palette.h"
+#include "support/quick_items.h"
 
 #include <QImage>
 #include <QPainter>
@@ -223,23 +224,15 @@ private slots:
     void hoverShowsToolTip()
     {
         QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData(R"(
+        const std::unique_ptr<QObject> root = createFromQml(engine, R"(
             import QtQuick
             import Tarvik.YtPatterns
             Window {
                 width: 640; height: 240; visible: true
                 property alias view: view
                 LiveHeatmapView { id: view; x: 10; y: 40; width: 606 }
-            })",
-                          QUrl());
-        std::unique_ptr<QObject> root(component.create());
-        if (!root) {
-            for (const auto &e : component.errors())
-                qWarning() << e.toString();
-        }
-        QVERIFY2(root, qPrintable(component.errorString()));
+            })");
+        QVERIFY(root);
         auto *window = qobject_cast<QQuickWindow *>(root.get());
         QVERIFY(QTest::qWaitForWindowExposed(window));
         auto *view = root->property("view").value<QQuickItem *>();

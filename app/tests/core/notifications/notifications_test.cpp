@@ -71,12 +71,7 @@ class NotificationsTest : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(home.isValid());
-        qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
-        QVERIFY(images.isListening());
-        BuildSettings::setInstance({{"youtubeImageUrl", images.base().toString()},
-                                    {"toastAppUserModelId", "Tarvik.Vantorel"},
-                                    {"toastActivatorGuid", "12345678-9abc-def0-1234-56789abcdef0"}});
+        QVERIFY(useForToasts(home, images));
         SettingsStore::setInstancePath(home.filePath(QStringLiteral("settings.json")));
     }
 

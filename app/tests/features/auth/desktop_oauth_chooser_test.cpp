@@ -1,4 +1,4 @@
-#include "tests/features/auth/auth_test_support.h"
+#include "support/sign_in_peers.h"
 
 #include "build_settings/build_settings.h"
 #include "core/auth/desktop_oauth_chooser.h"

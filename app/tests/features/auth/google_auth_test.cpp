@@ -1,6 +1,6 @@
 // GoogleAuth against the OAuth 2.0 stand-in (tools/devstack/auth/start-oauth-mock) on loopback:
 // the "browser" fetches the authorization address and follows the redirect to the listener.
-#include "tests/features/auth/auth_test_support.h"
+#include "support/sign_in_peers.h"
 
 #include "build_settings/build_settings.h"
 #include "core/auth/google_auth.h"

@@ -1,6 +1,6 @@
 // The sign-in screen (LoginScreen.qml and its state) with the real Google flow on port 8000, a
 // scripted browser, a token endpoint on loopback and a stand-in auth plug-in.
-#include "tests/features/auth/auth_test_support.h"
+#include "support/sign_in_peers.h"
 
 #include "build_settings/build_settings.h"
 #include "core/app_dependencies.h"

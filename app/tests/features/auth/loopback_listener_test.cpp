@@ -2,7 +2,7 @@
 // connections from another process, reconnecting whenever they are dropped, must neither keep
 // the browser's redirect out nor make the process hold more than a few descriptors.
 
-#include "tests/features/auth/auth_test_support.h"
+#include "support/sign_in_peers.h"
 
 #include "core/auth/loopback_listener.h"
 #include "support/await.h"

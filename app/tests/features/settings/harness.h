@@ -1,18 +1,36 @@
 #pragma once
 
-// Shared by the screen tests: sample data and a window that shows one page in the harness.
+// Shared by the screen tests: sample data, the build they show, and a window that shows one page
+// in the harness.
 
+#include "build_settings/build_settings.h"
 #include "features/live/data/alert_event.h"
+#include "tarvik_about_footer_state.h"
+#include "test_build_toggle_state.h"
+
+#include <QCoroTask>
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
+#include <optional>
+
+// The QML modules of both screens and of the harness around them.
+Q_IMPORT_QML_PLUGIN(Vantorel_Live_AlertsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorel_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorel_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Tarvik_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Tarvik_UpdateCheckerPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorel_RoutingPlugin)
+Q_IMPORT_QML_PLUGIN(Vantorel_RouterPlugin)
 
 namespace screens_test {
 
@@ -22,60 +40,60 @@ inline const QUrl settingsPage{QStringLiteral("qrc:/qt/qml/Vantorel/Settings/Set
 // Alerts of every kind over several days before `now`, in the order a back end sends them.
 inline QList<AlertEvent> sampleAlerts(const QDateTime &now)
 {
-    const auto at = [&now](qint64 minutesAgo) { return now.toMSecsSinceEpoch() - minutesAgo * 60'000; };
+    // A name or video id left out stays absent (std::nullopt), as in a reply that lacks the key.
+    const auto alert = [&now](const QString &channelId, const std::optional<QString> &channelName, const QString &kind,
+                              qint64 minutesAgo, const std::optional<QString> &videoId = {}) {
+        AlertEvent e;
+        e.channelId = channelId;
+        e.channelName = channelName;
+        e.kind = kind;
+        e.createdAt = now.toMSecsSinceEpoch() - minutesAgo * 60'000;
+        e.videoId = videoId;
+        return e;
+    };
+    const QString nadia = QStringLiteral("Nadia Plays <b>Live</b>");
     QList<AlertEvent> out;
-    AlertEvent a;
-    a.channelId = QStringLiteral("UC_nadia");
-    a.channelName = QStringLiteral("Nadia Plays <b>Live</b>");
+    AlertEvent a = alert(QStringLiteral("UC_nadia"), nadia, QStringLiteral("live"), 4, QStringLiteral("live_vid_1"));
     a.channelThumbnailUrl = QStringLiteral("https://127.0.0.1:1/avatar/nadia.jpg");
-    a.kind = QStringLiteral("live");
-    a.createdAt = at(4);
-    a.videoId = QStringLiteral("live_vid_1");
     a.title = QStringLiteral(
         "Speedrun night: every boss, no damage, and a very long title that needs two lines to fit in the card");
     a.actualStartTime = now.addSecs(-5 * 60).toUTC().toString(Qt::ISODate);
     out.append(a);
 
-    AlertEvent b;
-    b.channelId = QStringLiteral("UC_cooking");
-    b.channelName = QStringLiteral("Kitchen Lab");
-    b.kind = QStringLiteral("upcoming");
-    b.createdAt = at(95);
-    b.videoId = QStringLiteral("up_vid_2");
+    AlertEvent b = alert(QStringLiteral("UC_cooking"), QStringLiteral("Kitchen Lab"), QStringLiteral("upcoming"), 95,
+                         QStringLiteral("up_vid_2"));
     b.title = QStringLiteral("Sunday bread live");
     b.scheduledStartTime = now.addSecs(3 * 3600).toUTC().toString(Qt::ISODate);
     out.append(b);
 
-    AlertEvent c;
-    c.channelId = QStringLiteral("UC_no_name");
-    c.kind = QStringLiteral("newVideo");
-    c.createdAt = at(26 * 60);
-    c.videoId = QStringLiteral("new_vid_3");
+    AlertEvent c = alert(QStringLiteral("UC_no_name"), std::nullopt, QStringLiteral("newVideo"), 26 * 60,
+                         QStringLiteral("new_vid_3"));
     c.title = QStringLiteral("Ten tips");
     out.append(c);
 
-    AlertEvent d;
-    d.channelId = QStringLiteral("UC_digest");
-    d.channelName = QStringLiteral("Weekly Digest");
-    d.kind = QStringLiteral("digest");
-    d.createdAt = at(3 * 1440);
-    out.append(d);
-
-    AlertEvent e;
-    e.channelId = QStringLiteral("UC_nadia");
-    e.channelName = QStringLiteral("Nadia Plays <b>Live</b>");
-    e.kind = QStringLiteral("live");
-    e.createdAt = at(10 * 1440);
-    e.videoId = QStringLiteral("old_vid");
-    out.append(e);
-
-    AlertEvent f;
-    f.channelId = QStringLiteral("UC_cooking");
-    f.channelName = QStringLiteral("Kitchen Lab");
-    f.kind = QStringLiteral("upcoming");
-    f.createdAt = at(9);
-    out.append(f);
+    out.append(alert(QStringLiteral("UC_digest"), QStringLiteral("Weekly Digest"), QStringLiteral("digest"), 3 * 1440));
+    out.append(alert(QStringLiteral("UC_nadia"), nadia, QStringLiteral("live"), 10 * 1440, QStringLiteral("old_vid")));
+    out.append(alert(QStringLiteral("UC_cooking"), QStringLiteral("Kitchen Lab"), QStringLiteral("upcoming"), 9));
     return out;
+}
+
+// The build settings and the version (1.0.5, build 13) both screens' tests show.
+inline void useSampleBuild()
+{
+    BuildSettings::setInstance(QJsonObject{
+        {QStringLiteral("youtubeWatchUrl"), QStringLiteral("https://www.youtube.com")},
+        {QStringLiteral("productWatchUrl"), QStringLiteral("https://watch.vantorel.example")},
+        {QStringLiteral("youtubeImageUrl"), QStringLiteral("https://127.0.0.1:1")},
+        {QStringLiteral("supportEmail"), QStringLiteral("support@vantorel.example")},
+    });
+    const auto version = [] {
+        VersionInfo info;
+        info.version = QStringLiteral("1.0.5");
+        info.buildNumber = QStringLiteral("13");
+        return info;
+    };
+    TarvikAboutFooterState::setVersionSource([version]() -> QCoro::Task<VersionInfo> { co_return version(); });
+    TestBuildToggleState::setVersionSource(version);
 }
 
 // One harness window with a page in it.

@@ -5,6 +5,7 @@
 // it sits on and from the page by at least a just noticeable colour difference.
 
 #include "harness.h"
+#include "support/theme_modes.h"
 
 #include "build_settings/build_settings.h"
 #include "core/tray/windows_prefs.h"
@@ -25,14 +26,6 @@
 #include <QJsonObject>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(Vantorel_Live_AlertsPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorel_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorel_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Tarvik_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Tarvik_UpdateCheckerPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorel_RoutingPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorel_RouterPlugin)
 
 Q_DECLARE_METATYPE(TarvikThemeMode)
 
@@ -122,24 +115,7 @@ private slots:
     void initTestCase()
     {
         TestDesktop::instance();  // before anything asks GLib for the desktop's folders
-        BuildSettings::setInstance(QJsonObject{
-            {u"youtubeWatchUrl"_s, u"https://www.youtube.com"_s},
-            {u"productWatchUrl"_s, u"https://watch.vantorel.example"_s},
-            {u"youtubeImageUrl"_s, u"https://127.0.0.1:1"_s},
-            {u"supportEmail"_s, u"support@vantorel.example"_s},
-        });
-        TarvikAboutFooterState::setVersionSource([]() -> QCoro::Task<VersionInfo> {
-            VersionInfo info;
-            info.version = u"1.0.5"_s;
-            info.buildNumber = u"13"_s;
-            co_return info;
-        });
-        TestBuildToggleState::setVersionSource([] {
-            VersionInfo info;
-            info.version = u"1.0.5"_s;
-            info.buildNumber = u"13"_s;
-            return info;
-        });
+        screens_test::useSampleBuild();
         AlertsHistoryScreenState::setSourcesFactory([this](QObject *) {
             AlertsHistoryScreenState::Sources s;
             const QString kind = alertsReply;
@@ -173,12 +149,7 @@ private slots:
         WindowsPrefs::instance().minimiseToTray.set(false);  // shows the disabled start switch
     }
 
-    void shots_data()
-    {
-        QTest::addColumn<TarvikThemeMode>("mode");
-        for (TarvikThemeMode m : TarvikThemeModeX::values())
-            QTest::newRow(qPrintable(TarvikThemeModeX::name(m))) << m;
-    }
+    void shots_data() { addThemeModeRows(); }
     void shots()
     {
         QFETCH(TarvikThemeMode, mode);

@@ -25,14 +25,6 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(Vantorel_Live_AlertsPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorel_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorel_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Tarvik_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Tarvik_UpdateCheckerPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorel_RoutingPlugin)
-Q_IMPORT_QML_PLUGIN(Vantorel_RouterPlugin)
-
 using namespace Qt::StringLiterals;
 using screens_test::PageWindow;
 
@@ -72,24 +64,7 @@ class ScreensViewsTest : public QObject {
 private slots:
     void initTestCase()
     {
-        BuildSettings::setInstance(QJsonObject{
-            {u"youtubeWatchUrl"_s, u"https://www.youtube.com"_s},
-            {u"productWatchUrl"_s, u"https://watch.vantorel.example"_s},
-            {u"youtubeImageUrl"_s, u"https://127.0.0.1:1"_s},
-            {u"supportEmail"_s, u"support@vantorel.example"_s},
-        });
-        TarvikAboutFooterState::setVersionSource([]() -> QCoro::Task<VersionInfo> {
-            VersionInfo info;
-            info.version = u"1.0.5"_s;
-            info.buildNumber = u"13"_s;
-            co_return info;
-        });
-        TestBuildToggleState::setVersionSource([] {
-            VersionInfo info;
-            info.version = u"1.0.5"_s;
-            info.buildNumber = u"13"_s;
-            return info;
-        });
+        screens_test::useSampleBuild();
         AlertsHistoryScreenState::setSourcesFactory([this](QObject *) {
             AlertsHistoryScreenState::Sources s;
             s.recentAlerts = [this] {

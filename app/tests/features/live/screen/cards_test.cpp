@@ -1,5 +1,7 @@
 // Rules of the dashboard cards, the channel tiles and the request sheet's texts, as tables.
 
+#include "support/default_channels.h"
+
 #include "features/follows/screen/channel_request_sheet.h"
 #include "features/live/screen/dashboard_cards.h"
 #include "features/follows/screen/follows_screen.h"
@@ -57,16 +59,6 @@ RecentVideo upload(const QString &id, std::optional<QString> publishedAt, Upload
     v.publishedAt = std::move(publishedAt);
     v.liveState = state;
     return v;
-}
-
-DefaultChannel channel(const QString &id, LiveStatus status = LiveStatus::none, bool enabled = true)
-{
-    DefaultChannel c;
-    c.channelId = id;
-    c.name = QStringLiteral("Name of ") + id;
-    c.enabled = enabled;
-    c.liveStatus = status;
-    return c;
 }
 
 QStringList idsOf(const QList<DefaultChannel> &list)

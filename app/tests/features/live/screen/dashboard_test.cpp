@@ -1,7 +1,8 @@
 // The live dashboard's state over the real follow controller and the stand-in back end, and
 // its view loaded offscreen.
 
-#include "tests/features/live/screen/support.h"
+#include "support/default_channels.h"
+#include "support/screen_fixture.h"
 #include "support/stderr_capture.h"
 
 #include "features/live/screen/live_dashboard_screen.h"
@@ -41,16 +42,6 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 const QTimeZone kZone("Europe/Berlin");
-
-DefaultChannel channel(const QString &id, LiveStatus status = LiveStatus::none, bool enabled = true)
-{
-    DefaultChannel c;
-    c.channelId = id;
-    c.name = QStringLiteral("Name of ") + id;
-    c.enabled = enabled;
-    c.liveStatus = status;
-    return c;
-}
 
 QStringList keysOf(const DashboardListModel *model)
 {

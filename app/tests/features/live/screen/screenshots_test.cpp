@@ -2,7 +2,8 @@
 // modes at 1280×720 on a real window (Xvfb), with the stand-in back end's sample catalogue.
 // Saved as PNG files into $VANTOREL_SCREENSHOT_DIR.
 
-#include "tests/features/live/screen/support.h"
+#include "support/screen_fixture.h"
+#include "support/theme_modes.h"
 
 #include "features/follows/screen/channel_request_sheet.h"
 #include "features/follows/screen/follows_screen.h"
@@ -148,19 +149,12 @@ private slots:
         f.reset();
     }
 
-    void shots_data()
-    {
-        QTest::addColumn<TarvikThemeMode>("mode");
-        for (TarvikThemeMode m : TarvikThemeModeX::values())
-            QTest::newRow(qPrintable(TarvikThemeModeX::name(m))) << m;
-    }
+    void shots_data() { addThemeModeRows(); }
     void shots()
     {
         QFETCH(TarvikThemeMode, mode);
-        auto *holder = engine->singletonInstance<ThemeHolder *>(qmlTypeId("Vantorel.Ui", 1, 0, "Theme"));
-        QVERIFY(holder);
-        UiTheme *theme = TarvikThemes::forMode(mode);
-        holder->setCurrent(theme);
+        UiTheme *theme = showThemeMode(*engine, mode);
+        QVERIFY(theme);
         const QString name = TarvikThemeModeX::name(mode);
         SnackBarQueue::instance().clear();
 

@@ -90,15 +90,7 @@ class AlertSyncTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(home.isValid());
-        qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
-        QVERIFY(images.isListening());
-        BuildSettings::setInstance({{"youtubeImageUrl", images.base().toString()},
-                                    {"toastAppUserModelId", "Tarvik.Vantorel"},
-                                    {"toastActivatorGuid", "12345678-9abc-def0-1234-56789abcdef0"}});
-    }
+    void initTestCase() { QVERIFY(useForToasts(home, images)); }
     void init()
     {
         settingsPath = home.filePath(QStringLiteral("settings-%1.json").arg(round + 1));

@@ -1,7 +1,7 @@
 // The channels screen's state and the request sheet over the real follow controller and the
 // stand-in back end, and both views loaded offscreen.
 
-#include "tests/features/live/screen/support.h"
+#include "support/screen_fixture.h"
 
 #include "features/follows/screen/channel_request_sheet.h"
 #include "features/follows/screen/follows_screen.h"

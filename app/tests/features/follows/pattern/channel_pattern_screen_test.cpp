@@ -5,6 +5,7 @@
 #include "live_heatmap.h"
 #include "pattern_report_content.h"
 #include "support/gate.h"
+#include "support/quick_items.h"
 
 #include <QCoroSignal>
 #include <QJsonDocument>
@@ -55,18 +56,6 @@ struct FakeSource {
         co_return samplePattern(observations);
     }
 };
-
-// Items of type T in the visual tree under item.
-template <typename T>
-QList<T *> itemsOf(QQuickItem *item)
-{
-    QList<T *> out;
-    if (auto *t = qobject_cast<T *>(item))
-        out << t;
-    for (QQuickItem *child : item->childItems())
-        out << itemsOf<T>(child);
-    return out;
-}
 
 }  // namespace
 
@@ -224,22 +213,14 @@ private slots:
         source.gate = &gate;
         ChannelPatternScreenState::setDefaultPatternSource(source.fn());
         QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(&engine);
-        component.setData(R"(
+        const std::unique_ptr<QObject> root = createFromQml(engine, R"(
             import QtQuick
             import Vantorel.Follows.Pattern
             Window {
                 width: 900; height: 700; visible: true
                 property alias screen: screen
                 ChannelPatternScreen { id: screen; anchors.fill: parent; channelId: "UC1"; channelName: "" }
-            })",
-                          QUrl());
-        std::unique_ptr<QObject> root(component.create());
-        if (!root) {
-            for (const auto &e : component.errors())
-                qWarning() << e.toString();
-        }
+            })");
         QVERIFY(root);
         ChannelPatternScreenState::setDefaultPatternSource({});
         auto *screen = root->property("screen").value<QQuickItem *>();

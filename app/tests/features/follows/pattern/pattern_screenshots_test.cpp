@@ -6,6 +6,7 @@
 // a learning placeholder that do not stand out from the page, and for a window control whose
 // outline is broken or whose selected fill is uneven.
 #include "support/backend_fixture.h"
+#include "support/quick_items.h"
 
 #include "features/follows/pattern/channel_pattern_screen.h"
 #include "core/api/api_client.h"
@@ -134,17 +135,6 @@ QJsonObject learningPattern(qint64 now)
     o.insert(u"events"_s, QJsonArray{event(now, "live", 26 * kHour, "First stream on the new channel"),
                                      event(now, "upload", 3 * kDay, nullptr), event(now, "live", 8 * kDay, nullptr)});
     return o;
-}
-
-template <typename T>
-QList<T *> itemsOf(QQuickItem *item)
-{
-    QList<T *> out;
-    if (auto *t = qobject_cast<T *>(item))
-        out << t;
-    for (QQuickItem *child : item->childItems())
-        out << itemsOf<T>(child);
-    return out;
 }
 
 void visibleTexts(QQuickItem *item, QList<QQuickItem *> &out)
