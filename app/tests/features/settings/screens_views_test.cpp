@@ -3,7 +3,7 @@
 #include "tests/features/settings/harness.h"
 
 #include "support/gate.h"
-#include "clock/test_clock.h"
+#include "support/clocks/test_clock.h"
 
 #include "build_settings/build_settings.h"
 #include "core/notifications/notification_prefs.h"
