@@ -5,6 +5,7 @@
 #include "diagnostics/diagnostics.h"
 #include "errors/exception.h"
 #include "identity/identity.h"
+#include "settings/settings_store.h"
 #include "tarvik_theme_service.h"
 #include "update_service.h"
 #include "url_launcher/url_launcher.h"
@@ -142,7 +143,10 @@ public:
 
     void startUpdateService() override { runDetached(UpdateService::instance().init(UpdateConfig::forThisProgram())); }
 
-    QCoro::Task<> initTheme() override { return TarvikThemeService::init(); }
+    QCoro::Task<> initTheme() override
+    {
+        return TarvikThemeService::init([]() -> SettingsStore & { return SettingsStore::instance(); });
+    }
     bool hasStoredThemeMode() override { return TarvikThemeService::hasStoredMode(); }
     QCoro::Task<> storeDarkTheme() override { return TarvikThemeService::setMode(TarvikThemeMode::dark); }
 

@@ -24,6 +24,7 @@ Q_DECLARE_METATYPE(TarvikThemeMode)
 class GalleryTest : public QObject {
     Q_OBJECT
 
+    EngineDependencies deps;  // the footer's version
     QQmlEngine *engine = nullptr;
     QQuickWindow *window = nullptr;
     QQuickItem *gallery = nullptr;
@@ -39,7 +40,7 @@ class GalleryTest : public QObject {
 private slots:
     void initTestCase()
     {
-        TarvikAboutFooterState::setVersionSource([]() -> QCoro::Task<VersionInfo> {
+        deps.setVersionReader([]() -> QCoro::Task<VersionInfo> {
             VersionInfo info;
             info.version = QStringLiteral("1.0.5");
             info.buildNumber = QStringLiteral("13");
@@ -48,6 +49,7 @@ private slots:
         outDir = QDir(qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR", QDir::current().filePath("screenshots")));
         QVERIFY(outDir.mkpath("."));
         engine = new QQmlEngine(this);
+        deps.installOn(engine);
         engine->addImportPath("qrc:/qt/qml");
         QQmlComponent c(engine, QUrl::fromLocalFile(QStringLiteral(TARVIK_DESIGN_TEST_DIR "/Gallery.qml")));
         window = new QQuickWindow;

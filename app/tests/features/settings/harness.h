@@ -2,6 +2,7 @@
 
 // Shared by the screen tests: sample data and a window that shows one page in the harness.
 
+#include "core/app_dependencies.h"
 #include "features/live/data/alert_event.h"
 
 #include <QDateTime>
@@ -78,11 +79,18 @@ inline QList<AlertEvent> sampleAlerts(const QDateTime &now)
     return out;
 }
 
-// One harness window with a page in it.
+// One harness window with a page in it; the page's screen reaches `dependencies` (none: no
+// AppDependencies is above it).
 struct PageWindow {
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     QQuickItem *root = nullptr;
+
+    explicit PageWindow(AppDependencies *dependencies = nullptr)
+    {
+        if (dependencies)
+            dependencies->installOn(&engine);
+    }
 
     bool open(const QUrl &page, const QString &harnessPath, QString *error)
     {

@@ -222,7 +222,6 @@ private slots:
         FakeSource source;
         Gate gate;
         source.gate = &gate;
-        ChannelPatternScreenState::setDefaultPatternSource(source.fn());
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(&engine);
@@ -235,13 +234,17 @@ private slots:
                 ChannelPatternScreen { id: screen; anchors.fill: parent; channelId: "UC1"; channelName: "" }
             })",
                           QUrl());
-        std::unique_ptr<QObject> root(component.create());
+        // The screen's source is handed to it before QML completes it (and it starts loading).
+        std::unique_ptr<QObject> root(component.beginCreate(engine.rootContext()));
         if (!root) {
             for (const auto &e : component.errors())
                 qWarning() << e.toString();
         }
         QVERIFY(root);
-        ChannelPatternScreenState::setDefaultPatternSource({});
+        auto *created = root->findChild<ChannelPatternScreenState *>();
+        QVERIFY(created);
+        created->setPatternSource(source.fn());
+        component.completeCreate();
         auto *screen = root->property("screen").value<QQuickItem *>();
         auto *state = screen->property("state_").value<ChannelPatternScreenState *>();
         QVERIFY(state);
