@@ -31,4 +31,7 @@ EngineDependencies *EngineDependencies::find(const QQmlEngine *engine)
     return engine ? qobject_cast<EngineDependencies *>(engine->property(kProperty).value<QObject *>()) : nullptr;
 }
 
-EngineDependencies *EngineDependencies::find(const QObject *object) { return find(object ? qmlEngine(object) : nullptr); }
+EngineDependencies *EngineDependencies::find(const QObject *object)
+{
+    return find(object ? qmlEngine(object) : nullptr);
+}
