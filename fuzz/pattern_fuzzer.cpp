@@ -10,6 +10,8 @@
 #include "pattern_palette.h"
 #include "pattern_report_content.h"
 
+#include "support/clocks/pattern_test_clock.h"
+
 using namespace tarvik_yt_patterns;
 
 namespace {
@@ -37,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const PatternIndex index(pattern);
         const Instant now{std::chrono::milliseconds(1'717'243'200'000)};
         for (const QTimeZone &zone : zoneList()) {
-            const PatternClock clock = PatternClock::fixed(now, zone);
+            const PatternClock clock = fixedPatternClock(now, zone);
             for (const PatternWindow window : {PatternWindow::allTime, PatternWindow::recent30})
                 (void)buildReportContent(pattern, index, window, clock, PatternPalette::of(zone == QTimeZone::utc()));
         }

@@ -5,6 +5,7 @@
 #include "diagnostics/diagnostics.h"
 #include "errors/exception.h"
 #include "identity/identity.h"
+#include "settings/settings_store.h"
 #include "tarvik_theme_service.h"
 #include "update_service.h"
 #include "url_launcher/url_launcher.h"
@@ -15,6 +16,7 @@
 #include "core/notifications/local_notifier.h"
 #include "core/notifications/notification_prefs.h"
 #include "core/prefs/video_range_prefs.h"
+#include "core/tray/window_controller.h"
 #include "core/tray/windows_prefs.h"
 #include "core/sign_in/sign_in_follower.h"
 #include "core/tray/windows_tray.h"
@@ -22,7 +24,6 @@
 #include "features/follows/data/follow_controller.h"
 #include "features/live/data/alert_sync_service.h"
 #include "features/live/data/live_alert_repository.h"
-#include "platform_channel/platform_channel.h"
 #include "toast/toast_service.h"
 
 #include <QQmlEngine>
@@ -53,15 +54,6 @@ bool setRoot(QQuickView *view, const QUrl &url, const QVariantMap &properties)
         diagnostics::log(QStringLiteral("QML: ") + error.toString());
     return view->status() == QQuickView::Ready && view->rootObject();
 }
-
-// The window controller's show (also restores a minimised window), not waited for.
-QCoro::Task<> invokeShow()
-{
-    static const PlatformChannel windowControl(QStringLiteral("vantorel/window_control"));
-    co_await windowControl.invoke(QStringLiteral("show"));
-}
-
-void showWindow() { runDetached(invokeShow()); }
 
 // Asks the identity provider for the ID token: it reads the kept session from the secret store
 // and renews an expired token. Its failures are dropped; the restore and the first request
@@ -129,7 +121,10 @@ QCoro::Task<> guarded(const QString &text, Step step)
 // The real steps: they create the long-lived objects, which live until the process ends.
 class RealSteps : public Steps {
 public:
-    RealSteps(QQuickView *view, Identity &identity) : m_view(view), m_identity(identity) {}
+    RealSteps(QQuickView *view, Identity &identity, WindowController &window)
+        : m_view(view), m_identity(identity), m_window(window)
+    {
+    }
 
     QCoro::Task<QVariantList> firebaseApps() override { return m_identity.apps(); }
     QCoro::Task<> initializeFirebase() override { return m_identity.initializeDefaultApp(firebaseOptions()); }
@@ -143,12 +138,15 @@ public:
         m_tray = new WindowsTray();
     }
     QCoro::Task<> initWindowsPrefs() override { return WindowsPrefs::instance().init(); }
-    QCoro::Task<> initWindowControl() override { return WindowController::instance().initialize(); }
+    QCoro::Task<> initWindowControl() override { return m_window.initialize(); }
     QCoro::Task<> configureTrayWindow() override { return m_tray->configureWindow(); }
 
     void startUpdateService() override { runDetached(UpdateService::instance().init(UpdateConfig::forThisProgram())); }
 
-    QCoro::Task<> initTheme() override { return TarvikThemeService::init(); }
+    QCoro::Task<> initTheme() override
+    {
+        return TarvikThemeService::init([]() -> SettingsStore & { return SettingsStore::instance(); });
+    }
     bool hasStoredThemeMode() override { return TarvikThemeService::hasStoredMode(); }
     QCoro::Task<> storeDarkTheme() override { return TarvikThemeService::setMode(TarvikThemeMode::dark); }
 
@@ -180,8 +178,8 @@ public:
     }
     void installActivationHandler() override
     {
-        m_notifications->setOnTap([follows = m_follows](const AlertNotification &notification) {
-            handleActivation(notification, *follows, showWindow);
+        m_notifications->setOnTap([follows = m_follows, show = showWindow()](const AlertNotification &notification) {
+            handleActivation(notification, *follows, show);
         });
     }
 
@@ -231,9 +229,9 @@ public:
     void startTray() override
     {
         WindowsTray *tray = m_tray;
-        runInBackground(tray->start(showWindow,
-                                    [tray] {
-                                        runInBackground(quitApplication(*tray, WindowController::instance()),
+        runInBackground(tray->start(showWindow(),
+                                    [tray, window = &m_window] {
+                                        runInBackground(quitApplication(*tray, *window),
                                                         QStringLiteral("Quit failed: "));
                                     }),
                         QStringLiteral("WindowsTray.start failed: "));
@@ -250,8 +248,15 @@ public:
     }
 
 private:
+    // The window controller's show (also restores a minimised window), not waited for.
+    std::function<void()> showWindow() const
+    {
+        return [window = &m_window] { runDetached(window->show()); };
+    }
+
     QQuickView *m_view;
     Identity &m_identity;
+    WindowController &m_window;
     WindowsTray *m_tray = nullptr;
     ApiClient *m_api = nullptr;
     LiveAlertRepository *m_repository = nullptr;
@@ -372,7 +377,7 @@ QCoro::Task<> runSteps(Steps &steps)
 QCoro::Task<> run(QQuickView *view, Identity &identity)
 {
     // The steps live as long as the objects they made: for the rest of the process.
-    auto *steps = new RealSteps(view, identity);
+    auto *steps = new RealSteps(view, identity, WindowController::instance());
     co_await runSteps(*steps);
 }
 

@@ -2,7 +2,7 @@
 // is made of: the HTTP round trip of the same reply, and 1,000 Notify calls on the bus.
 //   build/bench/alerts/alert_poll_bench
 #include "support/alert_road.h"
-#include "clock/test_clock.h"
+#include "support/clocks/test_clock.h"
 
 #include "build_settings/build_settings.h"
 #include "core/notifications/notification_image.h"

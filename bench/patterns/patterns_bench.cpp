@@ -7,6 +7,8 @@
 #include "live_heatmap.h"
 #include "pattern_report_content.h"
 
+#include "support/clocks/pattern_test_clock.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -52,7 +54,7 @@ const ChannelPattern &bigPattern()
 
 PatternClock clock()
 {
-    return PatternClock::fixed(Instant(Duration(kNow)), QTimeZone(QByteArrayLiteral("Asia/Kolkata")));
+    return fixedPatternClock(Instant(Duration(kNow)), QTimeZone(QByteArrayLiteral("Asia/Kolkata")));
 }
 
 void BM_ReportRebuild(benchmark::State &state)

@@ -6,7 +6,7 @@
 
 #include "support/backend_fixture.h"
 #include "support/image_host.h"
-#include "clock/test_clock.h"
+#include "support/clocks/test_clock.h"
 
 #include "core/api/api_client.h"
 #include "core/notifications/app_notification_service.h"

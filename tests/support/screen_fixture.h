@@ -6,7 +6,7 @@
 // that records the addresses it is given.
 
 #include "support/alert_road.h"
-#include "clock/test_clock.h"
+#include "support/clocks/test_clock.h"
 
 #include "build_settings/build_settings.h"
 #include "core/app_dependencies.h"

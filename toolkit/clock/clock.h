@@ -2,7 +2,7 @@
 
 // The one source of the current time and of the local time zone. Screens and services take a
 // Clock (through AppDependencies or their options) instead of asking the system; tests hand in
-// a TestClock (clock/test_clock.h) that stands still until told to move.
+// a TestClock (tests/support/clocks/test_clock.h) that stands still until told to move.
 
 #include <QDateTime>
 #include <QTimeZone>

@@ -82,11 +82,11 @@ void writePrivateFile(const QString &path, const QByteArray &bytes)
     file.commit();
 }
 
-void removeStraySaveFiles(const QString &path)
+void removeStraySaveFiles(const QString &path, const Clock &clock)
 {
     const QFileInfo target(path);
     const QString name = target.fileName();
-    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-kStrayAgeSeconds);
+    const QDateTime cutoff = clock.nowUtc().addSecs(-kStrayAgeSeconds);
     const QFileInfoList entries = target.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo &entry : entries) {
         const QString entryName = entry.fileName();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "clock/clock.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -26,5 +28,5 @@ void writePrivateFile(const QString &path, const QByteArray &bytes);
 
 // Removes what an interrupted save-file write of `path` may have left beside it: files named
 // "<name>.XXXXXX" (six letters or digits) untouched for a minute, so that a write under way in
-// another process keeps its file.
-void removeStraySaveFiles(const QString &path);
+// another process keeps its file. "Now" is the clock's.
+void removeStraySaveFiles(const QString &path, const Clock &clock = Clock::system());

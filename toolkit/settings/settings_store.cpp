@@ -45,7 +45,8 @@ QString typeName(const QJsonValue &v)
 }
 }  // namespace
 
-SettingsStore::SettingsStore(QString filePath, bool ownsFolder) : m_path(std::move(filePath)), m_ownsFolder(ownsFolder)
+SettingsStore::SettingsStore(QString filePath, bool ownsFolder, const Clock &clock)
+    : m_path(std::move(filePath)), m_ownsFolder(ownsFolder), m_clock(&clock)
 {
 }
 
@@ -80,7 +81,7 @@ void SettingsStore::ensureLoaded()
 {
     if (m_loaded)
         return;
-    removeStraySaveFiles(m_path);
+    removeStraySaveFiles(m_path, *m_clock);
     if (m_ownsFolder) {
         // Written by an earlier build with the default modes: the product's own, so narrowed.
         narrowToOwner(QFileInfo(m_path).absolutePath());
@@ -109,7 +110,7 @@ void SettingsStore::ensureLoaded()
         return;
     }
     // Keep the unreadable file for the user; pick a name that exists nowhere yet.
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stamp = m_clock->nowUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = m_path + QStringLiteral(".corrupt-") + stamp;
     for (int n = 1; QFileInfo::exists(aside); ++n)
         aside = m_path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "clock/clock.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -12,7 +14,8 @@
 class SettingsStore {
 public:
     // `ownsFolder`: the folder is the product's own, so one left wider is narrowed to its owner.
-    explicit SettingsStore(QString filePath, bool ownsFolder = false);
+    // `clock`: "now" of the moved-aside file's name and of the stray-file sweep; it outlives the store.
+    explicit SettingsStore(QString filePath, bool ownsFolder = false, const Clock &clock = Clock::system());
 
     // The process's store: <config home>/<Company>/<Product>/settings.json from the version block.
     static SettingsStore &instance();
@@ -46,6 +49,7 @@ private:
 
     QString m_path;
     bool m_ownsFolder = false;
+    const Clock *m_clock;
     QJsonObject m_values;
     bool m_loaded = false;
     QString m_movedAside;

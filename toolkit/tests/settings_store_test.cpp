@@ -1,11 +1,13 @@
 #include "errors/exception.h"
 #include "settings/settings_store.h"
+#include "support/clocks/test_clock.h"
 #include "support/file_mode.h"
 #include "version_info/version_info.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -102,6 +104,31 @@ private slots:
         QVERIFY(second.movedAsidePath() != aside);
         QVERIFY(QFile::exists(aside));
         QVERIFY(QFile::exists(second.movedAsidePath()));
+    }
+
+    // The store's clock names the file kept aside and decides which strays are old enough to go.
+    void storeClockNamesTheKeptFileAndAgesTheStrays()
+    {
+        const QString dir = path("clocked");
+        const QString file = dir + "/settings.json";
+        SettingsStore(file).setInt("n", 1);
+        const QDateTime written = QFileInfo(file).lastModified().toUTC();
+        QFile stray(file + ".qWeRtY");  // fresh by the system clock
+        QVERIFY(stray.open(QIODevice::WriteOnly));
+        stray.close();
+
+        TestClock clock(written.addSecs(30));
+        SettingsStore(file, false, clock).getInt("n");
+        QVERIFY(QFile::exists(stray.fileName()));  // half a minute old by the clock: maybe still written
+        clock.set(written.addSecs(3600));
+        SettingsStore(file, false, clock).getInt("n");
+        QVERIFY(!QFile::exists(stray.fileName()));
+
+        writeRaw(file, "{not json");
+        clock.set(QDateTime(QDate(2031, 2, 3), QTime(4, 5, 6), Qt::UTC));
+        SettingsStore corrupt(file, false, clock);
+        QVERIFY(!corrupt.contains("n"));
+        QCOMPARE(corrupt.movedAsidePath(), file + ".corrupt-20310203-040506");
     }
 
     void writeIsAtomicAndLeavesNoTemporaryFiles()

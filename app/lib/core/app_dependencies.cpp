@@ -2,30 +2,31 @@
 
 #include "clock/clock.h"
 #include "errors/exception.h"
+#include "features/live/alerts/alerts_history_sources.h"
+#include "features/settings/settings_sources.h"
 
 #include <QQmlContext>
 
-namespace {
-constexpr const char *kProperty = "_vantorelAppDependencies";
-}
-
 AppDependencies::AppDependencies(LiveAlertRepository *repository, FollowController *followController,
                                  AlertSyncService *alertSync, WindowsTray *tray, QObject *parent)
-    : QObject(parent), m_repository(repository), m_followController(followController), m_alertSync(alertSync),
-      m_tray(tray), m_clock(&Clock::system())
+    : EngineDependencies(parent), m_repository(repository), m_followController(followController),
+      m_alertSync(alertSync), m_tray(tray)
 {
 }
 
-void AppDependencies::setClock(const Clock *clock) { m_clock = clock ? clock : &Clock::system(); }
-
-void AppDependencies::installOn(QQmlEngine *engine)
+void AppDependencies::setAlertsHistorySources(const AlertsHistorySources &sources)
 {
-    engine->setProperty(kProperty, QVariant::fromValue(static_cast<QObject *>(this)));
+    m_alertsHistorySources = std::make_shared<const AlertsHistorySources>(sources);
+}
+
+void AppDependencies::setSettingsSources(const SettingsSources &sources)
+{
+    m_settingsSources = std::make_shared<const SettingsSources>(sources);
 }
 
 AppDependencies &AppDependencies::of(const QQmlEngine *engine)
 {
-    auto *holder = engine ? qobject_cast<AppDependencies *>(engine->property(kProperty).value<QObject *>()) : nullptr;
+    auto *holder = qobject_cast<AppDependencies *>(EngineDependencies::find(engine));
     if (!holder)
         throw StateError(QStringLiteral("AppDependencies.of() called where no AppDependencies is above"));
     return *holder;
@@ -35,6 +36,5 @@ AppDependencies &AppDependencies::of(const QObject *object) { return of(object ?
 
 AppDependencies *AppDependencies::find(const QObject *object)
 {
-    const QQmlEngine *engine = object ? qmlEngine(object) : nullptr;
-    return engine ? qobject_cast<AppDependencies *>(engine->property(kProperty).value<QObject *>()) : nullptr;
+    return qobject_cast<AppDependencies *>(EngineDependencies::find(object));
 }

@@ -1,20 +1,26 @@
 #pragma once
 
+#include "dependencies/engine_dependencies.h"
+
 #include <QObject>
 #include <QQmlEngine>
 
-class Clock;
+#include <memory>
+
 class LiveAlertRepository;
 class FollowController;
 class Identity;
 class Router;
 class AlertSyncService;
 class WindowsTray;
+struct AlertsHistorySources;
+struct SettingsSources;
 
 // The holder above the router through which the screens reach the shared objects, the router
-// pages are pushed on, the identity client and the clock. Its contents are set once at start-up, before it is
-// installed, and never change.
-class AppDependencies : public QObject {
+// pages are pushed on, the identity client, the clock and the screens' outside calls. Its contents are set once at
+// start-up, before it is installed, and never change. As the engine's EngineDependencies it also gives the packages'
+// QML types the clock and the running version.
+class AppDependencies : public EngineDependencies {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("created by start-up")
@@ -28,20 +34,22 @@ public:
     WindowsTray *tray() const { return m_tray; }
     // The router pages are pushed on; nullptr: the application's (appRouter()).
     Router *router() const { return m_router; }
-    // The system clock unless another was set.
-    const Clock &clock() const { return *m_clock; }
     // The identity provider client; nullptr: the process's (Identity::instance()).
     Identity *identity() const { return m_identity; }
     void setRouter(Router *router) { m_router = router; }
     void setIdentity(Identity *identity) { m_identity = identity; }
-    void setClock(const Clock *clock);
+    // What the recent-alerts and the settings screens reach outside themselves; nullptr: each
+    // screen builds its own from the objects above (its sourcesFrom()).
+    const AlertsHistorySources *alertsHistorySources() const { return m_alertsHistorySources.get(); }
+    const SettingsSources *settingsSources() const { return m_settingsSources.get(); }
+    void setAlertsHistorySources(const AlertsHistorySources &sources);
+    void setSettingsSources(const SettingsSources &sources);
 
     // The holder installed on the QML engine that owns `object`. Throws StateError where there is none.
     static AppDependencies &of(const QObject *object);
     static AppDependencies &of(const QQmlEngine *engine);
     // The holder of `object`'s engine, nullptr where there is none.
     static AppDependencies *find(const QObject *object);
-    void installOn(QQmlEngine *engine);
 
     static bool updateShouldNotify(const AppDependencies &) { return false; }
 
@@ -52,5 +60,6 @@ private:
     WindowsTray *m_tray;
     Router *m_router = nullptr;
     Identity *m_identity = nullptr;
-    const Clock *m_clock;
+    std::shared_ptr<const AlertsHistorySources> m_alertsHistorySources;
+    std::shared_ptr<const SettingsSources> m_settingsSources;
 };

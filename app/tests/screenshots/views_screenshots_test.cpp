@@ -64,6 +64,7 @@ class ViewsScreenshotsTest : public QObject {
 
     QDir outDir;
     Browser browser;
+    EngineDependencies dependencies;  // the footer's running version
 
     struct Window {
         QQmlEngine engine;
@@ -80,6 +81,7 @@ class ViewsScreenshotsTest : public QObject {
     bool open(Window &w, QString *error)
     {
         w.engine.addImportPath(u"qrc:/qt/qml"_s);
+        dependencies.installOn(&w.engine);
         QQmlComponent component(&w.engine, QUrl::fromLocalFile(QStringLiteral(SHOTS_TEST_DIR "/Harness.qml")));
         QObject *object = component.beginCreate(w.engine.rootContext());
         if (!object) {
@@ -134,7 +136,7 @@ private slots:
                                                {u"oauthClientId"_s, u"client.apps"_s},
                                                {u"oauthClientSecret"_s, u"GOCSPX-0123456789abcdefghijklmnopqr"_s},
                                                {u"supportEmail"_s, u"support@vantorel.example"_s}});
-        TarvikAboutFooterState::setVersionSource([]() -> QCoro::Task<VersionInfo> {
+        dependencies.setVersionReader([]() -> QCoro::Task<VersionInfo> {
             VersionInfo info;
             info.version = u"1.0.5"_s;
             info.buildNumber = u"13"_s;

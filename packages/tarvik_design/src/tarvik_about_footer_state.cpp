@@ -5,7 +5,6 @@
 #include "ui/snack_bar_queue.h"
 #include "url_launcher/url_launcher.h"
 
-#include <QDate>
 #include <QPointer>
 #include <QTimer>
 
@@ -14,14 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-TarvikAboutFooterState::VersionSource &versionSource()
-{
-    static TarvikAboutFooterState::VersionSource source;
-    return source;
-}
-
-QCoro::Task<VersionInfo> currentVersion() { co_return VersionInfo::current(); }
-
 std::optional<QString> nonEmpty(const QString &text)
 {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
@@ -54,7 +45,15 @@ QCoro::Task<> readVersion(QPointer<TarvikAboutFooterState> footer, std::shared_p
 
 TarvikAboutFooterState::TarvikAboutFooterState(QObject *parent) : QObject(parent) {}
 
-void TarvikAboutFooterState::setVersionSource(VersionSource source) { versionSource() = std::move(source); }
+TarvikAboutFooterState::TarvikAboutFooterState(const EngineDependencies &dependencies, QObject *parent)
+    : QObject(parent), m_dependencies(&dependencies)
+{
+}
+
+const EngineDependencies *TarvikAboutFooterState::dependencies() const
+{
+    return m_dependencies ? m_dependencies : EngineDependencies::find(this);
+}
 
 void TarvikAboutFooterState::setField(QString &field, const QString &v)
 {
@@ -99,8 +98,9 @@ QString TarvikAboutFooterState::versionLine() const
 
 QString TarvikAboutFooterState::rightsNotice() const
 {
-    return u"\u00A9 "_s + QString::number(QDate::currentDate().year()) + u" "_s + m_companyName
-           + u". All rights reserved."_s;
+    const EngineDependencies *deps = dependencies();
+    const int year = (deps ? deps->clock() : Clock::system()).now().date().year();
+    return u"\u00A9 "_s + QString::number(year) + u" "_s + m_companyName + u". All rights reserved."_s;
 }
 
 QUrl TarvikAboutFooterState::mailLink(const QString &supportEmail, const QString &appName)
@@ -145,7 +145,8 @@ void TarvikAboutFooterState::loadVersion()
         read->settled = true;
         apply(std::nullopt, std::nullopt);
     });
-    VersionSource source = versionSource() ? versionSource() : VersionSource(&currentVersion);
+    const EngineDependencies *deps = dependencies();
+    VersionSource source = deps ? deps->versionReader() : EngineDependencies::versionBlockReader();
     runDetached(readVersion(self, read, source, [self](std::optional<QString> v, std::optional<QString> b) {
         if (self)
             self->apply(std::move(v), std::move(b));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dependencies/engine_dependencies.h"
 #include "version_info/version_info.h"
 
 #include <QCoroTask>
@@ -32,7 +33,14 @@ public:
     static inline const QString couldNotOpenText = QStringLiteral("Could not open email client");
     static constexpr int snackBarMs = 4000;
 
+    // Where the running version is read and "now" taken from.
+    using VersionSource = EngineDependencies::VersionReader;
+
+    // For QML: the version and the clock come from the EngineDependencies of the engine (none:
+    // the version block and the system clock).
     explicit TarvikAboutFooterState(QObject *parent = nullptr);
+    // With given dependencies, which outlive the footer.
+    explicit TarvikAboutFooterState(const EngineDependencies &dependencies, QObject *parent = nullptr);
 
     QString appName() const { return m_appName; }
     void setAppName(const QString &v);
@@ -49,7 +57,7 @@ public:
     std::optional<QString> buildNumber() const { return m_buildNumber; }
     // "Version " + version, then "  •  Build " + build number when known; empty without a version.
     QString versionLine() const;
-    // "© <this year> <companyName>. All rights reserved.", the year read at every call.
+    // "© <this year> <companyName>. All rights reserved.", the year read from the clock at every call.
     QString rightsNotice() const;
     // mailto:<supportEmail>?subject=<appName> — Support
     QUrl supportLink() const;
@@ -64,10 +72,6 @@ public:
     // shows the snack bar.
     Q_INVOKABLE void emailSupport();
 
-    // Test seam: where the version comes from (default: VersionInfo::current()).
-    using VersionSource = std::function<QCoro::Task<VersionInfo>()>;
-    static void setVersionSource(VersionSource source);
-
 signals:
     void fieldsChanged();
     void versionChanged();
@@ -80,6 +84,10 @@ private:
     void setField(QString &field, const QString &v);
     void loadVersion();
     void apply(std::optional<QString> version, std::optional<QString> build);
+    // The dependencies handed in, else those of the engine; nullptr: none.
+    const EngineDependencies *dependencies() const;
+
+    const EngineDependencies *m_dependencies = nullptr;
 
     QString m_appName, m_supportEmail, m_companyName;
     int m_timeoutMs = defaultVersionTimeoutMs;

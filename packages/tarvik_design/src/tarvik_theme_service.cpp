@@ -1,5 +1,6 @@
 #include "tarvik_theme_service.h"
 
+#include "errors/exception.h"
 #include "settings/settings_store.h"
 
 namespace {
@@ -18,24 +19,18 @@ SettingsStore *&TarvikThemeService::boundStore()
     return store;
 }
 
-TarvikThemeService::StoreProvider &TarvikThemeService::storeProvider()
-{
-    static StoreProvider provider;
-    return provider;
-}
-
-void TarvikThemeService::setStoreProvider(StoreProvider provider) { storeProvider() = std::move(provider); }
-
 void TarvikThemeService::resetForTesting()
 {
     boundStore() = nullptr;
     mode().set(TarvikThemeMode::light);
 }
 
-QCoro::Task<> TarvikThemeService::init()
+QCoro::Task<> TarvikThemeService::init(StoreProvider obtainStore)
 {
     // A failure to obtain the store propagates before anything is held.
-    SettingsStore &store = storeProvider() ? storeProvider()() : SettingsStore::instance();
+    if (!obtainStore)
+        throw StateError(QStringLiteral("no settings store"));
+    SettingsStore &store = obtainStore();
     boundStore() = &store;
     const std::optional<QString> stored = store.getString(kKey);
     if (stored)

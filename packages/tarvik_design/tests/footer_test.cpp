@@ -1,9 +1,12 @@
 #include "errors/exception.h"
 #include "ui/snack_bar_queue.h"
 #include "tarvik_about_footer_state.h"
+#include "support/clocks/test_clock.h"
 #include "support/test_desktop.h"
 
 #include <QAccessible>
+#include <QDateTime>
+#include <QTimeZone>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -55,6 +58,8 @@ VersionInfo version(QString v, QString b)
 class FooterTest : public QObject {
     Q_OBJECT
 
+    EngineDependencies deps;  // what the footers reach: the version read and the clock
+
     static void waitSettled(TarvikAboutFooterState &state)
     {
         QSignalSpy spy(&state, &TarvikAboutFooterState::versionChanged);
@@ -68,6 +73,7 @@ private slots:
     void init()
     {
         sourceCalls = 0;
+        deps.setVersionReader({});
         SnackBarQueue::instance().clear();
     }
 
@@ -91,8 +97,8 @@ private slots:
         QFETCH(QString, build);
         QFETCH(QString, line);
         const VersionInfo info = ::version(version, build);
-        TarvikAboutFooterState::setVersionSource([info] { return answerAfter(1ms, info); });
-        TarvikAboutFooterState state;
+        deps.setVersionReader([info] { return answerAfter(1ms, info); });
+        TarvikAboutFooterState state(deps);
         waitSettled(state);
         QCOMPARE(state.versionLine(), line);
         QCOMPARE(sourceCalls, 1);
@@ -102,8 +108,8 @@ private slots:
 
     void failingSourceGivesNoVersion()
     {
-        TarvikAboutFooterState::setVersionSource(&failing);
-        TarvikAboutFooterState state;
+        deps.setVersionReader(&failing);
+        TarvikAboutFooterState state(deps);
         waitSettled(state);
         QVERIFY(!state.version());
         QVERIFY(!state.buildNumber());
@@ -112,8 +118,8 @@ private slots:
 
     void lateAnswerIsIgnored()
     {
-        TarvikAboutFooterState::setVersionSource([] { return answerAfter(300ms, version("9.9.9", "1")); });
-        TarvikAboutFooterState state;
+        deps.setVersionReader([] { return answerAfter(300ms, version("9.9.9", "1")); });
+        TarvikAboutFooterState state(deps);
         QCOMPARE(state.versionTimeoutMs(), 3000);
         state.setVersionTimeoutMs(30);
         QSignalSpy spy(&state, &TarvikAboutFooterState::versionChanged);
@@ -127,8 +133,8 @@ private slots:
 
     void footerGoneBeforeAnswer()
     {
-        TarvikAboutFooterState::setVersionSource([] { return answerAfter(50ms, version("1.0.5", "13")); });
-        auto *state = new TarvikAboutFooterState;
+        deps.setVersionReader([] { return answerAfter(50ms, version("1.0.5", "13")); });
+        auto *state = new TarvikAboutFooterState(deps);
         state->start();
         delete state;
         QTest::qWait(150);  // the answer arrives for a footer that is gone: nothing happens
@@ -171,7 +177,7 @@ private slots:
         TestDesktop &desktop = TestDesktop::instance();
         desktop.install(TestDesktop::Handlers(handlers));
         desktop.clearRecords();
-        TarvikAboutFooterState state;
+        TarvikAboutFooterState state(deps);
         state.setAppName("Vantorel");
         state.setSupportEmail("help@example.com");
         SnackBarQueue::instance().clear();
@@ -228,6 +234,7 @@ private slots:
         desktop.install(TestDesktop::Handlers::recording);
         desktop.clearRecords();
         QQmlEngine engine;
+        deps.installOn(&engine);
         engine.addImportPath("qrc:/qt/qml");
         QQmlComponent c(&engine, QUrl("qrc:/qt/qml/Tarvik/Design/TarvikAboutFooter.qml"));
         QScopedPointer<QObject> obj(
@@ -242,12 +249,30 @@ private slots:
             QStringList{TarvikAboutFooterState::mailLink("help@example.com", "Vantorel").toString(QUrl::FullyEncoded)});
     }
 
+    // The year is the clock's, in its local zone.
+    void rightsNotice_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<int>("year");
+        QTest::newRow("midyear") << QDateTime(QDate(2031, 6, 1), QTime(12, 0), Qt::UTC) << QByteArray("UTC") << 2031;
+        QTest::newRow("new year already local")
+            << QDateTime(QDate(2031, 12, 31), QTime(23, 30), Qt::UTC) << QByteArray("Europe/Paris") << 2032;
+        QTest::newRow("old year still local")
+            << QDateTime(QDate(2032, 1, 1), QTime(3, 0), Qt::UTC) << QByteArray("America/New_York") << 2031;
+    }
     void rightsNotice()
     {
-        TarvikAboutFooterState state;
+        QFETCH(QDateTime, now);
+        QFETCH(QByteArray, zone);
+        QFETCH(int, year);
+        TestClock clock(now, QTimeZone(zone));
+        deps.setClock(&clock);
+        TarvikAboutFooterState state(deps);
         state.setCompanyName("Tarvik App Development");
-        QCOMPARE(state.rightsNotice(), QString::fromUtf8("\u00A9 ") + QString::number(QDate::currentDate().year())
+        QCOMPARE(state.rightsNotice(), QString::fromUtf8("\u00A9 ") + QString::number(year)
                                            + " Tarvik App Development. All rights reserved.");
+        deps.setClock(nullptr);
     }
 
     void viewShowsLinesAndAlignment_data()
@@ -259,8 +284,9 @@ private slots:
     void viewShowsLinesAndAlignment()
     {
         QFETCH(bool, centered);
-        TarvikAboutFooterState::setVersionSource([] { return answerAfter(1ms, version("1.0.5", "13")); });
+        deps.setVersionReader([] { return answerAfter(1ms, version("1.0.5", "13")); });
         QQmlEngine engine;
+        deps.installOn(&engine);
         engine.addImportPath("qrc:/qt/qml");
         QQmlComponent c(&engine, QUrl("qrc:/qt/qml/Tarvik/Design/TarvikAboutFooter.qml"));
         QScopedPointer<QObject> obj(c.createWithInitialProperties({{"appName", "Vantorel"},

@@ -25,6 +25,7 @@ Q_DECLARE_METATYPE(TarvikThemeMode)
 class GalleryTest : public QObject {
     Q_OBJECT
 
+    EngineDependencies deps;  // the footer's version
     QQmlEngine *engine = nullptr;
     QQuickWindow *window = nullptr;
     QQuickItem *gallery = nullptr;
@@ -40,7 +41,7 @@ class GalleryTest : public QObject {
 private slots:
     void initTestCase()
     {
-        TarvikAboutFooterState::setVersionSource([]() -> QCoro::Task<VersionInfo> {
+        deps.setVersionReader([]() -> QCoro::Task<VersionInfo> {
             VersionInfo info;
             info.version = QStringLiteral("1.0.5");
             info.buildNumber = QStringLiteral("13");
@@ -49,6 +50,7 @@ private slots:
         outDir = QDir(qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR", QDir::current().filePath("screenshots")));
         QVERIFY(outDir.mkpath("."));
         engine = new QQmlEngine(this);
+        deps.installOn(engine);
         engine->addImportPath("qrc:/qt/qml");
         QQmlComponent c(engine, QUrl::fromLocalFile(QStringLiteral(TARVIK_DESIGN_TEST_DIR "/Gallery.qml")));
         window = new QQuickWindow;

@@ -19,6 +19,7 @@ class ThemeServiceTest : public QObject {
     QTemporaryDir dir;
     QString path;
     std::unique_ptr<SettingsStore> store;
+    TarvikThemeService::StoreProvider provider;  // hands the store above to init
 
     void writeFile(const QJsonObject &object)
     {
@@ -48,7 +49,7 @@ private slots:
         path = dir.filePath(QString::number(QRandomGenerator::global()->generate()) + "/settings.json");
         store = std::make_unique<SettingsStore>(path);
         SettingsStore *s = store.get();
-        TarvikThemeService::setStoreProvider([s]() -> SettingsStore & { return *s; });
+        provider = [s]() -> SettingsStore & { return *s; };
         TarvikThemeService::resetForTesting();
     }
 
@@ -73,7 +74,7 @@ private slots:
     void firstStartStoresDark()
     {
         // Start-up's theme step: init, then dark when nothing is stored.
-        awaitTask(TarvikThemeService::init());
+        awaitTask(TarvikThemeService::init(provider));
         QVERIFY(!TarvikThemeService::hasStoredMode());
         awaitTask(TarvikThemeService::setMode(TarvikThemeMode::dark));
         QCOMPARE(TarvikThemeService::mode().value(), TarvikThemeMode::dark);
@@ -84,7 +85,7 @@ private slots:
     void nothingStoredKeepsEarlierMode()
     {
         awaitTask(TarvikThemeService::setMode(TarvikThemeMode::highContrast));
-        awaitTask(TarvikThemeService::init());
+        awaitTask(TarvikThemeService::init(provider));
         QCOMPARE(TarvikThemeService::mode().value(), TarvikThemeMode::highContrast);
     }
 
@@ -109,7 +110,7 @@ private slots:
         QDir().mkpath(QFileInfo(path).absolutePath());
         writeFile({{"tarvik_theme_mode", stored}, {"other", 1}});
         awaitTask(TarvikThemeService::setMode(TarvikThemeMode::classic));  // before init: not stored
-        awaitTask(TarvikThemeService::init());
+        awaitTask(TarvikThemeService::init(provider));
         QCOMPARE(TarvikThemeService::mode().value(), expected);
         QVERIFY(TarvikThemeService::hasStoredMode());
         // The stored text stays as it was until the next setMode.
@@ -120,7 +121,7 @@ private slots:
     {
         QDir().mkpath(QFileInfo(path).absolutePath());
         writeFile({{"tarvik_theme_mode", "classic"}});
-        awaitTask(TarvikThemeService::init());
+        awaitTask(TarvikThemeService::init(provider));
         QCOMPARE(TarvikThemeService::mode().value(), TarvikThemeMode::classic);
         writeFile({{"marker", true}});  // changed behind the store's back
         const int n = countNotifications([] { awaitTask(TarvikThemeService::setMode(TarvikThemeMode::classic)); });
@@ -134,16 +135,16 @@ private slots:
         QDir().mkpath(QFileInfo(path).absolutePath());
         writeFile({{"tarvik_theme_mode", 2}});
         awaitTask(TarvikThemeService::setMode(TarvikThemeMode::dark));
-        QVERIFY_THROWS_EXCEPTION(TypeError, awaitTask(TarvikThemeService::init()));
+        QVERIFY_THROWS_EXCEPTION(TypeError, awaitTask(TarvikThemeService::init(provider)));
         QCOMPARE(TarvikThemeService::mode().value(), TarvikThemeMode::dark);
         QVERIFY_THROWS_EXCEPTION(TypeError, TarvikThemeService::hasStoredMode());
     }
 
     void storeThatCannotBeObtained()
     {
-        TarvikThemeService::setStoreProvider([]() -> SettingsStore & { throw StateError("no settings store"); });
+        provider = []() -> SettingsStore & { throw StateError("no settings store"); };
         try {
-            awaitTask(TarvikThemeService::init());
+            awaitTask(TarvikThemeService::init(provider));
             QFAIL("init succeeded");
         } catch (const StateError &e) {
             QCOMPARE(e.toString(), QString("Bad state: no settings store"));
@@ -163,8 +164,8 @@ private slots:
         blocker.close();
         auto blocked = std::make_unique<SettingsStore>(dir.filePath("blocker/settings.json"));
         SettingsStore *s = blocked.get();
-        TarvikThemeService::setStoreProvider([s]() -> SettingsStore & { return *s; });
-        awaitTask(TarvikThemeService::init());
+        provider = [s]() -> SettingsStore & { return *s; };
+        awaitTask(TarvikThemeService::init(provider));
         QVERIFY_THROWS_EXCEPTION(Exception, awaitTask(TarvikThemeService::setMode(TarvikThemeMode::highContrast)));
         QCOMPARE(TarvikThemeService::mode().value(), TarvikThemeMode::highContrast);
     }

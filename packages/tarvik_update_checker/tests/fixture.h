@@ -5,6 +5,7 @@
 
 #include "installer_signature.h"
 #include "storage_server.h"
+#include "dependencies/engine_dependencies.h"
 #include "update_service.h"
 
 #include "build_settings/build_settings.h"
@@ -54,6 +55,12 @@ inline VersionInfo runningVersion(const QString &productVersion)
     v.version = plus < 0 ? productVersion : productVersion.left(plus);
     v.buildNumber = plus < 0 ? QString() : productVersion.mid(plus + 1);
     return v;
+}
+
+// A reader of the running version for EngineDependencies that answers `productVersion`.
+inline EngineDependencies::VersionReader runningVersionReader(const QString &productVersion)
+{
+    return [productVersion]() -> QCoro::Task<VersionInfo> { co_return runningVersion(productVersion); };
 }
 
 inline QJsonObject manifest(const QString &version, qint64 build, qint64 minBuild = -1,

@@ -215,8 +215,9 @@ private slots:
     void toggleTaps()
     {
         UpdateFixture f;
-        TestBuildToggleState::setVersionSource([] { return runningVersion("1.0.5+13"); });
-        TestBuildToggleState state;
+        EngineDependencies deps;
+        deps.setVersionReader(runningVersionReader("1.0.5+13"));
+        TestBuildToggleState state(deps);
         QSignalSpy hints(&state, &TestBuildToggleState::hint);
         QSignalSpy scroll(&state, &TestBuildToggleState::scrollIntoViewRequested);
         QCOMPARE(state.versionText(), QString("Version …"));
@@ -236,26 +237,30 @@ private slots:
         QVERIFY(state.testBuildsEnabled());
         state.setTestBuilds(false);
         QVERIFY(state.unlocked());  // turning it off does not hide it
-        TestBuildToggleState::setVersionSource(nullptr);
     }
 
     void toggleStartsUnlockedAndVersionFailure()
     {
         UpdateFixture f;
         f.service().testBuildsEnabled.set(true);
-        TestBuildToggleState::setVersionSource([]() -> VersionInfo { throw StateError("none"); });
-        TestBuildToggleState state;
+        EngineDependencies deps;
+        deps.setVersionReader([]() -> QCoro::Task<VersionInfo> {
+            throw StateError("none");
+            co_return VersionInfo{};
+        });
+        TestBuildToggleState state(deps);
         QVERIFY(state.unlocked());
         QTRY_COMPARE(state.versionText(), QString("Version"));
-        TestBuildToggleState::setVersionSource(nullptr);
     }
 
     // The QML views over the same state, in a window.
     void qmlViews()
     {
         UpdateFixture f;
-        TestBuildToggleState::setVersionSource([] { return runningVersion("1.0.5+13"); });
+        EngineDependencies deps;
+        deps.setVersionReader(runningVersionReader("1.0.5+13"));
         QQmlApplicationEngine engine;
+        deps.installOn(&engine);
         engine.addImportPath("qrc:/qt/qml");
         QByteArray shell = kShell;
         engine.loadData(shell);
@@ -338,7 +343,6 @@ private slots:
         QVERIFY(!toggleSwitch->property("checked").toBool());
         f.service().testBuildsEnabled.set(true);
         QVERIFY(toggleSwitch->property("checked").toBool());
-        TestBuildToggleState::setVersionSource(nullptr);
     }
 
 private:

@@ -1,7 +1,5 @@
 #include "pattern_clock.h"
 
-#include "clock/test_clock.h"
-
 namespace tarvik_yt_patterns {
 
 Instant PatternClock::currentTime() const { return Instant(Duration(source().nowUtc().toMSecsSinceEpoch())); }
@@ -15,13 +13,6 @@ Duration PatternClock::utcOffsetAt(Instant at) const { return std::chrono::secon
 PatternClock PatternClock::of(const Clock &clock)
 {
     return PatternClock{std::shared_ptr<const Clock>(&clock, [](const Clock *) {})};
-}
-
-PatternClock PatternClock::fixed(Instant now, std::optional<QTimeZone> zone)
-{
-    auto clock = std::make_shared<TestClock>(QDateTime::fromMSecsSinceEpoch(now.time_since_epoch().count(), Qt::UTC),
-                                             std::move(zone));
-    return PatternClock{std::move(clock)};
 }
 
 }  // namespace tarvik_yt_patterns

@@ -1,7 +1,8 @@
 #pragma once
 
 // Where the pattern views take "now" and local time from: a Clock (clock/clock.h), the system
-// clock in the process's local time unless another is given; tests give a fixed instant and zone.
+// clock in the process's local time unless another is given; tests give a fixed instant and zone
+// (fixedPatternClock, tests/support/clocks).
 
 #include "pattern_models.h"
 
@@ -29,8 +30,6 @@ struct PatternClock {
 
     // Over a clock that outlives every copy of the result.
     static PatternClock of(const Clock &clock);
-    // A clock standing at `now` in `zone` (none: the process's local time).
-    static PatternClock fixed(Instant now, std::optional<QTimeZone> zone = std::nullopt);
 };
 
 }  // namespace tarvik_yt_patterns

@@ -1,5 +1,7 @@
 #include "pattern_report_content.h"
 
+#include "support/clocks/pattern_test_clock.h"
+
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -14,7 +16,7 @@ constexpr qint64 kNow = 1710936000000;  // 2024-03-20 12:00 UTC, a Wednesday
 constexpr qint64 kMin = 60000, kHour = 60 * kMin, kDay = 24 * kHour;
 const Instant now{Duration(kNow)};
 
-PatternClock utcClock() { return PatternClock::fixed(now, QTimeZone::utc()); }
+PatternClock utcClock() { return fixedPatternClock(now, QTimeZone::utc()); }
 
 ChannelPattern pattern(const QByteArray &json)
 {
@@ -285,7 +287,7 @@ private slots:
                           + liveEvents(3, 2 * kHour) + "," + liveEvents(1, 4 * kHour, "scheduled") + "]}";
         const ChannelPattern p = pattern(json);
         const auto zone = QTimeZone(QByteArrayLiteral("Asia/Kolkata"));  // UTC+5:30 -> +5 slotClasses
-        const PatternClock clock = PatternClock::fixed(now, zone);
+        const PatternClock clock = fixedPatternClock(now, zone);
 
         const ReportContent all = build(p, PatternWindow::allTime, clock);
         QCOMPARE(all.sections[1].kind, ReportSection::Kind::heatmap);
@@ -335,10 +337,10 @@ private slots:
         const ChannelPattern p = pattern(R"({"liveObservations":3,"liveHistogram":[1]})");
         // Injected zone, and the process's own zone set through TZ.
         const Instant at{Duration(nowMs)};
-        const ReportContent injected = build(p, PatternWindow::allTime, PatternClock::fixed(at, QTimeZone(zone)));
+        const ReportContent injected = build(p, PatternWindow::allTime, fixedPatternClock(at, QTimeZone(zone)));
         QCOMPARE(injected.sections[1].counts.indexOf(1), localSlot);
         setProcessZone(zone);
-        const ReportContent local = build(p, PatternWindow::allTime, PatternClock::fixed(at));
+        const ReportContent local = build(p, PatternWindow::allTime, fixedPatternClock(at));
         QCOMPARE(local.sections[1].counts.indexOf(1), localSlot);
     }
 
@@ -369,16 +371,16 @@ private slots:
         QFETCH(QString, iso);
         QFETCH(QByteArray, zone);
         QFETCH(QString, text);
-        QCOMPARE(tarvik_yt_patterns::clockTime(iso, PatternClock::fixed(now, QTimeZone(zone))), text);
+        QCOMPARE(tarvik_yt_patterns::clockTime(iso, fixedPatternClock(now, QTimeZone(zone))), text);
         setProcessZone(zone);
-        QCOMPARE(tarvik_yt_patterns::clockTime(iso, PatternClock::fixed(now)), text);
-        QCOMPARE(tarvik_yt_patterns::clockTime(std::optional<QString>(), PatternClock::fixed(now)),
+        QCOMPARE(tarvik_yt_patterns::clockTime(iso, fixedPatternClock(now)), text);
+        QCOMPARE(tarvik_yt_patterns::clockTime(std::optional<QString>(), fixedPatternClock(now)),
                  QStringLiteral("\u2014"));
     }
 
     void driftLine()
     {
-        const PatternClock paris = PatternClock::fixed(now, QTimeZone(QByteArrayLiteral("Europe/Paris")));
+        const PatternClock paris = fixedPatternClock(now, QTimeZone(QByteArrayLiteral("Europe/Paris")));
         PatternEvent e;
         e.at = Instant(Duration(kNow));  // 13:00 in Paris
         e.drift = 7min;

@@ -1,6 +1,8 @@
 #include "pattern_report.h"
 #include "pattern_report_content.h"
 
+#include "support/clocks/pattern_test_clock.h"
+
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QtTest>
@@ -17,7 +19,7 @@ private slots:
             "slotCadence":["asleep"],"events":[{"kind":"upload","at":0}]})");
         auto pattern = std::make_shared<const ChannelPattern>(ChannelPattern::fromJson(doc.object()));
         PatternReport report;
-        report.setClock(PatternClock::fixed(Instant(std::chrono::hours(24 * 400)), QTimeZone::utc()));
+        report.setClock(fixedPatternClock(Instant(std::chrono::hours(24 * 400)), QTimeZone::utc()));
         QVERIFY(!report.hasPattern());
         QVERIFY(report.sections().isEmpty());
 

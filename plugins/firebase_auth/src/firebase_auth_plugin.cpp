@@ -5,6 +5,7 @@
 #include "src/keyring.h"
 #include "src/session_store.h"
 
+#include "clock/clock.h"
 #include "engine/method_channel.h"
 #include "engine/plugin_registrar.h"
 #include "firebase_core/firebase_app_registry.h"
@@ -77,9 +78,9 @@ struct Session {
     QString idToken;
     qint64 idTokenExpiresAtMs = 0;  // ms since the epoch
 
-    bool hasFreshIdToken() const
+    bool hasFreshIdToken(const Clock &clock) const
     {
-        return !idToken.isEmpty() && QDateTime::currentMSecsSinceEpoch() + kRenewMarginMs < idTokenExpiresAtMs;
+        return !idToken.isEmpty() && clock.nowUtc().toMSecsSinceEpoch() + kRenewMarginMs < idTokenExpiresAtMs;
     }
 
     // What the secret store keeps: the refresh token, the ID token with its expiry (so that a
@@ -130,8 +131,8 @@ bool endsSession(const AuthError &error)
 class FirebaseAuthPlugin : public QObject {
     Q_OBJECT
 public:
-    explicit FirebaseAuthPlugin(engine::PluginRegistrar *registrar)
-        : QObject(registrar->messenger()), m_messenger(registrar->messenger()),
+    FirebaseAuthPlugin(engine::PluginRegistrar *registrar, const Clock &clock)
+        : QObject(registrar->messenger()), m_clock(clock), m_messenger(registrar->messenger()),
           m_channel(registrar->messenger(), kChannel, engine::ChannelSide::plugin), m_store(kStoreService, this)
     {
         m_channel.setMethodCallHandler(
@@ -221,12 +222,12 @@ private:
         co_await ensureReady();
         if (!m_session)
             co_return QVariant();
-        if (!forceRefresh && m_session->hasFreshIdToken())
+        if (!forceRefresh && m_session->hasFreshIdToken(m_clock))
             co_return QVariant(m_session->idToken);
         if (m_refreshing) {
             // One renewal at a time: a token renewed after this call started will do.
             co_await qCoro(this, &FirebaseAuthPlugin::refreshFinished);
-            if (m_session && m_session->hasFreshIdToken())
+            if (m_session && m_session->hasFreshIdToken(m_clock))
                 co_return QVariant(m_session->idToken);
         }
         co_await renewIdToken();
@@ -251,8 +252,7 @@ private:
                     throw AuthError(QStringLiteral("internal-error"),
                                     QStringLiteral("the token reply has no ID token"));
                 m_session->idToken = idToken;
-                m_session->idTokenExpiresAtMs =
-                    QDateTime::currentMSecsSinceEpoch() + secondsOf(reply.value(QLatin1String("expires_in"))) * 1000;
+                m_session->idTokenExpiresAtMs = nowMs() + secondsOf(reply.value(QLatin1String("expires_in"))) * 1000;
                 const QString refreshToken = reply.value(QLatin1String("refresh_token")).toString();
                 if (!refreshToken.isEmpty())
                     m_session->refreshToken = refreshToken;
@@ -292,8 +292,7 @@ private:
         session.user.readProfile(reply);
         session.idToken = reply.value(QLatin1String("idToken")).toString();
         session.refreshToken = reply.value(QLatin1String("refreshToken")).toString();
-        session.idTokenExpiresAtMs =
-            QDateTime::currentMSecsSinceEpoch() + secondsOf(reply.value(QLatin1String("expiresIn"))) * 1000;
+        session.idTokenExpiresAtMs = nowMs() + secondsOf(reply.value(QLatin1String("expiresIn"))) * 1000;
         if (session.user.uid.isEmpty() || session.idToken.isEmpty() || session.refreshToken.isEmpty())
             throw AuthError(QStringLiteral("internal-error"), QStringLiteral("the sign-in reply is incomplete"));
 
@@ -416,6 +415,10 @@ private:
                                m_session ? QVariant(m_session->user.toMap()) : QVariant());
     }
 
+    // "Now" of the ID token's expiry.
+    qint64 nowMs() const { return m_clock.nowUtc().toMSecsSinceEpoch(); }
+
+    const Clock &m_clock;
     engine::Messenger *m_messenger;
     engine::MethodChannel m_channel;
     SessionStore m_store;
@@ -446,8 +449,13 @@ void startFirebaseAuthSessionRead()
 
 void registerFirebaseAuthPlugin(engine::PluginRegistrar *registrar)
 {
+    registerFirebaseAuthPluginWithClock(registrar, Clock::system());
+}
+
+void registerFirebaseAuthPluginWithClock(engine::PluginRegistrar *registrar, const Clock &clock)
+{
     if (registrar && registrar->messenger())
-        new firebase_auth::FirebaseAuthPlugin(registrar);
+        new firebase_auth::FirebaseAuthPlugin(registrar, clock);
 }
 
 #include "firebase_auth_plugin.moc"

@@ -58,12 +58,6 @@ const DesktopTexts &desktopTexts()
     return texts;
 }
 
-SettingsScreenState::SourcesFactory &factorySlot()
-{
-    static SettingsScreenState::SourcesFactory factory;
-    return factory;
-}
-
 QCoro::Task<> failing(QString message)
 {
     throw StateError(message);
@@ -137,24 +131,15 @@ void SettingsScreenState::listen()
     m_bootListener = m_windowsPrefs->startOnBoot.addListener([this](const bool &) { emit windowsChanged(); });
 }
 
-void SettingsScreenState::setSourcesFactory(SourcesFactory factory) { factorySlot() = std::move(factory); }
-
-SettingsScreenState::Sources SettingsScreenState::defaultSources(QObject *screen)
+SettingsScreenState::Sources SettingsScreenState::sourcesFrom(const AppDependencies *deps)
 {
+    Identity *identity = deps && deps->identity() ? deps->identity() : &Identity::instance();
     Sources sources;
-    sources.currentUser = [] { return Identity::instance().currentUser(); };
+    sources.currentUser = [identity] { return identity->currentUser(); };
     sources.signOut.signOutGoogle = [] { return GoogleAuth::instance().signOut(); };
-    sources.signOut.signOutIdentity = [] { return Identity::instance().signOut(); };
-    sources.signOut.stillSignedIn = [] { return Identity::instance().currentUser().has_value(); };
+    sources.signOut.signOutIdentity = [identity] { return identity->signOut(); };
+    sources.signOut.stillSignedIn = [identity] { return identity->currentUser().has_value(); };
 
-    AppDependencies *deps = nullptr;
-    QString missing;
-    try {
-        deps = &AppDependencies::of(screen);
-    } catch (...) {
-        missing = errorText(std::current_exception());
-        diagnostics::log(u"SettingsScreen: "_s + missing);
-    }
     AlertSyncService *alertSync = deps ? deps->alertSync() : nullptr;
     FollowController *follows = deps ? deps->followController() : nullptr;
     WindowsTray *tray = deps ? deps->tray() : nullptr;
@@ -182,7 +167,14 @@ SettingsScreenState::Sources SettingsScreenState::defaultSources(QObject *screen
 void SettingsScreenState::componentComplete()
 {
     if (!m_hasSources) {
-        m_sources = factorySlot() ? factorySlot()(this) : defaultSources(this);
+        const AppDependencies *deps = nullptr;
+        try {
+            deps = &AppDependencies::of(this);
+        } catch (...) {
+            diagnostics::log(u"SettingsScreen: "_s + errorText(std::current_exception()));
+        }
+        const SettingsSources *given = deps ? deps->settingsSources() : nullptr;
+        m_sources = given ? *given : sourcesFrom(deps);
         m_hasSources = true;
     }
     readAccount();

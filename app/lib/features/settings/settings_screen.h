@@ -1,6 +1,7 @@
 #pragma once
 
 #include "async/running_tasks.h"
+#include "features/settings/settings_sources.h"
 #include "identity/identity.h"
 
 #include <QCoroTask>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+class AppDependencies;
 class NotificationPrefs;
 class VideoRangePrefs;
 class WindowsPrefs;
@@ -54,36 +56,21 @@ class SettingsScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString supportEmail READ supportEmail CONSTANT)
 public:
     // The sign-out's steps, in their order.
-    struct SignOutSteps {
-        std::function<QCoro::Task<>()> stopAlertSync;    // AlertSyncService::stop
-        std::function<void()> clearChannels;             // FollowController::clear
-        std::function<QCoro::Task<>()> signOutGoogle;    // GoogleAuth::signOut
-        std::function<QCoro::Task<>()> signOutIdentity;  // the identity provider's sign-out
-        // After a failed sign-out: whether a user is still signed in, and what the signed-in
-        // state does again then (FollowController::load, then AlertSyncService::start).
-        std::function<bool()> stillSignedIn;
-        std::function<QCoro::Task<>()> resumeSignedIn;
-    };
+    using SignOutSteps = SettingsSignOutSteps;
     // Everything the screen reaches outside the settings objects.
-    struct Sources {
-        std::function<std::optional<IdentityUser>()> currentUser;
-        std::function<QCoro::Task<>(bool)> setMinimiseToTray;  // WindowsTray::setMinimiseToTray
-        std::function<QCoro::Task<>(bool)> setStartOnBoot;     // WindowsTray::setStartOnBoot
-        SignOutSteps signOut;
-    };
+    using Sources = SettingsSources;
 
-    // For QML: the sources come from AppDependencies of the engine when the screen is built.
+    // For QML: the sources come from AppDependencies of the engine when the screen is built
+    // (those it carries, else sourcesFrom() it).
     explicit SettingsScreenState(QObject *parent = nullptr);
     // With given sources; the account is read at once.
     explicit SettingsScreenState(Sources sources, QObject *parent = nullptr);
     ~SettingsScreenState() override;
 
-    // Test seam: what a screen built by QML uses instead of AppDependencies (empty: the default).
-    using SourcesFactory = std::function<Sources(QObject *screen)>;
-    static void setSourcesFactory(SourcesFactory factory);
-    // The sources built from AppDependencies, GoogleAuth and the identity provider. Without
-    // AppDependencies the steps that need it fail; the identity provider's sign-out still runs.
-    static Sources defaultSources(QObject *screen);
+    // The sources built from the objects of AppDependencies, GoogleAuth and the identity
+    // provider. Without AppDependencies (nullptr) the steps that need it fail; the identity
+    // provider's sign-out still runs.
+    static Sources sourcesFrom(const AppDependencies *dependencies);
 
     void classBegin() override {}
     void componentComplete() override;

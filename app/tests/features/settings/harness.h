@@ -4,9 +4,8 @@
 // in the harness.
 
 #include "build_settings/build_settings.h"
+#include "core/app_dependencies.h"
 #include "features/live/data/alert_event.h"
-#include "tarvik_about_footer_state.h"
-#include "test_build_toggle_state.h"
 
 #include <QCoroTask>
 
@@ -77,8 +76,9 @@ inline QList<AlertEvent> sampleAlerts(const QDateTime &now)
     return out;
 }
 
-// The build settings and the version (1.0.5, build 13) both screens' tests show.
-inline void useSampleBuild()
+// The build settings and the version (1.0.5, build 13) both screens' tests show; the version
+// reaches the screens through `dependencies`.
+inline void useSampleBuild(AppDependencies &dependencies)
 {
     BuildSettings::setInstance(QJsonObject{
         {QStringLiteral("youtubeWatchUrl"), QStringLiteral("https://www.youtube.com")},
@@ -86,21 +86,26 @@ inline void useSampleBuild()
         {QStringLiteral("youtubeImageUrl"), QStringLiteral("https://127.0.0.1:1")},
         {QStringLiteral("supportEmail"), QStringLiteral("support@vantorel.example")},
     });
-    const auto version = [] {
+    dependencies.setVersionReader([]() -> QCoro::Task<VersionInfo> {
         VersionInfo info;
         info.version = QStringLiteral("1.0.5");
         info.buildNumber = QStringLiteral("13");
-        return info;
-    };
-    TarvikAboutFooterState::setVersionSource([version]() -> QCoro::Task<VersionInfo> { co_return version(); });
-    TestBuildToggleState::setVersionSource(version);
+        co_return info;
+    });
 }
 
-// One harness window with a page in it.
+// One harness window with a page in it; the page's screen reaches `dependencies` (none: no
+// AppDependencies is above it).
 struct PageWindow {
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     QQuickItem *root = nullptr;
+
+    explicit PageWindow(AppDependencies *dependencies = nullptr)
+    {
+        if (dependencies)
+            dependencies->installOn(&engine);
+    }
 
     bool open(const QUrl &page, const QString &harnessPath, QString *error)
     {

@@ -57,6 +57,8 @@ class ScreensScreenshotsTest : public QObject {
 
     QDir outDir;
     QString alertsReply = u"list"_s;  // "list", "empty" or "error"
+    // What the screens reach: the fakes of initTestCase.
+    AppDependencies dependencies{nullptr, nullptr, nullptr, nullptr};
 
     QImage grab(PageWindow &w)
     {
@@ -115,34 +117,29 @@ private slots:
     void initTestCase()
     {
         TestDesktop::instance();  // before anything asks GLib for the desktop's folders
-        screens_test::useSampleBuild();
-        AlertsHistoryScreenState::setSourcesFactory([this](QObject *) {
-            AlertsHistoryScreenState::Sources s;
-            const QString kind = alertsReply;
-            s.recentAlerts = [kind] {
-                return reply(kind == u"list"_s ? screens_test::sampleAlerts(QDateTime::currentDateTimeUtc())
-                                               : QList<AlertEvent>{},
-                             kind == u"error"_s);
-            };
-            s.testBuildsEnabled = [] { return false; };
-            s.markWatched = [](const QString &) {};
-            s.openUrl = [](const QUrl &) { return true; };
-            return s;
-        });
-        SettingsScreenState::setSourcesFactory([](QObject *) {
-            SettingsScreenState::Sources s;
-            s.currentUser = [] {
-                return std::optional<IdentityUser>(
-                    IdentityUser{u"u1"_s, u"Ada Lovelace"_s, u"ada@example.org"_s, u"https://127.0.0.1:1/photo.jpg"_s});
-            };
-            s.setMinimiseToTray = [](bool) { return nothing(); };
-            s.setStartOnBoot = [](bool) { return nothing(); };
-            s.signOut.stopAlertSync = [] { return nothing(); };
-            s.signOut.clearChannels = [] {};
-            s.signOut.signOutGoogle = [] { return nothing(); };
-            s.signOut.signOutIdentity = [] { return refused(); };
-            return s;
-        });
+        screens_test::useSampleBuild(dependencies);
+        AlertsHistoryScreenState::Sources alerts;
+        alerts.recentAlerts = [this] {
+            return reply(alertsReply == u"list"_s ? screens_test::sampleAlerts(QDateTime::currentDateTimeUtc())
+                                                  : QList<AlertEvent>{},
+                         alertsReply == u"error"_s);
+        };
+        alerts.testBuildsEnabled = [] { return false; };
+        alerts.markWatched = [](const QString &) {};
+        alerts.openUrl = [](const QUrl &) {};
+        dependencies.setAlertsHistorySources(alerts);
+        SettingsScreenState::Sources settings;
+        settings.currentUser = [] {
+            return std::optional<IdentityUser>(
+                IdentityUser{u"u1"_s, u"Ada Lovelace"_s, u"ada@example.org"_s, u"https://127.0.0.1:1/photo.jpg"_s});
+        };
+        settings.setMinimiseToTray = [](bool) { return nothing(); };
+        settings.setStartOnBoot = [](bool) { return nothing(); };
+        settings.signOut.stopAlertSync = [] { return nothing(); };
+        settings.signOut.clearChannels = [] {};
+        settings.signOut.signOutGoogle = [] { return nothing(); };
+        settings.signOut.signOutIdentity = [] { return refused(); };
+        dependencies.setSettingsSources(settings);
         outDir = QDir(qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR", QDir::current().filePath(u"screenshots"_s)));
         QVERIFY(outDir.mkpath(u"."_s));
         WindowsPrefs::resetInstance();
@@ -159,7 +156,7 @@ private slots:
 
         for (const QString &kind : {u"list"_s, u"empty"_s, u"error"_s}) {
             alertsReply = kind;
-            PageWindow w;
+            PageWindow w(&dependencies);
             QString error;
             QVERIFY2(w.open(screens_test::alertsPage, harnessPath, &error), qPrintable(error));
             QTRY_VERIFY(w.find(u"loadingIndicator"_s) && !w.find(u"loadingIndicator"_s)->isVisible());
@@ -177,7 +174,7 @@ private slots:
             }
         }
 
-        PageWindow w;
+        PageWindow w(&dependencies);
         QString error;
         QVERIFY2(w.open(screens_test::settingsPage, harnessPath, &error), qPrintable(error));
         QVERIFY(save(grab(w), u"settings_top_%1"_s.arg(name)));

@@ -3,7 +3,7 @@
 #include "tests/features/settings/harness.h"
 
 #include "support/gate.h"
-#include "clock/test_clock.h"
+#include "support/clocks/test_clock.h"
 
 #include "build_settings/build_settings.h"
 #include "core/notifications/notification_prefs.h"
@@ -50,6 +50,8 @@ class ScreensViewsTest : public QObject {
     // Local midday: the sample alerts fall on the days they are written for, whenever the test runs.
     QDateTime now = QDateTime(QDate::currentDate(), QTime(12, 0)).toUTC();
     TestClock clock{now};
+    // What the screens reach: the fakes below (initTestCase).
+    AppDependencies dependencies{nullptr, nullptr, nullptr, nullptr};
     std::optional<IdentityUser> user;
     LoadGate *signOutGate = nullptr;
 
@@ -64,42 +66,35 @@ class ScreensViewsTest : public QObject {
 private slots:
     void initTestCase()
     {
-        screens_test::useSampleBuild();
-        AlertsHistoryScreenState::setSourcesFactory([this](QObject *) {
-            AlertsHistoryScreenState::Sources s;
-            s.recentAlerts = [this] {
-                auto *g = new LoadGate;
-                gates.append(g);
-                return g->answer(u"no reply"_s);
-            };
-            s.testBuildsEnabled = [] { return false; };
-            s.markWatched = [this](const QString &id) { calls.append(u"markWatched "_s + id); };
-            s.openUrl = [this](const QUrl &url) {
-                calls.append(u"open "_s + url.toString(QUrl::FullyEncoded));
-                return true;
-            };
-            s.clock = &clock;
-            return s;
-        });
-        SettingsScreenState::setSourcesFactory([this](QObject *) {
-            SettingsScreenState::Sources s;
-            s.currentUser = [this] { return user; };
-            s.setMinimiseToTray = [this](bool v) {
-                calls.append(u"tray minimise "_s + (v ? u"on"_s : u"off"_s));
-                WindowsPrefs::instance().minimiseToTray.set(v);
-                return recorded(&calls, u"done"_s, nullptr);
-            };
-            s.setStartOnBoot = [this](bool v) {
-                calls.append(u"tray boot "_s + (v ? u"on"_s : u"off"_s));
-                WindowsPrefs::instance().startOnBoot.set(v);
-                return recorded(&calls, u"done"_s, nullptr);
-            };
-            s.signOut.stopAlertSync = [this] { return recorded(&calls, u"stopAlertSync"_s, nullptr); };
-            s.signOut.clearChannels = [this] { calls.append(u"clearChannels"_s); };
-            s.signOut.signOutGoogle = [this] { return recorded(&calls, u"googleSignOut"_s, signOutGate); };
-            s.signOut.signOutIdentity = [this] { return recorded(&calls, u"identitySignOut"_s, nullptr); };
-            return s;
-        });
+        screens_test::useSampleBuild(dependencies);
+        AlertsHistoryScreenState::Sources alerts;
+        alerts.recentAlerts = [this] {
+            auto *g = new LoadGate;
+            gates.append(g);
+            return g->answer(u"no reply"_s);
+        };
+        alerts.testBuildsEnabled = [] { return false; };
+        alerts.markWatched = [this](const QString &id) { calls.append(u"markWatched "_s + id); };
+        alerts.openUrl = [this](const QUrl &url) { calls.append(u"open "_s + url.toString(QUrl::FullyEncoded)); };
+        alerts.clock = &clock;
+        dependencies.setAlertsHistorySources(alerts);
+        SettingsScreenState::Sources settings;
+        settings.currentUser = [this] { return user; };
+        settings.setMinimiseToTray = [this](bool v) {
+            calls.append(u"tray minimise "_s + (v ? u"on"_s : u"off"_s));
+            WindowsPrefs::instance().minimiseToTray.set(v);
+            return recorded(&calls, u"done"_s, nullptr);
+        };
+        settings.setStartOnBoot = [this](bool v) {
+            calls.append(u"tray boot "_s + (v ? u"on"_s : u"off"_s));
+            WindowsPrefs::instance().startOnBoot.set(v);
+            return recorded(&calls, u"done"_s, nullptr);
+        };
+        settings.signOut.stopAlertSync = [this] { return recorded(&calls, u"stopAlertSync"_s, nullptr); };
+        settings.signOut.clearChannels = [this] { calls.append(u"clearChannels"_s); };
+        settings.signOut.signOutGoogle = [this] { return recorded(&calls, u"googleSignOut"_s, signOutGate); };
+        settings.signOut.signOutIdentity = [this] { return recorded(&calls, u"identitySignOut"_s, nullptr); };
+        dependencies.setSettingsSources(settings);
     }
     void init()
     {
@@ -113,16 +108,11 @@ private slots:
         TarvikThemeService::resetForTesting();
         SnackBarQueue::instance().clear();
     }
-    void cleanupTestCase()
-    {
-        qDeleteAll(gates);
-        AlertsHistoryScreenState::setSourcesFactory({});
-        SettingsScreenState::setSourcesFactory({});
-    }
+    void cleanupTestCase() { qDeleteAll(gates); }
 
     void alertsList()
     {
-        PageWindow w;
+        PageWindow w(&dependencies);
         QString error;
         QVERIFY2(w.open(screens_test::alertsPage, harnessPath, &error), qPrintable(error));
         QVERIFY(w.find(u"loadingIndicator"_s)->isVisible());
@@ -175,7 +165,7 @@ private slots:
 
     void alertsErrorAndRetry()
     {
-        PageWindow w;
+        PageWindow w(&dependencies);
         QString error;
         QVERIFY2(w.open(screens_test::alertsPage, harnessPath, &error), qPrintable(error));
         gates.at(0)->fail();
@@ -194,7 +184,7 @@ private slots:
     {
         WindowsPrefs::instance().minimiseToTray.set(false);
         WindowsPrefs::instance().startOnBoot.set(true);
-        PageWindow w;
+        PageWindow w(&dependencies);
         QString error;
         QVERIFY2(w.open(screens_test::settingsPage, harnessPath, &error), qPrintable(error));
         QQuickItem *tray = w.find(u"minimiseToTraySwitch"_s);
@@ -236,7 +226,7 @@ private slots:
         QFETCH(bool, signedIn);
         if (signedIn)
             user = IdentityUser{u"u1"_s, QString(), QString(), QString()};
-        PageWindow w;
+        PageWindow w(&dependencies);
         QString error;
         QVERIFY2(w.open(screens_test::settingsPage, harnessPath, &error), qPrintable(error));
         QCOMPARE(w.find(u"accountRow"_s)->isVisible(), signedIn);
@@ -249,7 +239,7 @@ private slots:
 
     void helpSheet()
     {
-        PageWindow w;
+        PageWindow w(&dependencies);
         QString error;
         QVERIFY2(w.open(screens_test::settingsPage, harnessPath, &error), qPrintable(error));
         QObject *sheet = w.pageItem()->property("helpSheet").value<QObject *>();
@@ -270,7 +260,7 @@ private slots:
     {
         LoadGate gate;
         signOutGate = &gate;
-        PageWindow w;
+        PageWindow w(&dependencies);
         QString error;
         QVERIFY2(w.open(screens_test::settingsPage, harnessPath, &error), qPrintable(error));
         QQuickItem *row = w.find(u"signOutRow"_s);
@@ -288,7 +278,7 @@ private slots:
     // Tab walks every control of the list in order; a control reached below the fold is scrolled in.
     void settingsKeyboard()
     {
-        PageWindow w;
+        PageWindow w(&dependencies);
         QString error;
         QVERIFY2(w.open(screens_test::settingsPage, harnessPath, &error), qPrintable(error));
         QQuickItem *flick = w.find(u"settingsFlickable"_s);
@@ -320,21 +310,12 @@ private slots:
     // still tries the identity provider and tells of the failures.
     void withoutDependencies()
     {
-        AlertsHistoryScreenState::SourcesFactory alerts = [](QObject *screen) {
-            return AlertsHistoryScreenState::defaultSources(screen);
-        };
-        AlertsHistoryScreenState::setSourcesFactory(alerts);
         {
             PageWindow w;
             QString error;
             QVERIFY2(w.open(screens_test::alertsPage, harnessPath, &error), qPrintable(error));
             QTRY_VERIFY(w.find(u"errorState"_s) && w.find(u"errorState"_s)->isVisible());
         }
-        SettingsScreenState::setSourcesFactory([](QObject *screen) {
-            SettingsScreenState::Sources s = SettingsScreenState::defaultSources(screen);
-            s.currentUser = [] { return std::optional<IdentityUser>(); };
-            return s;
-        });
         PageWindow w;
         QString error;
         QVERIFY2(w.open(screens_test::settingsPage, harnessPath, &error), qPrintable(error));
@@ -343,13 +324,12 @@ private slots:
         QTRY_COMPARE(bars.size(), 1);
         QVERIFY(bars.first().first().toString().startsWith(u"Couldn't sign out: "_s));
         QTRY_VERIFY(w.find(u"signOutRow"_s)->isEnabled());
-        initTestCase();  // the fakes again
     }
 
     // The version line sits in the screen's list, under the footer.
     void testBuildToggleUnderFooter()
     {
-        PageWindow w;
+        PageWindow w(&dependencies);
         QString error;
         QVERIFY2(w.open(screens_test::settingsPage, harnessPath, &error), qPrintable(error));
         QQuickItem *footer = w.find(u"aboutFooter"_s);

@@ -362,7 +362,7 @@ private slots:
     // sign-out is still attempted.
     void signOutWithoutDependencies()
     {
-        SettingsScreenState::Sources sources = SettingsScreenState::defaultSources(nullptr);
+        SettingsScreenState::Sources sources = SettingsScreenState::sourcesFrom(nullptr);
         QStringList log;
         sources.signOut.signOutGoogle = [&log] { return step(&log, u"googleSignOut"_s, false, nullptr); };
         sources.signOut.signOutIdentity = [&log] { return step(&log, u"identitySignOut"_s, false, nullptr); };

@@ -7,19 +7,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-std::function<VersionInfo()> &versionSource()
-{
-    static std::function<VersionInfo()> source;
-    return source;
-}
-}  // namespace
-
-void TestBuildToggleState::setVersionSource(std::function<VersionInfo()> source)
-{
-    versionSource() = std::move(source);
-}
-
 TestBuildToggleState::TestBuildToggleState(QObject *parent) : QObject(parent)
 {
     UpdateService &service = UpdateService::instance();
@@ -27,6 +14,12 @@ TestBuildToggleState::TestBuildToggleState(QObject *parent) : QObject(parent)
     m_listener = service.testBuildsEnabled.addListener([this](const bool &) { emit changed(); });
     // Not waited for; a toggle destroyed before then reads nothing.
     QTimer::singleShot(0, this, &TestBuildToggleState::loadVersion);
+}
+
+TestBuildToggleState::TestBuildToggleState(const EngineDependencies &dependencies, QObject *parent)
+    : TestBuildToggleState(parent)
+{
+    m_dependencies = &dependencies;
 }
 
 TestBuildToggleState::~TestBuildToggleState()
@@ -48,13 +41,24 @@ bool TestBuildToggleState::testBuildsEnabled() const { return UpdateService::ins
 
 void TestBuildToggleState::loadVersion()
 {
+    const EngineDependencies *deps = m_dependencies ? m_dependencies : EngineDependencies::find(this);
+    runDetached(showVersion(QPointer(this), deps ? deps->versionReader() : EngineDependencies::versionBlockReader()));
+}
+
+QCoro::Task<> TestBuildToggleState::showVersion(QPointer<TestBuildToggleState> self,
+                                                EngineDependencies::VersionReader read)
+{
+    QString text = u"Version"_s;
     try {
-        const VersionInfo info = versionSource() ? versionSource()() : VersionInfo::current();
-        m_versionText = u"Version "_s + info.version + u" (Build "_s + info.buildNumber + u")"_s;
+        const VersionInfo info = co_await read();
+        text = u"Version "_s + info.version + u" (Build "_s + info.buildNumber + u")"_s;
     } catch (...) {
-        m_versionText = u"Version"_s;
+        text = u"Version"_s;
     }
-    emit changed();
+    if (!self)
+        co_return;
+    self->m_versionText = text;
+    emit self->changed();
 }
 
 void TestBuildToggleState::tap() { onVersionTap(); }

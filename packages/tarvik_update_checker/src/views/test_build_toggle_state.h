@@ -1,8 +1,12 @@
 #pragma once
 
+#include "dependencies/engine_dependencies.h"
 #include "version_info/version_info.h"
 
+#include <QCoroTask>
+
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QString>
 
@@ -23,11 +27,12 @@ class TestBuildToggleState : public QObject {
     Q_PROPERTY(QString switchSubtitle READ switchSubtitle CONSTANT)
 
 public:
+    // For QML: the running version is read through the EngineDependencies of the engine (none:
+    // from the version block).
     explicit TestBuildToggleState(QObject *parent = nullptr);
+    // With given dependencies, which outlive the toggle.
+    explicit TestBuildToggleState(const EngineDependencies &dependencies, QObject *parent = nullptr);
     ~TestBuildToggleState() override;
-
-    // Seam for tests: where the running version is read (default VersionInfo::current()).
-    static void setVersionSource(std::function<VersionInfo()> source);
 
     int tapsToUnlock() const { return m_tapsToUnlock; }
     void setTapsToUnlock(int taps);
@@ -57,6 +62,9 @@ signals:
 private:
     void onVersionTap();
     void loadVersion();
+    static QCoro::Task<> showVersion(QPointer<TestBuildToggleState> self, EngineDependencies::VersionReader read);
+
+    const EngineDependencies *m_dependencies = nullptr;
 
     int m_tapsToUnlock = 5;
     int m_taps = 0;

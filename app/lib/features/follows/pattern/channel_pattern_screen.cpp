@@ -11,20 +11,10 @@
 
 #include <QPointer>
 
-namespace {
-ChannelPatternScreenState::PatternSource &defaultSource()
-{
-    static ChannelPatternScreenState::PatternSource source;
-    return source;
-}
-}  // namespace
-
 ChannelPatternScreenState::ChannelPatternScreenState(QObject *parent)
-    : QObject(parent), m_source(defaultSource()), m_report(new PatternReport(this))
+    : QObject(parent), m_report(new PatternReport(this))
 {
 }
-
-void ChannelPatternScreenState::setDefaultPatternSource(PatternSource source) { defaultSource() = std::move(source); }
 
 ChannelPatternScreenState::~ChannelPatternScreenState() = default;
 

@@ -52,11 +52,9 @@ public:
     // The channel's name, or "Channel" without one.
     QString title() const;
 
-    // Where patterns come from; by default the repository of AppDependencies.
+    // Where patterns come from; by default the repository of AppDependencies. Set before the
+    // first load (before QML completes the screen).
     void setPatternSource(PatternSource source) { m_source = std::move(source); }
-    // For tests and tools that load the QML view: the source of every screen created after
-    // this call that has none of its own (empty: back to the repository).
-    static void setDefaultPatternSource(PatternSource source);
 
     bool isLoading() const { return m_isLoading; }
     bool hasError() const { return m_errorText.has_value(); }

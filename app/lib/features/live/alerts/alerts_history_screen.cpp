@@ -21,12 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-AlertsHistoryScreenState::SourcesFactory &factorySlot()
-{
-    static AlertsHistoryScreenState::SourcesFactory factory;
-    return factory;
-}
-
 QCoro::Task<QList<AlertEvent>> failedLoad(QString message)
 {
     throw StateError(message);
@@ -62,11 +56,8 @@ AlertsHistoryScreenState::AlertsHistoryScreenState(Sources sources, QObject *par
     m_hasSources = true;
 }
 
-void AlertsHistoryScreenState::setSourcesFactory(SourcesFactory factory) { factorySlot() = std::move(factory); }
-
-AlertsHistoryScreenState::Sources AlertsHistoryScreenState::defaultSources(QObject *screen)
+AlertsHistoryScreenState::Sources AlertsHistoryScreenState::sourcesFrom(const AppDependencies &deps)
 {
-    AppDependencies &deps = AppDependencies::of(screen);
     LiveAlertRepository *repository = deps.repository();
     FollowController *follows = deps.followController();
     if (!repository || !follows)
@@ -93,7 +84,9 @@ void AlertsHistoryScreenState::componentComplete()
 {
     if (!m_hasSources) {
         try {
-            m_sources = factorySlot() ? factorySlot()(this) : defaultSources(this);
+            const AppDependencies &deps = AppDependencies::of(this);
+            const AlertsHistorySources *given = deps.alertsHistorySources();
+            m_sources = given ? *given : sourcesFrom(deps);
         } catch (...) {
             const QString text = errorText(std::current_exception());
             diagnostics::log(u"AlertsHistoryScreen: "_s + text);

@@ -3,6 +3,7 @@
 #include "async/running_tasks.h"
 #include "clock/clock.h"
 #include "features/live/alerts/alert_group_list_model.h"
+#include "features/live/alerts/alerts_history_sources.h"
 #include "features/live/data/alert_event.h"
 
 #include <QCoroTask>
@@ -19,6 +20,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+
+class AppDependencies;
 
 // The state of the recent-alerts screen ("/alerts"): the pending or finished load of the
 // back end's recent alerts, grouped under day headings, and every text of its cards.
@@ -43,24 +46,16 @@ public:
     Q_ENUM(Status)
 
     // Everything the screen reaches outside itself.
-    struct Sources {
-        std::function<QCoro::Task<QList<AlertEvent>>()> recentAlerts;  // GET /alerts/recent
-        std::function<bool()> testBuildsEnabled;                       // "Receive test builds" now
-        std::function<void(const QString &videoId)> markWatched;       // started, not waited for
-        std::function<void(const QUrl &)> openUrl;                     // the external browser, not waited for
-        const Clock *clock = &Clock::system();                         // "now" and the local time zone
-    };
+    using Sources = AlertsHistorySources;
 
-    // For QML: the sources come from AppDependencies of the engine when the screen is built.
+    // For QML: the sources come from AppDependencies of the engine when the screen is built
+    // (those it carries, else sourcesFrom() it).
     explicit AlertsHistoryScreenState(QObject *parent = nullptr);
     // With given sources; initState() starts the first load.
     explicit AlertsHistoryScreenState(Sources sources, QObject *parent = nullptr);
 
-    // Test seam: what a screen built by QML uses instead of AppDependencies (empty: the default).
-    using SourcesFactory = std::function<Sources(QObject *screen)>;
-    static void setSourcesFactory(SourcesFactory factory);
-    // The sources built from AppDependencies and the process's singletons.
-    static Sources defaultSources(QObject *screen);
+    // The sources built from the objects of AppDependencies and the update service.
+    static Sources sourcesFrom(const AppDependencies &dependencies);
 
     Status status() const { return m_status; }
     AlertGroupListModel *groups() const { return m_groups; }

@@ -211,18 +211,29 @@ private slots:
         FakeSource source;
         Gate gate;
         source.gate = &gate;
-        ChannelPatternScreenState::setDefaultPatternSource(source.fn());
         QQmlEngine engine;
-        const std::unique_ptr<QObject> root = createFromQml(engine, R"(
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(R"(
             import QtQuick
             import Vantorel.Follows.Pattern
             Window {
                 width: 900; height: 700; visible: true
                 property alias screen: screen
                 ChannelPatternScreen { id: screen; anchors.fill: parent; channelId: "UC1"; channelName: "" }
-            })");
+            })",
+                          QUrl());
+        // The screen's source is handed to it before QML completes it (and it starts loading).
+        std::unique_ptr<QObject> root(component.beginCreate(engine.rootContext()));
+        if (!root) {
+            for (const auto &e : component.errors())
+                qWarning() << e.toString();
+        }
         QVERIFY(root);
-        ChannelPatternScreenState::setDefaultPatternSource({});
+        auto *created = root->findChild<ChannelPatternScreenState *>();
+        QVERIFY(created);
+        created->setPatternSource(source.fn());
+        component.completeCreate();
         auto *screen = root->property("screen").value<QQuickItem *>();
         auto *state = screen->property("state_").value<ChannelPatternScreenState *>();
         QVERIFY(state);

@@ -5,6 +5,7 @@
 // them, for all-time and 30-day data, the fallback, the learning placeholder, patterns without
 // slot cadence and without a drift summary, and the heatmaps in several time zones.
 #include "support/backend_fixture.h"
+#include "support/clocks/pattern_test_clock.h"
 
 #include "features/follows/pattern/channel_pattern_screen.h"
 #include "core/api/api_client.h"
@@ -283,8 +284,8 @@ class PatternBackendTest : public QObject {
         auto *screen = m_window->property("screen").value<QQuickItem *>();
         ChannelPatternScreenState *state = stateOf(screen);
         // The load has started; its reply cannot have arrived before the event loop runs.
-        state->report()->setClock(
-            PatternClock::fixed(tarvik_yt_patterns::Instant(tarvik_yt_patterns::Duration(kNow)), QTimeZone(zone)));
+        state->report()->setClock(tarvik_yt_patterns::fixedPatternClock(
+            tarvik_yt_patterns::Instant(tarvik_yt_patterns::Duration(kNow)), QTimeZone(zone)));
         if (!QTest::qWaitFor([&] { return state->body() != "loading"_L1; }, 5000))
             return nullptr;
         return screen;

@@ -4,7 +4,7 @@
 #include "errors/exception.h"
 #include "support/await.h"
 #include "support/gate.h"
-#include "clock/test_clock.h"
+#include "support/clocks/test_clock.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoroSignal>
