@@ -5,7 +5,6 @@
 #include "src/keyring.h"
 #include "src/session_store.h"
 
-#include "clock/clock.h"
 #include "engine/method_channel.h"
 #include "engine/plugin_registrar.h"
 #include "firebase_core/firebase_app_registry.h"
@@ -78,9 +77,9 @@ struct Session {
     QString idToken;
     qint64 idTokenExpiresAtMs = 0;  // ms since the epoch
 
-    bool hasFreshIdToken(const Clock &clock) const
+    bool hasFreshIdToken() const
     {
-        return !idToken.isEmpty() && clock.nowUtc().toMSecsSinceEpoch() + kRenewMarginMs < idTokenExpiresAtMs;
+        return !idToken.isEmpty() && QDateTime::currentMSecsSinceEpoch() + kRenewMarginMs < idTokenExpiresAtMs;
     }
 
     // What the secret store keeps: the refresh token, the ID token with its expiry (so that a
@@ -131,8 +130,8 @@ bool endsSession(const AuthError &error)
 class FirebaseAuthPlugin : public QObject {
     Q_OBJECT
 public:
-    FirebaseAuthPlugin(engine::PluginRegistrar *registrar, const Clock &clock)
-        : QObject(registrar->messenger()), m_clock(clock), m_messenger(registrar->messenger()),
+    explicit FirebaseAuthPlugin(engine::PluginRegistrar *registrar)
+        : QObject(registrar->messenger()), m_messenger(registrar->messenger()),
           m_channel(registrar->messenger(), kChannel, engine::ChannelSide::plugin), m_store(kStoreService, this)
     {
         m_channel.setMethodCallHandler(
@@ -222,12 +221,12 @@ private:
         co_await ensureReady();
         if (!m_session)
             co_return QVariant();
-        if (!forceRefresh && m_session->hasFreshIdToken(m_clock))
+        if (!forceRefresh && m_session->hasFreshIdToken())
             co_return QVariant(m_session->idToken);
         if (m_refreshing) {
             // One renewal at a time: a token renewed after this call started will do.
             co_await qCoro(this, &FirebaseAuthPlugin::refreshFinished);
-            if (m_session && m_session->hasFreshIdToken(m_clock))
+            if (m_session && m_session->hasFreshIdToken())
                 co_return QVariant(m_session->idToken);
         }
         co_await renewIdToken();
@@ -252,7 +251,8 @@ private:
                     throw AuthError(QStringLiteral("internal-error"),
                                     QStringLiteral("the token reply has no ID token"));
                 m_session->idToken = idToken;
-                m_session->idTokenExpiresAtMs = nowMs() + secondsOf(reply.value(QLatin1String("expires_in"))) * 1000;
+                m_session->idTokenExpiresAtMs =
+                    QDateTime::currentMSecsSinceEpoch() + secondsOf(reply.value(QLatin1String("expires_in"))) * 1000;
                 const QString refreshToken = reply.value(QLatin1String("refresh_token")).toString();
                 if (!refreshToken.isEmpty())
                     m_session->refreshToken = refreshToken;
@@ -292,7 +292,8 @@ private:
         session.user.readProfile(reply);
         session.idToken = reply.value(QLatin1String("idToken")).toString();
         session.refreshToken = reply.value(QLatin1String("refreshToken")).toString();
-        session.idTokenExpiresAtMs = nowMs() + secondsOf(reply.value(QLatin1String("expiresIn"))) * 1000;
+        session.idTokenExpiresAtMs =
+            QDateTime::currentMSecsSinceEpoch() + secondsOf(reply.value(QLatin1String("expiresIn"))) * 1000;
         if (session.user.uid.isEmpty() || session.idToken.isEmpty() || session.refreshToken.isEmpty())
             throw AuthError(QStringLiteral("internal-error"), QStringLiteral("the sign-in reply is incomplete"));
 
@@ -415,10 +416,6 @@ private:
                                m_session ? QVariant(m_session->user.toMap()) : QVariant());
     }
 
-    // "Now" of the ID token's expiry.
-    qint64 nowMs() const { return m_clock.nowUtc().toMSecsSinceEpoch(); }
-
-    const Clock &m_clock;
     engine::Messenger *m_messenger;
     engine::MethodChannel m_channel;
     SessionStore m_store;
@@ -449,13 +446,8 @@ void startFirebaseAuthSessionRead()
 
 void registerFirebaseAuthPlugin(engine::PluginRegistrar *registrar)
 {
-    registerFirebaseAuthPluginWithClock(registrar, Clock::system());
-}
-
-void registerFirebaseAuthPluginWithClock(engine::PluginRegistrar *registrar, const Clock &clock)
-{
     if (registrar && registrar->messenger())
-        new firebase_auth::FirebaseAuthPlugin(registrar, clock);
+        new firebase_auth::FirebaseAuthPlugin(registrar);
 }
 
 #include "firebase_auth_plugin.moc"

@@ -4,7 +4,6 @@
 // plug-in at it, and a host (messenger, core and auth plug-ins) with the application's identity
 // client on top.
 
-#include "clock/clock.h"
 #include "engine/method_channel.h"
 #include "engine/plugin_registrar.h"
 #include "firebase_auth/firebase_auth_plugin.h"
@@ -81,13 +80,9 @@ struct Host {
     engine::PluginRegistrar coreRegistrar{QStringLiteral("firebase_core"), &messenger, nullptr};
     std::unique_ptr<Identity> identity;
 
-    // clock: what the auth plug-in reckons the ID token's lifetime on (none: the system clock).
-    explicit Host(const Clock *clock = nullptr)
+    Host()
     {
-        if (clock)
-            registerFirebaseAuthPluginWithClock(&authRegistrar, *clock);
-        else
-            registerFirebaseAuthPlugin(&authRegistrar);
+        registerFirebaseAuthPlugin(&authRegistrar);
         registerFirebaseCorePlugin(&coreRegistrar);
         identity = std::make_unique<Identity>(&messenger);
     }

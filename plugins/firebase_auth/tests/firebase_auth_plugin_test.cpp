@@ -4,7 +4,6 @@
 
 #include "errors/exception.h"
 #include "platform_channel/platform_channel.h"
-#include "support/clocks/test_clock.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -230,40 +229,6 @@ private slots:
         QVERIFY(token != stale);
         QCOMPARE(claims(token).value("user_id").toString(), uid);
         QTRY_COMPARE(keptSession().value(u"idToken"_s).toString(), token);
-        awaitTask(next.identity->signOut());
-    }
-
-    // The kept ID token's lifetime is reckoned on the plug-in's clock: used as it is while the
-    // clock stands inside it, renewed once the clock has passed it.
-    void keptIdTokenExpiresByThePluginClock()
-    {
-        TestClock clock(QDateTime::currentDateTimeUtc());
-        QString uid;
-        {
-            Host host(&clock);
-            host.initializeApp();
-            awaitTask(host.identity->restore());
-            uid = awaitTask(host.identity->signInWithGoogleCredential(
-                                googleIdToken(u"g-4004"_s, u"di@example.com"_s, u"Di"_s), QString()))
-                      .uid;
-        }
-        QJsonObject kept = keptSession();
-        const QString marked = u"kept-id-token"_s;
-        kept.insert(u"idToken"_s, marked);
-        QVERIFY(replaceKeptSession(kept));
-        {
-            Host host(&clock);
-            host.initializeApp();
-            awaitTask(host.identity->restore());
-            QCOMPARE(awaitTask(host.identity->idToken()), marked);
-        }
-        clock.advance(3600 * 1000);
-        Host next(&clock);
-        next.initializeApp();
-        awaitTask(next.identity->restore());
-        const QString token = awaitTask(next.identity->idToken());
-        QVERIFY(token != marked);
-        QCOMPARE(claims(token).value("user_id").toString(), uid);
         awaitTask(next.identity->signOut());
     }
 

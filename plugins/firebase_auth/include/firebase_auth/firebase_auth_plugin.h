@@ -8,8 +8,6 @@
 #define FIREBASE_AUTH_PLUGIN_EXPORT Q_DECL_IMPORT
 #endif
 
-class Clock;
-
 namespace engine {
 class PluginRegistrar;
 }
@@ -32,10 +30,7 @@ class PluginRegistrar;
 // (that would bring up the desktop's unlock dialog unasked); the app side hears
 // "keyringStateChanged" with "locked", the session is read as soon as the keyring is unlocked,
 // and "waiting" is told while a write waits for the desktop's keyring dialog ("open" after).
-// The ID token's expiry is reckoned on the system clock, or on `clock` (which outlives the engine).
 FIREBASE_AUTH_PLUGIN_EXPORT void registerFirebaseAuthPlugin(engine::PluginRegistrar *registrar);
-FIREBASE_AUTH_PLUGIN_EXPORT void registerFirebaseAuthPluginWithClock(engine::PluginRegistrar *registrar,
-                                                                     const Clock &clock);
 
 // Starts reading the kept session of the default app (of the build settings' project) from the
 // secret store on the store's own thread, so that the plug-in's first read finds it under way or
