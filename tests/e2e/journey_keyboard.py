@@ -4,7 +4,8 @@ live alerts on, request a channel and sign out. Tab moves the focus, Return or s
 closes the sheet; a screenshot of the focus at every step."""
 import subprocess
 
-from harness import CHANNELS, Failure, check, journey, log, wait_for
+from harness.base import CHANNELS, check, Failure, log, wait_for
+from harness.session import journey
 
 TABS = 60
 

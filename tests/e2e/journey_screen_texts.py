@@ -8,7 +8,8 @@ import json
 import os
 import time
 
-from harness import CHANNELS, check, journey, log, read_json, wait_for
+from harness.base import CHANNELS, check, log, read_json, wait_for
+from harness.session import journey
 from screen_texts import alert_named, check_screen
 
 SIGN_IN = ["Vantorel", "Sign in with Google",

@@ -11,7 +11,8 @@ import subprocess
 import time
 from pathlib import Path
 
-from harness import BUILD_DIR, check, journey, log, read_json, wait_for
+from harness.base import BUILD_DIR, check, log, read_json, wait_for
+from harness.session import journey
 
 NEW_VERSION = "1.0.5+14"
 
