@@ -8,6 +8,7 @@ import time
 import urllib.error
 import urllib.parse
 import urllib.request
+from pathlib import Path
 
 from harness.base import (DEVSTACK, BUILD_DIR, GOOGLE_EMAIL, GOOGLE_NAME, GOOGLE_SUB, OAUTH_CLIENT_ID,
                           OAUTH_CLIENT_SECRET, PROJECT_ID, SIGN_IN_PORT, USER_UID, Failure, check, free_port,
@@ -147,6 +148,26 @@ class StackSteps:
                     pass
         self.backend.control("DELETE", "log")
         return USER_UID
+
+    def publish_release(self, installer, build, minimum=None):
+        """Signs and publishes `installer` in the stand-in storage as build `build` of 1.0.5 (the
+        bundle is 1.0.5+13), with `minimum` as the lowest supported build when given, and makes
+        the build settings trust the signing key."""
+        tool = BUILD_DIR / "tools" / "vantorel-storage"
+        check(tool.exists(), f"the stand-in storage tool is not built: {tool}")
+        settings = read_json(self.settings_path)
+        keys = self.dir / "release-keys"
+        steps = [] if keys.exists() else [["keygen", "--out", str(keys)]]
+        steps.append(["publish", "--root", str(self.dir / "devstack" / "storage"), "--base", settings["storageUrl"],
+                      "--bucket", settings.get("updateStorageBucket", "vantorel.appspot.com"),
+                      "--key", str(keys / "signing-key.private"), "--version", "1.0.5", "--build", str(build),
+                      "--installer", str(installer), "--installer-suffix", Path(installer).suffix]
+                     + (["--min", str(minimum)] if minimum is not None else []))
+        for args in steps:
+            r = subprocess.run([str(tool), *args], capture_output=True, text=True, timeout=30)
+            check(r.returncode == 0, f"vantorel-storage {args[0]} failed: {r.stderr}")
+        settings["updateSigningKeys"] = [(keys / "signing-key.public").read_text().strip()]
+        self.settings_path.write_text(json.dumps(settings, indent=2) + "\n")
 
     def _stop_stack(self):
         if self._stack_env:
