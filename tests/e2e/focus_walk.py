@@ -6,6 +6,8 @@ import time
 
 from harness.base import Failure, check, log
 
+# Objects that say they hold the focus while one of their controls has it.
+CONTAINERS = ("application", "frame", "page tab", "layered pane", "dialog", "panel", "filler", "scroll pane")
 # More Tab presses than any screen has controls: a walk that does not come round by then is lost.
 TAB_LIMIT = 90
 
@@ -85,14 +87,26 @@ def _described(node):
     return f"{node.role} {node.name!r}" + (f" ({node.description.splitlines()[0]!r})" if node.description else "")
 
 
+def no_controls(s, app, screen):
+    """A screen with nothing to act on: Tab gives no object of it the focus (and none that
+    does not show)."""
+    for step in range(3):
+        app.ui.key("Tab")
+        node = _next_focus(app, None, 0.5)
+        if node is not None and node.role not in CONTAINERS:
+            raise Failure(f"{screen}: Tab {step + 1} gave the focus to {_described(node)}")
+    s.screenshot(f"{screen}-tab")
+    log(f"{screen}: no control, and Tab gives the focus to nothing")
+
+
 def walk(s, app, screen, floating=()):
     """Presses Tab from where the focus is until it comes round to the first object again and
     checks each step: the focus is on an object that shows, inside the window and not under the
     page's tool bar (the page scrolled to it), and it comes after the object before it in reading
     order, both measured at that moment. The objects named in `floating` float over the page
     (a button at its lower edge): they are taken in the order they come, and no other focused
-    object may lie under them. Then Shift+Tab goes back the same
-    way. Screenshots of the focus along the way; returns the descriptions of the stops in order."""
+    object may lie under them. Then Shift+Tab goes back the same way. Screenshots of the focus
+    along the way; returns the descriptions of the stops in order."""
     frame = app.ui.frame().extents()
     bars = [n.extents() for n in app.ui.find_all(role="tool bar")]
     floats = [n.extents() for name in floating for n in app.ui.find_all(name=name)]
@@ -108,6 +122,8 @@ def walk(s, app, screen, floating=()):
         if key in keys:
             raise Failure(f"{screen}: Tab came back to {_described(node)} before the first stop "
                           f"({stops[0]}): the focus is caught in a loop")
+        check(node.role not in CONTAINERS, f"{screen}: after Tab {step + 1} only the {_described(node)} holds the "
+              "focus: the control that took it does not show (the page did not scroll to it)")
         box = node.extents()
         check(box[2] > 0 and box[3] > 0 and _inside(box, frame),
               f"{screen}: the focused {_described(node)} at {box} lies outside the window {frame}")

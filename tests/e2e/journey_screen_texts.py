@@ -12,7 +12,7 @@ import time
 
 from harness.base import CHANNELS, check, log, read_json, wait_for
 from harness.session import journey
-from focus_walk import focused, give_keyboard, tab_to, walk
+from focus_walk import focused, give_keyboard, no_controls, tab_to, walk
 from screen_texts import alert_named, check_screen
 
 UPDATE_REQUIRED = ["Update required", "This version is no longer supported. Please update to continue.", "Update"]
@@ -69,7 +69,7 @@ def run(s):
     check_screen(s, app, "dashboard", ["Followed channels", "LIVE NOW", "SCHEDULED", harbor, circuit,
                                        "Recent alerts", "Channels", "Settings", "Refresh"])
     give_keyboard(app)
-    walk(s, app, "dashboard")
+    walk(s, app, "dashboard", floating=("Choose channels",))
 
     app.ui.click(name="Channels", role="push button")
     app.ui.find(name="Channels", role="tool bar", timeout=20)
@@ -115,15 +115,16 @@ def run(s):
     closed_by_escape(app, "How Vantorel works", "Help")
     s.quit_by_closing(app)
 
-    # An update to install: the banner across the top of the page.
+    # An update to install: the banner across the top of the page (the session is kept, so the
+    # dashboard shows).
     installer = s.dir / "vantorel_1.0.5+14.deb"
     installer.write_bytes(b"a stand-in installer: never downloaded here")
     s.publish_release(installer, 14)
     app = s.start_app()
     app.ui.find(name="A new version is available to install.", timeout=40)
-    check_screen(s, app, "update-banner", SIGN_IN + ["A new version is available to install.", "Update"])
+    check_screen(s, app, "update-banner", ["A new version is available to install.", "Update", "Followed channels"])
     give_keyboard(app)
-    walk(s, app, "update-banner")
+    walk(s, app, "update-banner", floating=("Choose channels",))
     app.stop()
 
     # An update that this build must take: the dialog holds the keyboard, and Escape leaves it open.
@@ -148,7 +149,7 @@ def run(s):
     message = wait_for("the start-up error as an alert", lambda: app.ui.find_all(role="alert"), 10)[0]
     check_screen(s, app, "startup-error", ["Vantorel failed to start", message.name])
     give_keyboard(app)
-    walk(s, app, "startup-error")
+    no_controls(s, app, "startup-error")
     app.stop()
 
 
