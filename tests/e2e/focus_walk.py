@@ -103,20 +103,29 @@ def walk(s, app, screen, floating=()):
     """Presses Tab from where the focus is until it comes round to the first object again and
     checks each step: the focus is on an object that shows, inside the window and not under the
     page's tool bar (the page scrolled to it), and it comes after the object before it in reading
-    order, both measured at that moment. The objects named in `floating` float over the page
-    (a button at its lower edge): they are taken in the order they come, and no other focused
-    object may lie under them. Then Shift+Tab goes back the same way. Screenshots of the focus
-    along the way; returns the descriptions of the stops in order."""
+    order, both measured at that moment; once in the round (where the walk began within the
+    screen) Tab wraps from the last object to the first. The objects named in `floating` float
+    over the page (a button at its lower edge): they are taken in the order they come, and no
+    other focused object may lie under them. Then Shift+Tab goes back the same way. Screenshots
+    of the focus along the way; returns the descriptions of the stops in order."""
     frame = app.ui.frame().extents()
     bars = [n.extents() for n in app.ui.find_all(role="tool bar")]
     floats = [n.extents() for name in floating for n in app.ui.find_all(name=name)]
     start = focused(app)
     stops, keys, previous = [], [], start
+    wraps = []
     for step in range(TAB_LIMIT + 1):
         app.ui.key("Tab")
         node = _next_focus(app, _key(previous) if previous is not None else None)
         check(node is not None, f"{screen}: Tab {step + 1} left no object with the focus")
         key = _key(node)
+        unchecked = not keys or node.name in floating or previous.name in floating
+        if not unchecked:
+            with_previous, box = previous.extents(), node.extents()
+            if not _before(with_previous, box):  # the round's wrap, or a step back
+                wraps.append(f"{_described(previous)} at {with_previous} to {_described(node)} at {box}")
+        if len(wraps) > 1:
+            raise Failure(f"{screen}: Tab goes against the reading order: from " + "; from ".join(wraps))
         if keys and key == keys[0]:
             break
         if key in keys:
@@ -129,16 +138,12 @@ def walk(s, app, screen, floating=()):
               f"{screen}: the focused {_described(node)} at {box} lies outside the window {frame}")
         if not any(_inside(box, bar) for bar in bars):
             for bar in bars:
-                check(box[1] >= bar[1] + bar[3] - 1 or box[0] >= bar[0] + bar[2] or box[0] + box[2] <= bar[0],
+                check(not _overlap(box, bar),
                       f"{screen}: the focused {_described(node)} at {box} is under the tool bar at {bar}")
         if node.name not in floating:
             for box_of_float in floats:
                 check(not _overlap(box, box_of_float), f"{screen}: the focused {_described(node)} at {box} "
                       f"lies under the floating button at {box_of_float}")
-        if keys and node.name not in floating and previous.name not in floating:
-            with_previous = previous.extents()
-            check(_before(with_previous, box), f"{screen}: Tab went from {_described(previous)} at "
-                  f"{with_previous} to {_described(node)} at {box}, which is not after it in reading order")
         stops.append(_described(node))
         keys.append(key)
         previous = node
