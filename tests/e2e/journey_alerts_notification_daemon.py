@@ -4,7 +4,9 @@ its "Watch" and "Dismiss" buttons; a mouse click on the drawn "Watch" opens the 
 desktop's browser (the stand-in records it) and marks it watched."""
 import html
 
-from harness import CHANNELS, USER_UID, WebHost, check, journey, log, wait_for
+from harness.base import CHANNELS, USER_UID, check, log, wait_for
+from harness.session import journey
+from harness.web import WebHost
 from peers.notification_daemon import NotificationDaemon
 
 LABELS = ("Watch", "Dismiss")

@@ -8,7 +8,9 @@ import shutil
 import subprocess
 from pathlib import Path
 
-from harness import BUNDLE_DIR, SWITCH_ROLES, Ui, check, journey, log, wait_for, x_send_close, x_windows_of
+from harness.accessibility import SWITCH_ROLES, Ui
+from harness.base import BUNDLE_DIR, check, log, wait_for
+from harness.session import journey
 from peers import program
 
 ODD_FOLDER = "Vantorel \"e2e\" it's here"

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Channels screen: switching a channel's live alerts on reaches the back end; when the back end
 answers 500 the switch goes back to where it was and the back end keeps its state."""
-from harness import CHANNELS, SWITCH_ROLES, USER_UID, check, journey, wait_for
+from harness.accessibility import SWITCH_ROLES
+from harness.base import CHANNELS, USER_UID, check, wait_for
+from harness.session import journey
 
 
 def tile(app, name):
@@ -10,11 +12,8 @@ def tile(app, name):
 
 @journey("e2e_channel_switch")
 def run(s):
-    s.start_notification_server()
-    s.start_stack()
-    s.seed_account(enabled=[CHANNELS["harbor"][0]])
-    app = s.start_app()
-    s.sign_in(app)
+    s.set_up(enabled=[CHANNELS["harbor"][0]])
+    app = s.start_signed_in()
 
     app.ui.find(name="Followed channels", timeout=20)
     app.ui.click(name="Channels", role="push button")

@@ -11,23 +11,20 @@ import contextlib
 import json
 import time
 
-from harness import CHANNELS, Failure, check, journey, log, read_json, wait_for
+from harness.base import CHANNELS, check, Failure, log, read_json, wait_for
+from harness.session import journey
 
 
 @journey("e2e_damaged_settings")
 def run(s):
-    s.start_tray_host()
-    s.start_notification_server()
-    s.start_stack()
     harbor_id, harbor = CHANNELS["harbor"]
-    s.seed_account(enabled=[harbor_id])
+    s.set_up(enabled=[harbor_id], tray=True)
     s.settings_file.parent.mkdir(parents=True, exist_ok=True)
     s.settings_file.write_text(json.dumps({"vtrl_alert_cursor": "soon", "vtrl_win_start_on_boot": "yes",
                                            "vtrl_win_minimise_to_tray": False}))
 
     started_ms = int(time.time() * 1000)
-    app = s.start_app()
-    s.sign_in(app)
+    app = s.start_signed_in()
     first = wait_for("the first poll", lambda: s.polls(), 30)[0]
     since = first["query"].get("since", "")
     check(since.isdigit() and int(since) >= started_ms, f"alert sync starts from now: {first['query']}")

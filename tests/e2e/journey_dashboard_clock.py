@@ -8,7 +8,8 @@ import time
 import urllib.parse
 import urllib.request
 
-from harness import CHANNELS, USER_UID, check, journey, log, wait_for
+from harness.base import CHANNELS, USER_UID, check, log, wait_for
+from harness.session import journey
 
 CIRCUIT_ID, CIRCUIT_NAME = CHANNELS["circuit"]
 UPLOAD_TITLE = "Fresh from the studio"

@@ -2,7 +2,8 @@
 """First start, signed out -> sign in -> the dashboard shows the followed sample channels; the
 theme mode "dark" was stored at the first start and the sign-in screen shows the dark scheme's
 surface as its page."""
-from harness import CHANNELS, USER_UID, check, journey, wait_for
+from harness.base import CHANNELS, USER_UID, check, wait_for
+from harness.session import journey
 
 
 @journey("e2e_first_sign_in")

@@ -3,7 +3,8 @@
 follows the OAuth mock's redirect to the application's loopback listener with a real browser's
 requests; the identity emulator signs the user in and the dashboard shows the followed channels.
 The whole journey runs in a loopback-only network namespace (run-journey)."""
-from harness import CHANNELS, USER_UID, check, journey, log, wait_for
+from harness.base import CHANNELS, USER_UID, check, log, wait_for
+from harness.session import journey
 from peers import check_loopback_only
 from peers.chromium import Chromium
 

@@ -1,17 +1,16 @@
 #!/usr/bin/python3
 """One reply of the back end with a cursor of the year 2100 is not kept: the next alert is shown
 and its cursor stored."""
-from harness import CHANNELS, check, journey, log, wait_for
+from harness.base import CHANNELS, check, log, wait_for
+from harness.session import journey
 
 YEAR_2100_MS = 4102444800000
 
 
 @journey("e2e_future_cursor")
 def run(s):
-    s.start_notification_server()
-    s.start_stack()
     harbor_id, harbor = CHANNELS["harbor"]
-    s.seed_account(enabled=[harbor_id])
+    s.set_up(enabled=[harbor_id])
     app = s.start_app()
     s.backend.fail(method="GET", path="/alerts", json={"events": [], "cursor": YEAR_2100_MS})
     s.sign_in(app)

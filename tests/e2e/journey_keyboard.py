@@ -2,43 +2,9 @@
 """The keyboard alone (xdotool key): sign in, open a channel's pattern report, switch a channel's
 live alerts on, request a channel and sign out. Tab moves the focus, Return or space acts, Escape
 closes the sheet; a screenshot of the focus at every step."""
-import subprocess
-
-from harness import CHANNELS, Failure, check, journey, log, wait_for
-
-TABS = 60
-
-
-def focused(app):
-    """The showing object that holds the keyboard focus, if any: the innermost of those that
-    say so (a page and its focus scopes say so too)."""
-    found = None
-    for node in app.ui.find_all():
-        try:
-            if "focused" in node.states():
-                found = node
-        except Exception:
-            continue
-    return found
-
-
-def give_keyboard(app):
-    """The window takes the keyboard (there is no window manager to give it)."""
-    subprocess.run(["xdotool", "windowfocus", "--sync", str(app.main_window())], check=True, timeout=10)
-
-
-def tab_to(s, app, label, name=None, description=None, backwards=False):
-    """Presses Tab (Shift+Tab) until the focus is on the object named `name` (and described by
-    `description`), then takes a screenshot of it."""
-    for _ in range(TABS):
-        node = focused(app)
-        if node is not None and node.name == name and (description is None or node.description == description):
-            s.screenshot(label)
-            log(f"focus on {name!r} ({node.role})")
-            return node
-        app.ui.key("shift+Tab" if backwards else "Tab")
-    raise Failure(f"Tab did not reach {name!r}; the focus is on {focused(app)!r}")
-
+from focus_walk import focused, give_keyboard, tab_to
+from harness.base import CHANNELS, check, log, wait_for
+from harness.session import journey
 
 @journey("e2e_keyboard")
 def run(s):

@@ -4,7 +4,8 @@ dashboard appears with the kept session, without the browser and without a new s
 import os
 import subprocess
 
-from harness import CHANNELS, USER_UID, check, journey, log, wait_for
+from harness.base import CHANNELS, USER_UID, check, log, wait_for
+from harness.session import journey
 
 LOCKED_TEXT = "Your keyring is locked, so your saved sign-in cannot be read."
 
@@ -17,12 +18,8 @@ def keyring(what):
 
 @journey("e2e_keyring_locked")
 def run(s):
-    s.start_notification_server()
-    s.start_stack()
-    harbor_id, _ = CHANNELS["harbor"]
-    s.seed_account(enabled=[harbor_id])
-    app = s.start_app()
-    s.sign_in(app)
+    s.set_up(enabled=[CHANNELS["harbor"][0]])
+    app = s.start_signed_in()
     wait_for("the first poll", lambda: s.polls(), 20)
     s.quit_by_closing(app)
 

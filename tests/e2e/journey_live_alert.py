@@ -6,18 +6,16 @@ more alerts, each notification with its buttons and its body escaped for a marku
 import html
 import time
 
-from harness import CHANNELS, USER_UID, WebHost, check, journey, log, wait_for
+from harness.base import CHANNELS, USER_UID, check, log, wait_for
+from harness.session import journey
+from harness.web import WebHost
 
 
 @journey("e2e_live_alert")
 def run(s):
-    s.start_notification_server()
-    s.start_tray_host()
-    s.start_stack()
     harbor_id, harbor = CHANNELS["harbor"]
-    s.seed_account(enabled=[harbor_id])
-    app = s.start_app(env={"TZ": "UTC"})
-    s.sign_in(app)
+    s.set_up(enabled=[harbor_id], tray=True)
+    app = s.start_signed_in(env={"TZ": "UTC"})
 
     registered = wait_for("the device registration",
                           lambda: s.backend.calls("POST", "/devices"), 20)[0]

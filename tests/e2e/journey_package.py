@@ -8,7 +8,8 @@ import os
 import shutil
 import subprocess
 
-from harness import BUILD_DIR, check, journey, log, wait_for
+from harness.base import BUILD_DIR, check, log, wait_for
+from harness.session import journey
 
 PACKAGE_DIR = BUILD_DIR / "package"
 

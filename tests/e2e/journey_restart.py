@@ -2,7 +2,8 @@
 """Restart: the user stays signed in without the browser, the stored cursor is used, alerts from
 before the first start are never shown, alerts emitted while the program was not running are shown
 at the next start, and no alert is shown twice."""
-from harness import CHANNELS, USER_UID, check, journey, log, wait_for
+from harness.base import CHANNELS, USER_UID, check, log, wait_for
+from harness.session import journey
 
 
 def shown(s, title):

@@ -10,8 +10,10 @@ import re
 import signal
 import subprocess
 
-from harness import BUNDLE_DIR, DEVSTACK, SIGN_IN_PORT, SOURCE_DIR, Failure, Ui, check, journey, log, \
-    port_is_free, secret_store_values, wait_for
+from harness.accessibility import Ui
+from harness.base import BUNDLE_DIR, DEVSTACK, SIGN_IN_PORT, SOURCE_DIR, check, Failure, log, port_is_free, wait_for
+from harness.desktop import secret_store_values
+from harness.session import journey
 
 
 def program_started_by(parent):

@@ -2,7 +2,9 @@
 """Settings: the theme mode and the alert sound survive a restart; with the sound off an alert's
 notification is silent; five taps on the version line reveal "Receive test builds", and switching
 it on registers the device again with "isTest" true."""
-from harness import CHANNELS, SWITCH_ROLES, USER_UID, check, journey, log, wait_for
+from harness.accessibility import SWITCH_ROLES
+from harness.base import CHANNELS, USER_UID, check, log, wait_for
+from harness.session import journey
 
 ROW_ROLES = ("radio button", "push button")
 
@@ -16,12 +18,9 @@ def open_settings(app):
 
 @journey("e2e_settings")
 def run(s):
-    s.start_notification_server()
-    s.start_stack()
     harbor_id, harbor = CHANNELS["harbor"]
-    s.seed_account(enabled=[harbor_id])
-    app = s.start_app()
-    s.sign_in(app)
+    s.set_up(enabled=[harbor_id])
+    app = s.start_signed_in()
 
     sound = open_settings(app)
     check(s.page_is_dark(app, "settings-dark"), "a first start shows the dark theme")

@@ -4,16 +4,16 @@ before, on the light scheme's surface), the secret store holds no token, and no 
 reaches the back end."""
 import time
 
-from harness import CHANNELS, SWITCH_ROLES, USER_UID, check, journey, log, secret_store_values, wait_for
+from harness.accessibility import SWITCH_ROLES
+from harness.base import CHANNELS, USER_UID, check, log, wait_for
+from harness.desktop import secret_store_values
+from harness.session import journey
 
 
 @journey("e2e_sign_out")
 def run(s):
-    s.start_notification_server()
-    s.start_stack()
-    s.seed_account(enabled=[CHANNELS["harbor"][0]])
-    app = s.start_app()
-    s.sign_in(app)
+    s.set_up(enabled=[CHANNELS["harbor"][0]])
+    app = s.start_signed_in()
     issued = [t["value"] for t in s.tokens.values() if t["kind"].startswith("auth-emulator:")]
     check(any(any(token in secret for token in issued) for secret in secret_store_values()),
           "while signed in the session is kept in the secret store")

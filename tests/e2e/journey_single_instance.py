@@ -6,7 +6,9 @@ import hashlib
 import os
 from pathlib import Path
 
-from harness import CHANNELS, SWITCH_ROLES, USER_UID, check, journey, log, wait_for
+from harness.accessibility import SWITCH_ROLES
+from harness.base import CHANNELS, USER_UID, check, log, wait_for
+from harness.session import journey
 
 
 def profile_files():
@@ -23,13 +25,9 @@ def profile_files():
 
 @journey("e2e_single_instance")
 def run(s):
-    s.start_tray_host()
-    s.start_notification_server()
-    s.start_stack()
     harbor_id, harbor = CHANNELS["harbor"]
-    s.seed_account(enabled=[harbor_id])
-    first = s.start_app()
-    s.sign_in(first)
+    s.set_up(enabled=[harbor_id], tray=True)
+    first = s.start_signed_in()
     wait_for("the first poll", lambda: s.polls(), 20)
     wait_for("the device registration", lambda: len(s.backend.state(USER_UID)["devices"]) == 1, 20)
 

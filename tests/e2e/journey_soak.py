@@ -26,7 +26,8 @@ import os
 import random
 import time
 
-from harness import CHANNELS, USER_UID, check, journey, log, wait_for
+from harness.base import CHANNELS, USER_UID, check, log, wait_for
+from harness.session import journey
 
 SOAK_SECONDS = float(os.environ.get("VANTOREL_SOAK_SECONDS", "240"))
 

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Closing the window with minimise-to-tray on hides it and leaves the icon; "Quit" from the tray
 menu ends the process with exit code 0."""
-from harness import check, journey, log, wait_for
+from harness.base import check, log, wait_for
+from harness.session import journey
 
 
 @journey("e2e_tray_quit")

@@ -6,7 +6,8 @@ on the icon brings the hidden window back, and "Quit" from the menu ends the pro
 import subprocess
 from pathlib import Path
 
-from harness import check, journey, log, wait_for
+from harness.base import check, log, wait_for
+from harness.session import journey
 from peers.xfce_panel import XfcePanel
 
 # (label, toggle type, checked) of the menu on a first start: start at log-in off, minimise-to-tray on.

@@ -4,14 +4,14 @@ number and signed, is downloaded from the stand-in storage and handed to the des
 Debian packages. With no such program the failure is shown and the application keeps running;
 with one, that program is given exactly the verified package and the application ends with exit
 code 0 one second later."""
-import json
 import os
 import re
 import subprocess
 import time
 from pathlib import Path
 
-from harness import BUILD_DIR, check, journey, log, read_json, wait_for
+from harness.base import BUILD_DIR, check, log, wait_for
+from harness.session import journey
 
 NEW_VERSION = "1.0.5+14"
 
@@ -35,28 +35,11 @@ def release_package(s):
     return release
 
 
-def publish_release(s, package):
-    """Signs and publishes the package as build 14 of 1.0.5 (the bundle is 1.0.5+13) and trusts its key."""
-    tool = BUILD_DIR / "tools" / "vantorel-storage"
-    check(tool.exists(), f"the stand-in storage tool is not built: {tool}")
-    settings = read_json(s.settings_path)
-    keys = s.dir / "release-keys"
-    for args in (["keygen", "--out", str(keys)],
-                 ["publish", "--root", str(s.dir / "devstack" / "storage"), "--base", settings["storageUrl"],
-                  "--bucket", settings.get("updateStorageBucket", "vantorel.appspot.com"),
-                  "--key", str(keys / "signing-key.private"), "--version", "1.0.5", "--build", "14",
-                  "--installer", str(package), "--installer-suffix", ".deb"]):
-        r = subprocess.run([str(tool), *args], capture_output=True, text=True, timeout=30)
-        check(r.returncode == 0, f"vantorel-storage {args[0]} failed: {r.stderr}")
-    settings["updateSigningKeys"] = [(keys / "signing-key.public").read_text().strip()]
-    s.settings_path.write_text(json.dumps(settings, indent=2) + "\n")
-
-
 @journey("e2e_update")
 def run(s):
     s.start_stack()
     package = release_package(s)
-    publish_release(s, package)
+    s.publish_release(package, 14)
     package_bytes = package.read_bytes()
     target = Path(os.environ["XDG_CACHE_HOME"]) / "Tarvik App Development" / "Vantorel" / "tmp" / "vantorel.deb"
     expected = ("Update failed: Exception: Could not open the installer (error): there are some errors when open "

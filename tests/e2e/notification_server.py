@@ -10,7 +10,6 @@ interface on the same object, so that the signals come from the owner of the ser
 
 Usage: notification_server.py --record FILE [--ready FILE]
 """
-import argparse
 import hashlib
 import json
 import os
@@ -18,8 +17,9 @@ import sys
 
 import dbus
 import dbus.service
-from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
+
+from harness.bus_service import serve
 
 BUS_NAME = "org.freedesktop.Notifications"
 PATH = "/org/freedesktop/Notifications"
@@ -142,26 +142,5 @@ class Recorder(dbus.service.Object):
         self.NotificationClosed(dbus.UInt32(nid), dbus.UInt32(reason))
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--record", required=True)
-    parser.add_argument("--ready")
-    args = parser.parse_args()
-
-    DBusGMainLoop(set_as_default=True)
-    bus = dbus.SessionBus()
-    recorder = Recorder(bus, args.record)
-    name = dbus.service.BusName(BUS_NAME, bus, do_not_queue=True)
-    if args.ready:
-        with open(args.ready, "w") as f:
-            f.write(bus.get_unique_name() + "\n")
-    loop = GLib.MainLoop()
-    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, 15, loop.quit)
-    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, 2, loop.quit)
-    loop.run()
-    del name, recorder
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(serve(BUS_NAME, Recorder))

@@ -1,7 +1,7 @@
 """What a screen reader finds of a screen: the names and descriptions of the objects showing on
 the accessibility bus, compared with the texts the screen shows (a list per screen, written from
 its screenshot)."""
-from harness import Failure, log, wait_for
+from harness.base import Failure, log, wait_for
 
 
 def tree_lines(ui):

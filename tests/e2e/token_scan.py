@@ -3,7 +3,8 @@
 log, record or profile file of any journey."""
 import sys
 
-from harness import ARTIFACTS, read_json, scan_for_tokens
+from harness.base import ARTIFACTS, read_json
+from harness.tokens import scan_for_tokens
 
 tokens, folders = [], []
 for record in sorted(ARTIFACTS.glob("*/issued-tokens.json")):

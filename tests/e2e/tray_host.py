@@ -7,15 +7,14 @@ Writes the registered items to a JSON file whenever they change.
 
 Usage: tray_host.py --record FILE [--ready FILE]
 """
-import argparse
 import json
 import os
 import sys
 
 import dbus
 import dbus.service
-from dbus.mainloop.glib import DBusGMainLoop
-from gi.repository import GLib
+
+from harness.bus_service import serve
 
 WATCHER = "org.kde.StatusNotifierWatcher"
 INTROSPECTION = """<!DOCTYPE node PUBLIC "-//freedesktop//DTD D-BUS Object Introspection 1.0//EN"
@@ -120,25 +119,5 @@ class Watcher(dbus.service.Object):
         pass
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--record", required=True)
-    parser.add_argument("--ready")
-    args = parser.parse_args()
-    DBusGMainLoop(set_as_default=True)
-    bus = dbus.SessionBus()
-    watcher = Watcher(bus, args.record)
-    name = dbus.service.BusName(WATCHER, bus, do_not_queue=True)
-    if args.ready:
-        with open(args.ready, "w") as f:
-            f.write(bus.get_unique_name() + "\n")
-    loop = GLib.MainLoop()
-    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, 15, loop.quit)
-    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, 2, loop.quit)
-    loop.run()
-    del name, watcher
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(serve(WATCHER, Watcher))

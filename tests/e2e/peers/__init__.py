@@ -4,7 +4,7 @@ desktop's autostart tools. Each fails the journey when its program is missing.""
 import shutil
 from pathlib import Path
 
-from harness import Failure, check
+from harness.base import check, Failure
 
 
 def program(name, *candidates):

@@ -6,7 +6,7 @@ import shutil
 import sys
 from pathlib import Path
 
-from harness import E2E_DIR, wait_for
+from harness.base import E2E_DIR, wait_for
 from peers import check_loopback_only, program
 
 ENTRY = "vantorel-e2e-chromium.desktop"

@@ -3,7 +3,8 @@ its image, its body and its buttons. A bus monitor records the calls and the ser
 the record the harness reads (Session.notifications)."""
 import contextlib
 
-from harness import E2E_DIR, Failure, Ui, check, wait_for
+from harness.accessibility import Ui
+from harness.base import E2E_DIR, wait_for
 from peers import program
 
 SERVER = "/usr/lib/notification-daemon/notification-daemon"

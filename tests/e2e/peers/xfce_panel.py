@@ -6,7 +6,9 @@ import subprocess
 import time
 from pathlib import Path
 
-from harness import TrayItem, Ui, check, wait_for
+from harness.accessibility import Ui
+from harness.base import check, wait_for
+from harness.desktop import TrayItem
 from peers import program
 
 WATCHER = "org.kde.StatusNotifierWatcher"

@@ -10,6 +10,9 @@ Item {
     property Flickable flickable
     // Room kept above and below the revealed item.
     property real margin: 8
+    // The height of the view's lower edge that a floating control covers (a button over the
+    // list): the revealed item is kept above it.
+    property real coveredBelow: 0
     // Whether Home and End are scroll keys too.
     property bool homeAndEnd: true
     // Whether the focused item is scrolled into view.
@@ -41,8 +44,8 @@ Item {
         const bottom = top + item.height
         if (top - root.margin < f.contentY)
             root.scrollTo(top - root.margin)
-        else if (bottom + root.margin > f.contentY + f.height)
-            root.scrollTo(bottom + root.margin - f.height)
+        else if (bottom + root.margin > f.contentY + f.height - root.coveredBelow)
+            root.scrollTo(bottom + root.margin - f.height + root.coveredBelow)
     }
 
     // Scrolls for a scroll key and accepts it; leaves any other key alone.

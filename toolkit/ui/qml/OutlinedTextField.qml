@@ -85,6 +85,8 @@ FocusScope {
             id: input
             objectName: "textInput"
             focus: true
+            // A TextInput stays out of the Tab chain unless asked.
+            activeFocusOnTab: true
             x: prefixIcon.visible ? 48 : 16
             width: parent.width - x - 16
             anchors.verticalCenter: parent.verticalCenter

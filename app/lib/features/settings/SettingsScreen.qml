@@ -246,7 +246,6 @@ Item {
                 id: helpScroller
                 flickable: helpFlick
                 homeAndEnd: false
-                revealsFocus: false
             }
             Keys.onPressed: (event) => helpScroller.handleKey(event)
 

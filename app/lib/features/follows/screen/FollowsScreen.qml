@@ -118,7 +118,10 @@ Item {
             bottomMargin: 88
             // Tiles a few screens ahead exist, so that Tab can reach them.
             cacheBuffer: 2000
-            KeyboardScroller { flickable: listView }
+            KeyboardScroller {
+                flickable: listView
+                coveredBelow: listView.bottomMargin
+            }
             header: Text {
                 objectName: "listIntro"
                 width: listView.width // qmllint disable unqualified

@@ -201,7 +201,10 @@ Item {
             // Room under the last row for the floating button.
             bottomMargin: 14 + 72
             reuseItems: false
-            KeyboardScroller { flickable: list }
+            KeyboardScroller {
+                flickable: list
+                coveredBelow: list.bottomMargin
+            }
             // One delegate for every row; what it shows is chosen by the row's kind.
             delegate: Item {
                 id: slot
