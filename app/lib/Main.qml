@@ -13,7 +13,7 @@ Item {
     objectName: "appRoot"
 
     Binding { target: Theme; property: "current"; value: TarvikTheming.theme }
-    readonly property var theme: Theme.current
+    readonly property UiTheme theme: Theme.current
 
     readonly property Component shellComponent: Qt.createComponent("Shell.qml", Component.Asynchronous)
     // The page where the router starts and a signed-in user lands, compiled in the same way so

@@ -13,7 +13,7 @@ import Tarvik.UpdateChecker
 Page {
     id: shell
     objectName: "shell"
-    readonly property var theme: Theme.current
+    readonly property UiTheme theme: Theme.current
 
     Material.theme: theme.dark ? Material.Dark : Material.Light
     Material.primary: theme.primary

@@ -8,7 +8,7 @@ import Vantorel.Ui
 Rectangle {
     id: root
     objectName: "splashScreen"
-    readonly property var theme: Theme.current
+    readonly property UiTheme theme: Theme.current
     color: theme.pageBackground
 
     BusyIndicatorImpl {

@@ -1,5 +1,7 @@
 #include "ui/ui_theme.h"
 
+#include "ui/ui_component_style.h"
+
 #include <QtMath>
 
 #include <array>
@@ -10,140 +12,6 @@
 #include <utility>
 
 namespace {
-
-struct ColorField {
-    const char *name;
-    QColor UiThemeData::*member;
-};
-struct RealField {
-    const char *name;
-    qreal UiThemeData::*member;
-};
-struct IntField {
-    const char *name;
-    int UiThemeData::*member;
-};
-struct StyleField {
-    const char *name;
-    UiTextStyle UiThemeData::*member;
-};
-
-#define UI_C(n)                                                                                                        \
-    ColorField { #n, &UiThemeData::n }
-const ColorField kColors[] = {
-    UI_C(primary),
-    UI_C(onPrimary),
-    UI_C(primaryContainer),
-    UI_C(onPrimaryContainer),
-    UI_C(secondary),
-    UI_C(onSecondary),
-    UI_C(secondaryContainer),
-    UI_C(onSecondaryContainer),
-    UI_C(tertiary),
-    UI_C(onTertiary),
-    UI_C(tertiaryContainer),
-    UI_C(onTertiaryContainer),
-    UI_C(error),
-    UI_C(onError),
-    UI_C(errorContainer),
-    UI_C(onErrorContainer),
-    UI_C(background),
-    UI_C(onBackground),
-    UI_C(surface),
-    UI_C(onSurface),
-    UI_C(surfaceVariant),
-    UI_C(onSurfaceVariant),
-    UI_C(surfaceDim),
-    UI_C(surfaceBright),
-    UI_C(surfaceContainerLowest),
-    UI_C(surfaceContainerLow),
-    UI_C(surfaceContainer),
-    UI_C(surfaceContainerHigh),
-    UI_C(surfaceContainerHighest),
-    UI_C(outline),
-    UI_C(outlineVariant),
-    UI_C(inverseSurface),
-    UI_C(onInverseSurface),
-    UI_C(inversePrimary),
-    UI_C(shadow),
-    UI_C(scrim),
-    UI_C(pageBackground),
-    UI_C(mutedText),
-    UI_C(appBarBackground),
-    UI_C(appBarForeground),
-    UI_C(cardColor),
-    UI_C(cardBorderColor),
-    UI_C(dividerColor),
-    UI_C(fieldBorderColor),
-    UI_C(fieldFocusedBorderColor),
-    UI_C(fieldLabelColor),
-    UI_C(fieldFocusedLabelColor),
-    UI_C(fieldTextColor),
-    UI_C(fieldErrorColor),
-    UI_C(filledButtonBackground),
-    UI_C(filledButtonForeground),
-    UI_C(filledButtonBorderColor),
-    UI_C(tonalButtonBackground),
-    UI_C(tonalButtonForeground),
-    UI_C(outlinedButtonForeground),
-    UI_C(outlinedButtonBorderColor),
-    UI_C(textButtonForeground),
-    UI_C(disabledForeground),
-    UI_C(disabledBackground),
-    UI_C(fabBackground),
-    UI_C(fabForeground),
-    UI_C(iconColor),
-    UI_C(toggleActive),
-    UI_C(toggleActiveForeground),
-    UI_C(toggleInactiveTrack),
-    UI_C(toggleInactiveBorder),
-    UI_C(segmentSelectedBackground),
-    UI_C(segmentSelectedForeground),
-    UI_C(segmentBorderColor),
-    UI_C(snackBarBackground),
-    UI_C(snackBarForeground),
-    UI_C(snackBarAction),
-    UI_C(tooltipBackground),
-    UI_C(tooltipForeground),
-    UI_C(dialogBackground),
-    UI_C(sheetBackground),
-    UI_C(dragHandleColor),
-    UI_C(focusRing),
-};
-#undef UI_C
-#define UI_R(n)                                                                                                        \
-    RealField { #n, &UiThemeData::n }
-const RealField kReals[] = {
-    UI_R(cardRadius),
-    UI_R(cardBorderWidth),
-    UI_R(dividerThickness),
-    UI_R(fieldBorderWidth),
-    UI_R(fieldFocusedBorderWidth),
-    UI_R(fieldRadius),
-    UI_R(fieldLabelGap),
-    UI_R(filledButtonRadius),
-    UI_R(filledButtonBorderWidth),
-    UI_R(outlinedButtonBorderWidth),
-    UI_R(buttonRadius),
-    UI_R(fabRadius),
-    UI_R(dialogRadius),
-    UI_R(sheetRadius),
-};
-#undef UI_R
-#define UI_I(n)                                                                                                        \
-    IntField { #n, &UiThemeData::n }
-const IntField kInts[] = {
-    UI_I(appBarElevation),         UI_I(cardElevation),       UI_I(fieldLabelWeight),      UI_I(filledButtonLabelSize),
-    UI_I(filledButtonLabelWeight), UI_I(textButtonLabelSize), UI_I(textButtonLabelWeight),
-};
-#undef UI_I
-#define UI_S(n)                                                                                                        \
-    StyleField { #n, &UiThemeData::n }
-const StyleField kStyles[] = {
-    UI_S(headlineSmall), UI_S(titleLarge), UI_S(titleMedium), UI_S(titleSmall),  UI_S(bodyLarge),
-    UI_S(bodyMedium),    UI_S(bodySmall),  UI_S(labelLarge),  UI_S(labelMedium), UI_S(labelSmall),
-};
-#undef UI_S
 
 qreal channel(qreal c) { return c <= 0.04045 ? c / 12.92 : qPow((c + 0.055) / 1.055, 2.4); }
 
@@ -208,7 +76,6 @@ UiThemeData UiThemeData::fallback()
 {
     UiThemeData d;
     d.name = QStringLiteral("fallback");
-    d.material3 = false;
     d.primary = QColor::fromRgba(0xFF1976D2);
     d.onPrimary = Qt::white;
     d.primaryContainer = d.primary;
@@ -241,65 +108,7 @@ UiThemeData UiThemeData::fallback()
     d.inversePrimary = QColor::fromRgba(0xFF90CAF9);
     d.shadow = Qt::black;
     d.scrim = Qt::black;
-    d.pageBackground = QColor::fromRgba(0xFFFAFAFA);
-    d.mutedText = d.onSurfaceVariant;
-    d.appBarBackground = d.primary;
-    d.appBarForeground = d.onPrimary;
-    d.appBarElevation = 4;
-    d.cardColor = d.surface;
-    d.cardElevation = 1;
-    d.cardRadius = 4;
-    d.dividerColor = QColor::fromRgba(0x1F000000);
-    d.fieldBorderColor = QColor::fromRgba(0x61000000);
-    d.fieldFocusedBorderColor = d.primary;
-    d.fieldLabelColor = QColor::fromRgba(0x99000000);
-    d.fieldFocusedLabelColor = d.primary;
-    d.fieldTextColor = d.onSurface;
-    d.fieldErrorColor = d.error;
-    d.filledButtonBackground = d.primary;
-    d.filledButtonForeground = d.onPrimary;
-    d.filledButtonRadius = 4;
-    d.buttonRadius = 4;
-    d.tonalButtonBackground = d.secondaryContainer;
-    d.tonalButtonForeground = d.onSecondaryContainer;
-    d.outlinedButtonForeground = d.primary;
-    d.outlinedButtonBorderColor = QColor::fromRgba(0x1F000000);
-    d.textButtonForeground = d.primary;
-    d.disabledForeground = QColor::fromRgba(0x61000000);
-    d.disabledBackground = QColor::fromRgba(0x1F000000);
-    d.fabBackground = d.secondary;
-    d.fabForeground = d.onSecondary;
-    d.fabRadius = 28;
-    d.iconColor = QColor::fromRgba(0x8A000000);
-    d.toggleActive = d.secondary;
-    d.toggleActiveForeground = d.onSecondary;
-    d.toggleInactiveTrack = QColor::fromRgba(0x52000000);
-    d.toggleInactiveBorder = QColor::fromRgba(0x8A000000);
-    d.segmentSelectedBackground = d.secondaryContainer;
-    d.segmentSelectedForeground = d.onSecondaryContainer;
-    d.segmentBorderColor = d.outline;
-    d.snackBarBackground = d.inverseSurface;
-    d.snackBarForeground = d.onInverseSurface;
-    d.snackBarAction = d.inversePrimary;
-    d.tooltipBackground = QColor::fromRgba(0xE6616161);
-    d.tooltipForeground = Qt::white;
-    d.dialogBackground = d.surface;
-    d.sheetBackground = d.surface;
-    d.dragHandleColor = QColor::fromRgba(0x66000000);
-    d.dialogRadius = 4;
-    d.sheetRadius = 0;
-    d.focusRing = d.primary;
-    const QColor text(0xDD000000);
-    d.headlineSmall = {24, 400, text};
-    d.titleLarge = {20, 500, text};
-    d.titleMedium = {16, 400, text};
-    d.titleSmall = {14, 500, text};
-    d.bodyLarge = {16, 400, text};
-    d.bodyMedium = {14, 400, text};
-    d.bodySmall = {12, 400, QColor::fromRgba(0x8A000000)};
-    d.labelLarge = {14, 500, text};
-    d.labelMedium = {12, 500, text};
-    d.labelSmall = {11, 500, text};
+    applyComponentStyle(d, UiComponentStyle::material2);
     return d;
 }
 
@@ -332,36 +141,14 @@ UiThemeData UiThemeData::onFixedSurface(const UiThemeData &base, const QColor &s
         d.filledButtonBorderWidth = qMax<qreal>(1, d.filledButtonBorderWidth);
     }
     d.dividerColor = QColor(d.mutedText.red(), d.mutedText.green(), d.mutedText.blue(), 0x40);
-    for (const StyleField &f : kStyles) {
-        UiTextStyle &s = d.*(f.member);
-        s.color = readable(s.color, surface, light, darkText);
-    }
+#define UI_THEME_STYLE_OF_D(style) &d.style,
+    for (UiTextStyle *s : {UI_THEME_TEXT_STYLES(UI_THEME_STYLE_OF_D)})
+        s->color = readable(s->color, surface, light, darkText);
+#undef UI_THEME_STYLE_OF_D
     return d;
 }
 
-UiTheme::UiTheme(UiThemeData data, QObject *parent) : QQmlPropertyMap(this, parent), m_data(std::move(data))
-{
-    // All keys in one insert: the map builds its meta-object once instead of once per key.
-    QVariantHash values;
-    values.reserve(4 + std::size(kColors) + std::size(kReals) + std::size(kInts) + 2 * std::size(kStyles));
-    values.insert(QStringLiteral("name"), m_data.name);
-    values.insert(QStringLiteral("dark"), m_data.dark);
-    values.insert(QStringLiteral("material3"), m_data.material3);
-    values.insert(QStringLiteral("fontFamily"), m_data.fontFamily);
-    for (const ColorField &f : kColors)
-        values.insert(QLatin1String(f.name), m_data.*(f.member));
-    for (const RealField &f : kReals)
-        values.insert(QLatin1String(f.name), m_data.*(f.member));
-    for (const IntField &f : kInts)
-        values.insert(QLatin1String(f.name), m_data.*(f.member));
-    for (const StyleField &f : kStyles) {
-        const UiTextStyle &s = m_data.*(f.member);
-        values.insert(QLatin1String(f.name), fontOf(m_data, s));
-        values.insert(QLatin1String(f.name) + QStringLiteral("Color"), s.color);
-    }
-    insert(values);
-    freeze();
-}
+UiTheme::UiTheme(UiThemeData data, QObject *parent) : QObject(parent), m_data(std::move(data)) {}
 
 QFont UiTheme::fontOf(const UiThemeData &data, const UiTextStyle &style)
 {
@@ -371,12 +158,6 @@ QFont UiTheme::fontOf(const UiThemeData &data, const UiTextStyle &style)
     if (style.letterSpacing != 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
     return font;
-}
-
-QVariant UiTheme::updateValue(const QString &key, const QVariant &)
-{
-    // Themes never change once built.
-    return value(key);
 }
 
 ThemeScope::ThemeScope(QQuickItem *parent) : QQuickItem(parent) {}

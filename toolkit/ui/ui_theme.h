@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQmlPropertyMap>
 #include <QQuickItem>
 
 // One text style of a theme.
@@ -109,22 +108,85 @@ qreal contrastRatio(const QColor &foreground, const QColor &background);
 qreal colorDifference(const QColor &a, const QColor &b);
 inline constexpr qreal kJustNoticeableDifference = 2.3;
 
-// A theme as QML sees it: every field of UiThemeData as a read-only property (text styles as
-// a font, e.g. `titleLarge`, plus `titleLargeColor`).
-class UiTheme : public QQmlPropertyMap {
+// The fields of UiThemeData that QML reads, by kind: each list calls X once per field name.
+// clang-format off
+#define UI_THEME_COLORS(X) \
+    X(primary) X(onPrimary) X(primaryContainer) X(onPrimaryContainer) X(secondary) X(onSecondary) \
+    X(secondaryContainer) X(onSecondaryContainer) X(tertiary) X(onTertiary) X(tertiaryContainer) \
+    X(onTertiaryContainer) X(error) X(onError) X(errorContainer) X(onErrorContainer) X(background) \
+    X(onBackground) X(surface) X(onSurface) X(surfaceVariant) X(onSurfaceVariant) X(surfaceDim) \
+    X(surfaceBright) X(surfaceContainerLowest) X(surfaceContainerLow) X(surfaceContainer) \
+    X(surfaceContainerHigh) X(surfaceContainerHighest) X(outline) X(outlineVariant) X(inverseSurface) X(onInverseSurface) \
+    X(inversePrimary) X(shadow) X(scrim) X(pageBackground) X(mutedText) X(appBarBackground) \
+    X(appBarForeground) X(cardColor) X(cardBorderColor) X(dividerColor) X(fieldBorderColor) \
+    X(fieldFocusedBorderColor) X(fieldLabelColor) X(fieldFocusedLabelColor) X(fieldTextColor) \
+    X(fieldErrorColor) X(filledButtonBackground) X(filledButtonForeground) X(filledButtonBorderColor) \
+    X(tonalButtonBackground) X(tonalButtonForeground) X(outlinedButtonForeground) X(outlinedButtonBorderColor) \
+    X(textButtonForeground) X(disabledForeground) X(disabledBackground) X(fabBackground) X(fabForeground) \
+    X(iconColor) X(toggleActive) X(toggleActiveForeground) X(toggleInactiveTrack) X(toggleInactiveBorder) \
+    X(segmentSelectedBackground) X(segmentSelectedForeground) X(segmentBorderColor) X(snackBarBackground) \
+    X(snackBarForeground) X(snackBarAction) X(tooltipBackground) X(tooltipForeground) X(dialogBackground) \
+    X(sheetBackground) X(dragHandleColor) X(focusRing)
+#define UI_THEME_REALS(X) \
+    X(cardRadius) X(cardBorderWidth) X(dividerThickness) X(fieldBorderWidth) X(fieldFocusedBorderWidth) \
+    X(fieldRadius) X(fieldLabelGap) X(filledButtonRadius) X(filledButtonBorderWidth) \
+    X(outlinedButtonBorderWidth) X(buttonRadius) X(fabRadius) X(dialogRadius) X(sheetRadius)
+#define UI_THEME_INTS(X) \
+    X(appBarElevation) X(cardElevation) X(fieldLabelWeight) X(filledButtonLabelSize) \
+    X(filledButtonLabelWeight) X(textButtonLabelSize) X(textButtonLabelWeight)
+#define UI_THEME_TEXT_STYLES(X) \
+    X(headlineSmall) X(titleLarge) X(titleMedium) X(titleSmall) X(bodyLarge) X(bodyMedium) X(bodySmall) \
+    X(labelLarge) X(labelMedium) X(labelSmall)
+// clang-format on
+
+// One constant property of UiTheme and its getter; a text style gives a font (built once) and
+// its colour, `<style>Color`.
+#define UI_THEME_PROPERTY(type, field)                                                                                 \
+    Q_PROPERTY(type field READ field CONSTANT)                                                                         \
+public:                                                                                                                \
+    type field() const { return m_data.field; }
+#define UI_THEME_COLOR_PROPERTY(field) UI_THEME_PROPERTY(QColor, field)
+#define UI_THEME_REAL_PROPERTY(field) UI_THEME_PROPERTY(qreal, field)
+#define UI_THEME_INT_PROPERTY(field) UI_THEME_PROPERTY(int, field)
+#define UI_THEME_TEXT_STYLE_PROPERTY(style)                                                                            \
+    Q_PROPERTY(QFont style READ style CONSTANT)                                                                        \
+    Q_PROPERTY(QColor style##Color READ style##Color CONSTANT)                                                         \
+public:                                                                                                                \
+    QFont style() const { return m_##style##Font; }                                                                    \
+    QColor style##Color() const { return m_data.style.color; }                                                         \
+                                                                                                                       \
+private:                                                                                                               \
+    const QFont m_##style##Font = fontOf(m_data, m_data.style);
+
+// A theme as QML sees it (`UiTheme`): every field of UiThemeData as a typed constant property
+// (text styles as a font, e.g. `titleLarge`, plus `titleLargeColor`), so qmllint checks every
+// read. A theme never changes; a new look is a new object in `Theme.current`.
+class UiTheme : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_UNCREATABLE("A theme comes from Theme.current or Theme.of.")
+    Q_PROPERTY(QString name READ name CONSTANT)
+    Q_PROPERTY(bool dark READ dark CONSTANT)
+    Q_PROPERTY(bool material3 READ material3 CONSTANT)
+    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
 public:
     explicit UiTheme(UiThemeData data, QObject *parent = nullptr);
     const UiThemeData &data() const { return m_data; }
 
+    QString name() const { return m_data.name; }
+    bool dark() const { return m_data.dark; }
+    bool material3() const { return m_data.material3; }
+    QString fontFamily() const { return m_data.fontFamily; }
+
     static QFont fontOf(const UiThemeData &data, const UiTextStyle &style);
 
-protected:
-    QVariant updateValue(const QString &key, const QVariant &input) override;
-
 private:
-    UiThemeData m_data;
+    const UiThemeData m_data;
+
+    UI_THEME_COLORS(UI_THEME_COLOR_PROPERTY)
+    UI_THEME_REALS(UI_THEME_REAL_PROPERTY)
+    UI_THEME_INTS(UI_THEME_INT_PROPERTY)
+    UI_THEME_TEXT_STYLES(UI_THEME_TEXT_STYLE_PROPERTY)
 };
 
 // A region painted in a fixed colour: the kit's components inside it use the current theme

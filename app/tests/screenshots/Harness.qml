@@ -16,7 +16,7 @@ Item {
     height: 720
 
     Binding { target: Theme; property: "current"; value: TarvikTheming.theme }
-    readonly property var theme: Theme.current
+    readonly property UiTheme theme: Theme.current
     Material.theme: theme.dark ? Material.Dark : Material.Light
     Material.primary: theme.primary
     Material.accent: theme.primary

@@ -88,7 +88,7 @@ private slots:
                 id: root
                 width: 1280; height: 720; visible: true
                 Binding { target: Theme; property: "current"; value: TarvikTheming.themeForMode(shotMode) }
-                readonly property var theme: Theme.current
+                readonly property UiTheme theme: Theme.current
                 Material.theme: theme.dark ? Material.Dark : Material.Light
                 Material.primary: theme.primary
                 Material.accent: theme.primary

@@ -12,7 +12,7 @@ Item {
     property string companyName
     property bool centered: false
     property real bottomInset: 0
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     readonly property int align: centered ? Qt.AlignHCenter : Qt.AlignLeft
     readonly property alias state_: footerState
 

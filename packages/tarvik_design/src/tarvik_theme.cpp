@@ -1,17 +1,11 @@
 #include "tarvik_theme.h"
 
 #include "color/color_scheme.h"
+#include "ui/ui_component_style.h"
 
 #include <QJSEngine>
 
 namespace {
-
-QColor alpha(const QColor &c, qreal a)
-{
-    QColor out = c;
-    out.setAlphaF(float(a));
-    return out;
-}
 
 // The grey of the explicit schemes' containers (the high-contrast scheme's secondary and
 // tertiary containers; grey 300 of the older style): their highest surface container, so that
@@ -52,86 +46,6 @@ void fillMissingRoles(UiThemeData &d)
     orElse(d.inversePrimary, d.onPrimary);
     orElse(d.shadow, QColor(Qt::black));
     orElse(d.scrim, QColor(Qt::black));
-}
-
-// Component settings of the Material Design 3 style, from the colour roles.
-void material3Components(UiThemeData &d)
-{
-    d.material3 = true;
-    d.pageBackground = d.surface;
-    d.mutedText = d.onSurfaceVariant;
-    d.appBarBackground = d.surface;
-    d.appBarForeground = d.onSurface;
-    d.appBarElevation = 0;
-    d.cardColor = d.surfaceContainerLow;
-    d.cardBorderColor = QColor(Qt::transparent);
-    d.cardElevation = 1;
-    d.cardRadius = 12;
-    d.cardBorderWidth = 0;
-    d.dividerColor = d.outlineVariant;
-    d.dividerThickness = 1;
-    d.fieldBorderColor = d.outline;
-    d.fieldFocusedBorderColor = d.primary;
-    d.fieldLabelColor = d.onSurfaceVariant;
-    d.fieldFocusedLabelColor = d.primary;
-    d.fieldTextColor = d.onSurface;
-    d.fieldErrorColor = d.error;
-    d.fieldBorderWidth = 1;
-    d.fieldFocusedBorderWidth = 2;
-    d.fieldRadius = 4;
-    d.fieldLabelGap = 4;
-    d.fieldLabelWeight = 400;
-    d.filledButtonBackground = d.primary;
-    d.filledButtonForeground = d.onPrimary;
-    d.filledButtonBorderColor = QColor(Qt::transparent);
-    d.filledButtonRadius = 20;
-    d.filledButtonBorderWidth = 0;
-    d.filledButtonLabelSize = 14;
-    d.filledButtonLabelWeight = 500;
-    d.tonalButtonBackground = d.secondaryContainer;
-    d.tonalButtonForeground = d.onSecondaryContainer;
-    d.outlinedButtonForeground = d.primary;
-    d.outlinedButtonBorderColor = d.outline;
-    d.outlinedButtonBorderWidth = 1;
-    d.textButtonForeground = d.primary;
-    d.textButtonLabelSize = 14;
-    d.textButtonLabelWeight = 500;
-    d.buttonRadius = 20;
-    d.disabledForeground = alpha(d.onSurface, 0.38);
-    d.disabledBackground = alpha(d.onSurface, 0.12);
-    d.fabBackground = d.primaryContainer;
-    d.fabForeground = d.onPrimaryContainer;
-    d.fabRadius = 16;
-    d.iconColor = d.onSurface;
-    d.toggleActive = d.primary;
-    d.toggleActiveForeground = d.onPrimary;
-    d.toggleInactiveTrack = d.surfaceContainerHighest;
-    d.toggleInactiveBorder = d.outline;
-    d.segmentSelectedBackground = d.secondaryContainer;
-    d.segmentSelectedForeground = d.onSecondaryContainer;
-    d.segmentBorderColor = d.outline;
-    d.snackBarBackground = d.inverseSurface;
-    d.snackBarForeground = d.onInverseSurface;
-    d.snackBarAction = d.inversePrimary;
-    d.tooltipBackground = d.inverseSurface;
-    d.tooltipForeground = d.onInverseSurface;
-    d.dialogBackground = d.surfaceContainerHigh;
-    d.sheetBackground = d.surfaceContainerLow;
-    d.dragHandleColor = alpha(d.onSurfaceVariant, 0.4);
-    d.dialogRadius = 28;
-    d.sheetRadius = 28;
-    d.focusRing = d.primary;
-    const QColor t = d.onSurface;
-    d.headlineSmall = {24, 400, t};
-    d.titleLarge = {22, 400, t};
-    d.titleMedium = {16, 500, t, 0.15};
-    d.titleSmall = {14, 500, t, 0.1};
-    d.bodyLarge = {16, 400, t, 0.5};
-    d.bodyMedium = {14, 400, t, 0.25};
-    d.bodySmall = {12, 400, t, 0.4};
-    d.labelLarge = {14, 500, t, 0.1};
-    d.labelMedium = {12, 500, t, 0.5};
-    d.labelSmall = {11, 500, t, 0.5};
 }
 
 UiThemeData fromScheme(const tarvik::color::ColorScheme &s, const QString &name)
@@ -177,7 +91,7 @@ UiThemeData fromScheme(const tarvik::color::ColorScheme &s, const QString &name)
     d.onInverseSurface = c(s.onInverseSurface);
     d.inversePrimary = c(s.inversePrimary);
     fillMissingRoles(d);
-    material3Components(d);
+    applyComponentStyle(d, UiComponentStyle::material3);
     return d;
 }
 
@@ -185,6 +99,14 @@ UiTheme *keep(UiThemeData data)
 {
     auto *theme = new UiTheme(std::move(data));
     QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);
+    return theme;
+}
+
+// The theme object built from `make` the first time it is asked for.
+template <UiThemeData (*make)()>
+UiTheme *once()
+{
+    static UiTheme *const theme = keep(make());
     return theme;
 }
 
@@ -205,7 +127,6 @@ UiThemeData TarvikThemes::classicData()
     const QColor navy(0xFF001A4D), white(0xFFFFFFFF), black(0xFF000000);
     UiThemeData d;
     d.name = QStringLiteral("classic");
-    d.material3 = false;
     // The light colours of the older style, with the navy primary.
     d.primary = navy;
     d.onPrimary = white;
@@ -218,77 +139,29 @@ UiThemeData TarvikThemes::classicData()
     d.error = QColor::fromRgba(0xFFB00020);
     d.onError = white;
     fillMissingRoles(d);
+    applyComponentStyle(d, UiComponentStyle::material2);
+    // What the classic theme does differently from the older style's rules.
     d.pageBackground = QColor::fromRgba(0xFFF5F5F5);
-    d.mutedText = d.onSurfaceVariant;
-    d.appBarBackground = navy;
-    d.appBarForeground = white;
-    d.appBarElevation = 4;
-    d.cardColor = white;
-    d.cardBorderColor = QColor(Qt::transparent);
     d.cardElevation = 2;
-    d.cardRadius = 4;
-    d.cardBorderWidth = 0;
-    d.dividerColor = QColor::fromRgba(0x1F000000);
-    d.dividerThickness = 1;
     d.fieldBorderColor = black;
-    d.fieldBorderWidth = 1;
-    d.fieldRadius = 4;
-    d.fieldLabelGap = 4;
-    d.fieldFocusedBorderColor = navy;
-    d.fieldFocusedBorderWidth = 2;
-    d.fieldLabelColor = QColor::fromRgba(0x99000000);
-    d.fieldFocusedLabelColor = navy;
-    d.fieldLabelWeight = 400;
-    d.fieldTextColor = QColor::fromRgba(0xDD000000);
-    d.fieldErrorColor = d.error;
-    d.filledButtonBackground = navy;
-    d.filledButtonForeground = white;
-    d.filledButtonRadius = 4;
-    d.filledButtonBorderColor = QColor(Qt::transparent);
-    d.filledButtonBorderWidth = 0;
-    d.filledButtonLabelSize = 14;
-    d.filledButtonLabelWeight = 500;
-    d.tonalButtonBackground = d.secondaryContainer;
-    d.tonalButtonForeground = d.onSecondaryContainer;
-    d.outlinedButtonForeground = navy;
-    d.outlinedButtonBorderColor = QColor::fromRgba(0x1F000000);
-    d.outlinedButtonBorderWidth = 1;
-    d.textButtonForeground = navy;
-    d.textButtonLabelSize = 14;
-    d.textButtonLabelWeight = 500;
-    d.buttonRadius = 4;
-    d.disabledForeground = QColor::fromRgba(0x61000000);
-    d.disabledBackground = QColor::fromRgba(0x1F000000);
+    d.fieldTextColor = d.iconColor = QColor::fromRgba(0xDD000000);
     d.fabBackground = navy;
     d.fabForeground = white;
-    d.fabRadius = 28;
-    d.iconColor = QColor::fromRgba(0xDD000000);
-    d.toggleActive = d.secondary;
-    d.toggleActiveForeground = d.onSecondary;
-    d.toggleInactiveTrack = QColor::fromRgba(0x52000000);
     d.toggleInactiveBorder = QColor::fromRgba(0xFF757575);
     d.segmentSelectedBackground = QColor::fromRgba(0x1F001A4D);
     d.segmentSelectedForeground = navy;
     d.segmentBorderColor = QColor::fromRgba(0x61000000);
     d.snackBarBackground = QColor::fromRgba(0xFF323232);
-    d.snackBarForeground = white;
     d.snackBarAction = d.secondary;
-    d.tooltipBackground = QColor::fromRgba(0xE6616161);
-    d.tooltipForeground = white;
-    d.dialogBackground = white;
-    d.sheetBackground = white;
-    d.dragHandleColor = QColor::fromRgba(0x66000000);
-    d.dialogRadius = 4;
-    d.sheetRadius = 0;
-    d.focusRing = navy;
-    const QColor t(0xDD000000), caption(0x8A000000);
+    // Its captions are as dark as the rest of the text.
+    const QColor t = d.onSurface;
     d.headlineSmall = {24, 400, t};
     d.titleLarge = {20, 500, t, 0.15};
     d.titleMedium = {16, 400, t, 0.15};
     d.titleSmall = {14, 500, t, 0.1};
     d.bodyLarge = {16, 400, t, 0.5};
     d.bodyMedium = {14, 400, t, 0.25};
-    d.bodySmall = {12, 400, caption, 0.4};
+    d.bodySmall = {12, 400, t, 0.4};
     d.labelLarge = {14, 500, t, 1.25};
     d.labelMedium = {12, 400, t};
     d.labelSmall = {10, 400, t, 1.5};
@@ -300,95 +173,36 @@ UiThemeData TarvikThemes::highContrastData()
     const QColor black(0xFF000000), white(0xFFFFFFFF), grey(0xFFE0E0E0);
     UiThemeData d;
     d.name = QStringLiteral("highContrast");
-    d.primary = black;
-    d.onPrimary = white;
-    d.primaryContainer = black;
-    d.onPrimaryContainer = white;
-    d.secondary = black;
-    d.onSecondary = white;
-    d.secondaryContainer = grey;
-    d.onSecondaryContainer = black;
-    d.tertiary = black;
-    d.onTertiary = white;
-    d.tertiaryContainer = grey;
-    d.onTertiaryContainer = black;
+    // Black on white, white on black; grey containers.
+    for (QColor *c : {&d.primary, &d.primaryContainer, &d.secondary, &d.onSecondaryContainer, &d.tertiary,
+                      &d.onTertiaryContainer, &d.onSurface, &d.outline, &d.inverseSurface})
+        *c = black;
+    for (QColor *c : {&d.onPrimary, &d.onPrimaryContainer, &d.onSecondary, &d.onTertiary, &d.onError, &d.surface,
+                      &d.onInverseSurface, &d.inversePrimary})
+        *c = white;
+    d.secondaryContainer = d.tertiaryContainer = grey;
     d.error = QColor::fromRgba(0xFFB71C1C);
-    d.onError = white;
-    d.surface = white;
-    d.onSurface = black;
-    d.outline = black;
     d.outlineVariant = QColor::fromRgba(0xFF424242);
-    d.inverseSurface = black;
-    d.onInverseSurface = white;
-    d.inversePrimary = white;
     fillMissingRoles(d);
-    material3Components(d);
-    d.pageBackground = white;
-    d.appBarBackground = black;
+    applyComponentStyle(d, UiComponentStyle::material3);
+    // Black bars and outlines, wider borders, bolder labels.
+    d.appBarBackground = d.cardBorderColor = d.dividerColor = d.filledButtonBorderColor = black;
     d.appBarForeground = white;
-    d.appBarElevation = 0;
     d.cardElevation = 0;
-    d.cardRadius = 4;
-    d.cardBorderColor = black;
+    d.cardRadius = d.filledButtonRadius = 4;
     d.cardBorderWidth = 1.5;
-    d.dividerColor = black;
-    d.dividerThickness = 1;
-    d.fieldLabelColor = black;
-    d.fieldFocusedLabelColor = black;
-    d.fieldLabelWeight = 700;
-    d.fieldRadius = 4;
-    d.fieldLabelGap = 4;
-    d.fieldBorderColor = black;
-    d.fieldBorderWidth = 2;
-    d.fieldFocusedBorderColor = black;
+    d.fieldBorderWidth = d.filledButtonBorderWidth = 2;
     d.fieldFocusedBorderWidth = 3;
-    d.filledButtonBackground = black;
-    d.filledButtonForeground = white;
-    d.filledButtonRadius = 4;
-    d.filledButtonBorderColor = black;
-    d.filledButtonBorderWidth = 2;
-    d.filledButtonLabelSize = 15;
-    d.filledButtonLabelWeight = 700;
-    d.textButtonForeground = black;
-    d.textButtonLabelSize = 15;
-    d.textButtonLabelWeight = 700;
-    d.fabBackground = black;
-    d.fabForeground = white;
-    d.iconColor = black;
-    d.titleLarge.color = black;
-    d.titleLarge.weight = 700;
-    d.titleMedium.color = black;
+    d.filledButtonLabelSize = d.textButtonLabelSize = 15;
+    d.fieldLabelWeight = d.filledButtonLabelWeight = d.textButtonLabelWeight = d.titleLarge.weight = 700;
     d.titleMedium.weight = 600;
-    d.bodyLarge.color = black;
-    d.bodyLarge.pixelSize = 16;
-    d.bodyMedium.color = black;
-    d.bodyMedium.pixelSize = 14;
     return d;
 }
 
-UiTheme *TarvikThemes::light()
-{
-    static UiTheme *theme = keep(lightData());
-    return theme;
-}
-
-UiTheme *TarvikThemes::dark()
-{
-    static UiTheme *theme = keep(darkData());
-    return theme;
-}
-
-UiTheme *TarvikThemes::classic()
-{
-    static UiTheme *theme = keep(classicData());
-    return theme;
-}
-
-UiTheme *TarvikThemes::highContrast()
-{
-    static UiTheme *theme = keep(highContrastData());
-    return theme;
-}
+UiTheme *TarvikThemes::light() { return once<&TarvikThemes::lightData>(); }
+UiTheme *TarvikThemes::dark() { return once<&TarvikThemes::darkData>(); }
+UiTheme *TarvikThemes::classic() { return once<&TarvikThemes::classicData>(); }
+UiTheme *TarvikThemes::highContrast() { return once<&TarvikThemes::highContrastData>(); }
 
 UiTheme *TarvikThemes::forMode(TarvikThemeMode mode)
 {

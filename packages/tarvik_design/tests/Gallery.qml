@@ -9,7 +9,7 @@ Rectangle {
     id: root
     width: 1400
     height: 900
-    readonly property var theme: Theme.current
+    readonly property UiTheme theme: Theme.current
     property bool overlays: false
     color: theme.pageBackground
 

@@ -10,60 +10,70 @@ class ThemesTest : public QObject {
     Q_OBJECT
 
     struct Pair {
-        const char *what;
+        QString what;
         QColor fg;
         QColor bg;
     };
 
-    // Every text (and icon) colour the components draw, on the background it is drawn on.
     static QColor alpha(QColor c, qreal a)
     {
         c.setAlphaF(float(a));
         return c;
     }
 
+    // Every text (and icon) colour the components draw, by the background it is drawn on.
     static QList<Pair> pairs(const UiThemeData &t)
     {
-        QList<Pair> p = {
-            {"onSurface/surface", t.onSurface, t.surface},
-            {"onSurface/page", t.onSurface, t.pageBackground},
-            {"muted/surface", t.mutedText, t.surface},
-            {"muted/page", t.mutedText, t.pageBackground},
-            {"onSurfaceVariant/page (footer)", t.onSurfaceVariant, t.pageBackground},
-            {"primary/page (links, icons)", t.primary, t.pageBackground},
-            {"primary/surface", t.primary, t.surface},
-            {"error/page", t.error, t.pageBackground},
-            {"onPrimary/primary", t.onPrimary, t.primary},
-            {"onError/error", t.onError, t.error},
-            {"appBar", t.appBarForeground, t.appBarBackground},
-            {"card text", t.onSurface, t.cardColor},
-            {"card muted", t.mutedText, t.cardColor},
-            {"filled button", t.filledButtonForeground, t.filledButtonBackground},
-            {"tonal button", t.tonalButtonForeground, t.tonalButtonBackground},
-            {"outlined button/page", t.outlinedButtonForeground, t.pageBackground},
-            {"text button/page", t.textButtonForeground, t.pageBackground},
-            {"text button/dialog", t.textButtonForeground, t.dialogBackground},
-            {"fab", t.fabForeground, t.fabBackground},
-            {"icons/page", t.iconColor, t.pageBackground},
-            {"field text/page", t.fieldTextColor, t.pageBackground},
-            {"field label/page", t.fieldLabelColor, t.pageBackground},
-            {"field focused label/page", t.fieldFocusedLabelColor, t.pageBackground},
-            {"field error/page", t.fieldErrorColor, t.pageBackground},
-            {"segment selected", t.segmentSelectedForeground, composite(t.segmentSelectedBackground, t.pageBackground)},
-            {"segment/page", t.onSurface, t.pageBackground},
-            {"check mark", t.toggleActiveForeground, t.toggleActive},
-            {"avatar fallback", t.onSecondaryContainer, t.secondaryContainer},
-            {"snack bar", t.snackBarForeground, t.snackBarBackground},
-            {"snack bar action", t.snackBarAction, t.snackBarBackground},
-            {"tooltip", t.tooltipForeground, composite(t.tooltipBackground, t.pageBackground)},
-            {"dialog text", t.onSurface, t.dialogBackground},
-            {"dialog muted", t.mutedText, t.dialogBackground},
-            {"sheet text", t.onSurface, t.sheetBackground},
-            {"sheet muted", t.mutedText, t.sheetBackground},
+        using Texts = std::initializer_list<std::pair<const char *, QColor>>;
+        const struct {
+            const char *background;
+            QColor color;
+            Texts texts;
+        } groups[] = {
+            {"page",
+             t.pageBackground,
+             {{"onSurface", t.onSurface},
+              {"muted", t.mutedText},
+              {"onSurfaceVariant (footer)", t.onSurfaceVariant},
+              {"primary (links, icons)", t.primary},
+              {"error", t.error},
+              {"outlined button", t.outlinedButtonForeground},
+              {"text button", t.textButtonForeground},
+              {"icons", t.iconColor},
+              {"field text", t.fieldTextColor},
+              {"field label", t.fieldLabelColor},
+              {"field focused label", t.fieldFocusedLabelColor},
+              {"field error", t.fieldErrorColor}}},
+            {"surface", t.surface, {{"onSurface", t.onSurface}, {"muted", t.mutedText}, {"primary", t.primary}}},
+            {"card", t.cardColor, {{"text", t.onSurface}, {"muted", t.mutedText}}},
+            {"dialog",
+             t.dialogBackground,
+             {{"text", t.onSurface}, {"muted", t.mutedText}, {"text button", t.textButtonForeground}}},
+            {"sheet", t.sheetBackground, {{"text", t.onSurface}, {"muted", t.mutedText}}},
+            {"snack bar", t.snackBarBackground, {{"text", t.snackBarForeground}, {"action", t.snackBarAction}}},
             // The pattern report's chips and learning placeholder: the highest container at 40 % on the page.
-            {"chip label", t.onSurfaceVariant, composite(alpha(t.surfaceContainerHighest, 0.4), t.pageBackground)},
-            {"chip value", t.onSurface, composite(alpha(t.surfaceContainerHighest, 0.4), t.pageBackground)},
+            {"chip",
+             composite(alpha(t.surfaceContainerHighest, 0.4), t.pageBackground),
+             {{"label", t.onSurfaceVariant}, {"value", t.onSurface}}},
+            {"primary", t.primary, {{"onPrimary", t.onPrimary}}},
+            {"error", t.error, {{"onError", t.onError}}},
+            {"app bar", t.appBarBackground, {{"foreground", t.appBarForeground}}},
+            {"filled button", t.filledButtonBackground, {{"label", t.filledButtonForeground}}},
+            {"tonal button", t.tonalButtonBackground, {{"label", t.tonalButtonForeground}}},
+            {"fab", t.fabBackground, {{"icon", t.fabForeground}}},
+            {"selected segment",
+             composite(t.segmentSelectedBackground, t.pageBackground),
+             {{"label", t.segmentSelectedForeground}}},
+            {"check box", t.toggleActive, {{"check mark", t.toggleActiveForeground}}},
+            {"avatar", t.secondaryContainer, {{"fallback", t.onSecondaryContainer}}},
+            {"tooltip", composite(t.tooltipBackground, t.pageBackground), {{"text", t.tooltipForeground}}},
         };
+        QList<Pair> p;
+        for (const auto &group : groups) {
+            for (const auto &[what, color] : group.texts)
+                p.append({QStringLiteral("%1/%2").arg(QLatin1String(what), QLatin1String(group.background)), color,
+                          group.color});
+        }
         const std::pair<const char *, UiTextStyle> styles[] = {
             {"headlineSmall", t.headlineSmall}, {"titleLarge", t.titleLarge}, {"titleMedium", t.titleMedium},
             {"titleSmall", t.titleSmall},       {"bodyLarge", t.bodyLarge},   {"bodyMedium", t.bodyMedium},
@@ -94,10 +104,7 @@ private slots:
         QVERIFY(first);
         QCOMPARE(TarvikThemes::forMode(mode), first);
         QCOMPARE(first->data().name, name);
-        QCOMPARE(first->value("name").toString(), name);
-        // Read-only from QML's side.
-        first->setProperty("primary", QColor(Qt::red));
-        QCOMPARE(first->value("primary").value<QColor>(), first->data().primary);
+        QCOMPARE(first->name(), name);
     }
 
     void lightAndDarkAreTheSeedSchemes()
@@ -174,27 +181,31 @@ private slots:
         const UiThemeData t = TarvikThemes::classicData();
         QVERIFY(!t.material3);
         QVERIFY(!t.dark);
-        QCOMPARE(t.primary.rgba(), 0xFF001A4Du);
-        QCOMPARE(t.pageBackground.rgba(), 0xFFF5F5F5u);
-        QCOMPARE(t.appBarBackground.rgba(), 0xFF001A4Du);
-        QCOMPARE(t.appBarForeground.rgba(), 0xFFFFFFFFu);
-        QCOMPARE(t.appBarElevation, 4);
-        QCOMPARE(t.cardElevation, 2);
-        QCOMPARE(t.cardRadius, 4.0);
-        QCOMPARE(t.filledButtonBackground.rgba(), 0xFF001A4Du);
-        QCOMPARE(t.filledButtonForeground.rgba(), 0xFFFFFFFFu);
-        QCOMPARE(t.filledButtonRadius, 4.0);
-        QCOMPARE(t.fabBackground.rgba(), 0xFF001A4Du);
-        QCOMPARE(t.fabForeground.rgba(), 0xFFFFFFFFu);
-        QCOMPARE(t.fieldBorderColor.rgba(), 0xFF000000u);
-        QCOMPARE(t.fieldBorderWidth, 1.0);
-        QCOMPARE(t.fieldRadius, 4.0);
-        QCOMPARE(t.fieldLabelGap, 4.0);
-        // The older style's light defaults for the rest.
-        QCOMPARE(t.surface.rgba(), 0xFFFFFFFFu);
-        QCOMPARE(t.onSurface.rgba(), 0xFF000000u);
-        QCOMPARE(t.secondary.rgba(), 0xFF03DAC6u);
-        QCOMPARE(t.error.rgba(), 0xFFB00020u);
+        const QRgb navy = 0xFF001A4D, white = 0xFFFFFFFF, black = 0xFF000000;
+        const std::pair<QColor, QRgb> colors[] = {
+            {t.primary, navy},
+            {t.pageBackground, 0xFFF5F5F5},
+            {t.appBarBackground, navy},
+            {t.appBarForeground, white},
+            {t.filledButtonBackground, navy},
+            {t.filledButtonForeground, white},
+            {t.fabBackground, navy},
+            {t.fabForeground, white},
+            {t.fieldBorderColor, black},
+            // The older style's light defaults for the rest.
+            {t.surface, white},
+            {t.onSurface, black},
+            {t.secondary, 0xFF03DAC6},
+            {t.error, 0xFFB00020},
+        };
+        for (const auto &[actual, expected] : colors)
+            QCOMPARE(actual.rgba(), expected);
+        const std::pair<qreal, qreal> sizes[] = {
+            {t.appBarElevation, 4},  {t.cardElevation, 2}, {t.cardRadius, 4},    {t.filledButtonRadius, 4},
+            {t.fieldBorderWidth, 1}, {t.fieldRadius, 4},   {t.fieldLabelGap, 4},
+        };
+        for (const auto &[actual, expected] : sizes)
+            QCOMPARE(actual, expected);
     }
 
     void highContrastValues()
@@ -306,8 +317,8 @@ private slots:
         for (const Pair &p : list) {
             const qreal ratio = contrastRatio(p.fg, p.bg);
             if (ratio < 4.5)
-                qInfo("%s: %s %s on %s = %.2f:1", qPrintable(t.name), p.what, qPrintable(p.fg.name(QColor::HexArgb)),
-                      qPrintable(p.bg.name(QColor::HexArgb)), ratio);
+                qInfo("%s: %s %s on %s = %.2f:1", qPrintable(t.name), qPrintable(p.what),
+                      qPrintable(p.fg.name(QColor::HexArgb)), qPrintable(p.bg.name(QColor::HexArgb)), ratio);
             QVERIFY2(ratio >= 4.5, qPrintable(QString("%1: %2 is %3:1").arg(t.name, p.what).arg(ratio, 0, 'f', 2)));
         }
     }

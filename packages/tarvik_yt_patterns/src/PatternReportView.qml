@@ -14,7 +14,7 @@ ColumnLayout {
     id: root
     required property PatternReport report
 
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     readonly property bool dark: theme.dark
     readonly property color onSurface: theme.onSurface
     readonly property color onSurfaceVariant: theme.onSurfaceVariant

@@ -8,7 +8,7 @@ Rectangle {
     property string title
     property bool showBack: false
     default property alias actions: actionRow.data
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     signal backRequested()
 
     implicitHeight: 64

@@ -8,7 +8,7 @@ Item {
     property url source
     property real radius: 20
     property string fallbackIcon: "person"
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     readonly property bool loaded: image.status === CircleImage.Ready
     implicitWidth: radius * 2
     implicitHeight: radius * 2

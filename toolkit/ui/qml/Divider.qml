@@ -4,7 +4,7 @@ import Vantorel.Ui
 // A horizontal rule in the theme's divider colour and thickness.
 Item {
     id: root
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     property real indent: 0
     implicitHeight: 16
     implicitWidth: 100

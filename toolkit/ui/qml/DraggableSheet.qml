@@ -11,7 +11,7 @@ Popup {
     property real minFraction: 0.25
     property real maxFraction: 1.0
     property real fraction: initialFraction
-    readonly property var theme: Theme.of(root.parent, Theme.current)
+    readonly property UiTheme theme: Theme.of(root.parent, Theme.current)
     readonly property real windowHeight: parent ? parent.height : 0
     readonly property real windowWidth: parent ? parent.width : 0
     modal: true

@@ -6,7 +6,7 @@ import Vantorel.Ui
 AbstractButton {
     id: root
     property string iconName
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     readonly property real radius: theme.fabRadius
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true

@@ -6,7 +6,7 @@ Rectangle {
     id: root
     // Any item; a `radius` and a `visualFocus` of its own are used when it has them.
     property var target: parent
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     anchors.fill: parent
     anchors.margins: -3
     radius: (target && target.radius !== undefined ? target.radius : 4) + 3

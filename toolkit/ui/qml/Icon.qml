@@ -7,7 +7,7 @@ PlainText {
     property string name
     property bool outlined: false
     property real size: 24
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     color: theme.iconColor
     font.family: outlined ? Icons.outlinedFamily : Icons.family
     font.pixelSize: size

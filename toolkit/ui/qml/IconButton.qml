@@ -9,7 +9,7 @@ AbstractButton {
     property string toolTip
     property real iconSize: 24
     property bool compact: false
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     property color color: theme.iconColor
     readonly property real radius: width / 2
 

@@ -9,7 +9,7 @@ AbstractButton {
     property string variant: "filled"
     property string iconName
     property bool busy: false
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     readonly property real radius: variant === "filled" ? theme.filledButtonRadius : theme.buttonRadius
 
     readonly property color foregroundColor: !enabled ? theme.disabledForeground

@@ -6,7 +6,7 @@ Item {
     id: root
     default property alias content: holder.data
     property real padding: 16
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     implicitWidth: holder.childrenRect.width + 2 * padding
     implicitHeight: holder.childrenRect.height + 2 * padding
 

@@ -11,7 +11,7 @@ Popup {
     property string title
     property string text
     property var actions: []
-    readonly property var theme: Theme.of(root.parent, Theme.current)
+    readonly property UiTheme theme: Theme.of(root.parent, Theme.current)
     signal actionTriggered(int index)
     modal: true
     focus: true

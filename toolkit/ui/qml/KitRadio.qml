@@ -6,7 +6,7 @@ Item {
     id: root
     property bool checked: false
     property bool enabled_: true
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     implicitWidth: 20
     implicitHeight: 20
     Accessible.ignored: true

@@ -5,7 +5,7 @@ import Vantorel.Ui
 // A tooltip in the theme's tooltip colours.
 ToolTip {
     id: root
-    readonly property var theme: Theme.of(root.parent, Theme.current)
+    readonly property UiTheme theme: Theme.of(root.parent, Theme.current)
     delay: 500
     contentItem: PlainText {
         text: root.text

@@ -23,7 +23,7 @@ AbstractButton {
     property color subtitleColor: theme.mutedText
     property int titleWeight: theme.bodyLarge.weight
     property real leadingIndent: 16
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     readonly property real radius: 0
     property int accessibleRole: clickable ? Accessible.Button : Accessible.ListItem
     property bool accessibleChecked: false

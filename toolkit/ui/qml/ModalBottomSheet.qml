@@ -7,7 +7,7 @@ import Vantorel.Ui
 Popup {
     id: root
     default property alias content: body.data
-    readonly property var theme: Theme.of(root.parent, Theme.current)
+    readonly property UiTheme theme: Theme.of(root.parent, Theme.current)
     readonly property real windowHeight: parent ? parent.height : 0
     readonly property real windowWidth: parent ? parent.width : 0
     property real maxWidth: 640

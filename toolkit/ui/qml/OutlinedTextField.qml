@@ -15,7 +15,7 @@ FocusScope {
     // The most lines the error text takes; the rest is elided.
     property int errorLines: 3
     property alias field: input
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     readonly property bool hasError: errorText !== ""
     readonly property bool floated: input.activeFocus || input.text !== "" || input.preeditText !== ""
     signal accepted()

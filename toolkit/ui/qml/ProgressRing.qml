@@ -8,7 +8,7 @@ Item {
     property real size: 36
     property real strokeWidth: 4
     property bool running: visible
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     property color color: theme.primary
     implicitWidth: size
     implicitHeight: size

@@ -10,7 +10,7 @@ Item {
     property bool refreshing: false
     property bool enabled_: true
     property real threshold: 72
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     readonly property real pull: flickable ? Math.max(0, -flickable.verticalOvershoot) : 0
     property bool armed: false
     signal refreshRequested()

@@ -13,7 +13,7 @@ Item {
     property int currentIndex: 0
     // A check mark in front of the selected segment's label.
     property bool showCheckmark: true
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     signal selected(int index)
     implicitHeight: 40
     implicitWidth: segRow.implicitWidth

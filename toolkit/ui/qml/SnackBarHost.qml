@@ -7,7 +7,7 @@ import Vantorel.Ui
 // an open sheet or dialog too; it takes no input, so it never blocks what lies under it.
 Item {
     id: root
-    readonly property var theme: Theme.current
+    readonly property UiTheme theme: Theme.current
     // The layer the bar is drawn in: the window's overlay once the host is in a window.
     readonly property Item barLayer: Window.window ? Overlay.overlay as Item : root
 

@@ -17,14 +17,39 @@ private slots:
         d.primary = QColor::fromRgba(0xFF123456);
         d.titleLarge = {22, 700, QColor(Qt::black), 0.5};
         UiTheme theme(d);
-        QCOMPARE(theme.value("primary").value<QColor>(), QColor::fromRgba(0xFF123456));
-        QCOMPARE(theme.value("titleLarge").value<QFont>().pixelSize(), 22);
-        QCOMPARE(theme.value("titleLarge").value<QFont>().weight(), QFont::Bold);
-        QCOMPARE(theme.value("titleLargeColor").value<QColor>(), QColor(Qt::black));
-        theme.setProperty("primary", QColor(Qt::red));
-        QCOMPARE(theme.value("primary").value<QColor>(), QColor::fromRgba(0xFF123456));
-        theme.insert("newKey", 1);
-        QVERIFY(!theme.contains("newKey"));
+        QCOMPARE(theme.property("primary").value<QColor>(), QColor::fromRgba(0xFF123456));
+        QCOMPARE(theme.property("titleLarge").value<QFont>().pixelSize(), 22);
+        QCOMPARE(theme.property("titleLarge").value<QFont>().weight(), QFont::Bold);
+        QCOMPARE(theme.property("titleLarge").value<QFont>().letterSpacing(), 0.5);
+        QCOMPARE(theme.property("titleLargeColor").value<QColor>(), QColor(Qt::black));
+        QCOMPARE(theme.property("name").toString(), d.name);
+        QVERIFY(!theme.setProperty("primary", QColor(Qt::red)));
+        QCOMPARE(theme.property("primary").value<QColor>(), QColor::fromRgba(0xFF123456));
+    }
+
+    // Every field of the theme data is a property of the QML object, with the data's value.
+    void themeObjectShowsEveryField()
+    {
+        UiThemeData d = UiThemeData::fallback();
+        d.cardRadius = 7.5;
+        d.textButtonLabelWeight = 600;
+        d.labelSmall = {9, 300, QColor::fromRgba(0xFF445566)};
+        const UiTheme theme(d);
+        const QMetaObject *meta = theme.metaObject();
+#define CHECK_FIELD(field) QCOMPARE(theme.property(#field).value<decltype(d.field)>(), d.field);
+        UI_THEME_COLORS(CHECK_FIELD)
+        UI_THEME_REALS(CHECK_FIELD)
+        UI_THEME_INTS(CHECK_FIELD)
+#undef CHECK_FIELD
+#define CHECK_STYLE(style)                                                                                             \
+    QCOMPARE(theme.property(#style).value<QFont>(), UiTheme::fontOf(d, d.style));                                      \
+    QCOMPARE(theme.property(#style "Color").value<QColor>(), d.style.color);
+        UI_THEME_TEXT_STYLES(CHECK_STYLE)
+#undef CHECK_STYLE
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            QVERIFY2(meta->property(i).isConstant(), meta->property(i).name());
+            QVERIFY2(!meta->property(i).isWritable(), meta->property(i).name());
+        }
     }
 
     void fixedSurfaceKeepsReadableAndReplacesUnreadable()

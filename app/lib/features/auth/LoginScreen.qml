@@ -9,7 +9,7 @@ import Vantorel.Auth
 Item {
     id: root
     objectName: "loginScreen"
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
 
     LoginScreenState { id: screenState }
 

@@ -8,7 +8,7 @@ Item {
     property string iconName
     property string title
     property string body
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     implicitHeight: row.implicitHeight + 16
     Accessible.role: Accessible.StaticText
     Accessible.name: title

@@ -5,7 +5,7 @@ import Vantorel.Ui
 Item {
     id: root
     property string text
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     implicitHeight: label.implicitHeight + 16
     implicitWidth: label.implicitWidth + 32
     Accessible.role: Accessible.Heading

@@ -14,7 +14,7 @@ import Vantorel.Settings
 Item {
     id: root
     objectName: "settingsScreen"
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     readonly property alias screenState: screenState
     readonly property alias flickable: flick
     readonly property alias helpSheet: helpSheet

@@ -11,7 +11,7 @@ Dialog {
     objectName: "forcedUpdateDialog"
     required property UpdateBannerState model
     // A popup in the overlay inherits nothing from the page: it takes the current theme itself.
-    readonly property var theme: Theme.current
+    readonly property UiTheme theme: Theme.current
     Material.theme: theme.dark ? Material.Dark : Material.Light
     Material.accent: theme.primary
     Material.primary: theme.primary

@@ -12,7 +12,7 @@ Page {
     property alias channelId: screenState.channelId
     property alias channelName: screenState.channelName
     readonly property alias state_: screenState
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     signal backRequested()
 
     ChannelPatternScreenState { id: screenState }

@@ -20,7 +20,7 @@ ColumnLayout {
     property string patternTooltip
     property string newVideoTitle
     property string newVideoSubtitle
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     signal enabledChangeRequested(bool value)
     signal newVideoChangeRequested(bool value)
     signal patternRequested()

@@ -8,7 +8,7 @@ Flickable {
     property string title
     property string text
     property string buttonLabel
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     signal requestClicked()
     contentWidth: width
     contentHeight: Math.max(height, column.implicitHeight + 120 + 24)

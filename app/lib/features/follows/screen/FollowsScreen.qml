@@ -8,7 +8,7 @@ import Vantorel.Follows
 Item {
     id: root
     objectName: "followsScreen"
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     readonly property alias screenState: screenState
     // The request sheet on screen, if any.
     property ChannelRequestSheet requestSheet: null

@@ -10,7 +10,7 @@ TarvikSurfaceCard {
     id: root
     required property alertCardRow card
     signal openRequested()
-    readonly property var theme: Theme.of(row, Theme.current)
+    readonly property UiTheme theme: Theme.of(row, Theme.current)
     // One item for assistive technology: the channel as name, the lines under it as description.
     Accessible.role: Accessible.ListItem
     Accessible.name: card.channelTitle

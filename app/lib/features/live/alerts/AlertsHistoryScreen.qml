@@ -11,7 +11,7 @@ import Vantorel.Live.Alerts
 Item {
     id: root
     objectName: "alertsHistoryScreen"
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     readonly property alias screenState: screenState
     readonly property alias flickable: flick
     focus: true

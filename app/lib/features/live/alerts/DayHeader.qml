@@ -5,7 +5,7 @@ import Vantorel.Ui
 Item {
     id: root
     property string label
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     implicitHeight: text.implicitHeight + 20
     implicitWidth: text.implicitWidth
     Accessible.role: Accessible.Heading

@@ -8,7 +8,7 @@ Item {
     property string title
     property string text
     property real availableHeight: 0
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     implicitHeight: Math.max(availableHeight, column.implicitHeight + 64)
 
     ColumnLayout {

@@ -8,7 +8,7 @@ Item {
     property string source
     property string badgeIcon: "notifications"
     property string badgeRole: "primary"  // "live", "primary" or "tertiary"
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     readonly property color badgeColor: badgeRole === "live" ? "#F44336"
                                       : badgeRole === "tertiary" ? theme.tertiary : theme.primary
     implicitWidth: 44

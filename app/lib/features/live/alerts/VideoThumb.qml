@@ -8,7 +8,7 @@ import Vantorel.Live.Alerts
 Item {
     id: root
     property string source
-    readonly property var theme: Theme.current
+    readonly property UiTheme theme: Theme.current
     readonly property bool failed: source === "" || image.status === CircleImage.Error
     implicitWidth: 72
     implicitHeight: 40

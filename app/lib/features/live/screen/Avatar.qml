@@ -7,7 +7,7 @@ Item {
     id: root
     property string source
     property bool live: false
-    readonly property var theme: Ui.Theme.of(root, Ui.Theme.current)
+    readonly property Ui.UiTheme theme: Ui.Theme.of(root, Ui.Theme.current)
     implicitWidth: 44
     implicitHeight: 44
     Accessible.ignored: true

@@ -12,7 +12,7 @@ TarvikSurfaceCard {
     id: root
     required property Live.dashboardRow card
     property Live.LiveDashboardScreenState screenState
-    readonly property var theme: Theme.of(holderColumn, Theme.current)
+    readonly property UiTheme theme: Theme.of(holderColumn, Theme.current)
     objectName: "liveCard_" + card.channelId
     padding: 24
 

@@ -10,7 +10,7 @@ import Vantorel.Live as Live
 Item {
     id: root
     objectName: "liveDashboardScreen"
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     readonly property alias screenState: screenState
 
     Live.LiveDashboardScreenState { id: screenState; view: root }
@@ -88,7 +88,7 @@ Item {
         Flickable {
             id: noneEnabledView
             objectName: "noneEnabledState"
-            readonly property var theme: Theme.of(noneEnabledView, Theme.current)
+            readonly property UiTheme theme: Theme.of(noneEnabledView, Theme.current)
             contentWidth: width
             contentHeight: Math.max(height, column.implicitHeight + 120 + 24)
             flickableDirection: Flickable.VerticalFlick
@@ -141,7 +141,7 @@ Item {
         Flickable {
             id: errorView
             objectName: "errorState"
-            readonly property var theme: Theme.of(errorView, Theme.current)
+            readonly property UiTheme theme: Theme.of(errorView, Theme.current)
             contentWidth: width
             contentHeight: Math.max(height, column.implicitHeight + 120 + 24)
             flickableDirection: Flickable.VerticalFlick

@@ -11,7 +11,7 @@ Column {
     // uploadRow values
     property var videos: []
     property Live.LiveDashboardScreenState screenState
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     leftPadding: 24
     visible: videos.length > 0
     height: visible ? implicitHeight : 0

@@ -5,7 +5,7 @@ import Vantorel.Ui
 Text {
     id: root
     property string label
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     text: label
     textFormat: Text.PlainText
     topPadding: 6

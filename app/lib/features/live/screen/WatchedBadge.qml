@@ -5,7 +5,7 @@ import Vantorel.Ui
 Row {
     id: root
     property string text
-    readonly property var theme: Theme.of(root, Theme.current)
+    readonly property UiTheme theme: Theme.of(root, Theme.current)
     spacing: 4
     Icon {
         anchors.verticalCenter: parent.verticalCenter
