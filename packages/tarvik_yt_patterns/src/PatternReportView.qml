@@ -40,7 +40,7 @@ ColumnLayout {
         Repeater {
             model: root.report.chips
             delegate: Rectangle {
-                required property var modelData
+                required property patternStatusChip modelData
                 objectName: "statusChip"
                 radius: 10
                 color: root.chipColor
@@ -80,18 +80,18 @@ ColumnLayout {
     Repeater {
         model: root.report.sections
         delegate: Loader {
-            required property var modelData
-            property var section: modelData
+            required property patternSection modelData
+            readonly property patternSection section: modelData
             Layout.fillWidth: true
             sourceComponent: {
                 switch (modelData.kind) {
-                case "heading": return headingComponent
-                case "note": return noteComponent
-                case "heatmap": return heatmapComponent
-                case "rampLegend": return rampComponent
-                case "overlayLegend": return overlayComponent
-                case "placeholder": return placeholderComponent
-                case "timeline": return timelineComponent
+                case PatternSectionKind.Heading: return headingComponent
+                case PatternSectionKind.Note: return noteComponent
+                case PatternSectionKind.Heatmap: return heatmapComponent
+                case PatternSectionKind.RampLegend: return rampComponent
+                case PatternSectionKind.OverlayLegend: return overlayComponent
+                case PatternSectionKind.Placeholder: return placeholderComponent
+                case PatternSectionKind.Timeline: return timelineComponent
                 }
                 return null
             }
@@ -174,7 +174,7 @@ ColumnLayout {
                 Repeater {
                     model: root.report.overlayKeys
                     delegate: Row {
-                        required property var modelData
+                        required property patternOverlayKey modelData
                         spacing: 6
                         Rectangle {
                             width: 13
@@ -242,7 +242,7 @@ ColumnLayout {
             Repeater {
                 model: section.rows
                 delegate: Item {
-                    required property var modelData
+                    required property patternTimelineRow modelData
                     width: parent.width
                     implicitHeight: rowLayout.implicitHeight + 12
                     height: implicitHeight
