@@ -40,6 +40,7 @@ ColumnLayout {
         Repeater {
             model: root.report.chips
             delegate: Rectangle {
+                id: chip
                 required property patternStatusChip modelData
                 objectName: "statusChip"
                 radius: 10
@@ -51,12 +52,12 @@ ColumnLayout {
                     anchors.centerIn: parent
                     spacing: 2
                     PlainLabel {
-                        text: modelData.label
+                        text: chip.modelData.label
                         font: root.theme.labelSmall
                         color: root.onSurfaceVariant
                     }
                     PlainLabel {
-                        text: modelData.value
+                        text: chip.modelData.value
                         font.family: root.theme.titleSmall.family
                         font.pixelSize: root.theme.titleSmall.pixelSize
                         font.weight: Font.Bold
@@ -174,17 +175,18 @@ ColumnLayout {
                 Repeater {
                     model: root.report.overlayKeys
                     delegate: Row {
+                        id: overlayKey
                         required property patternOverlayKey modelData
                         spacing: 6
                         Rectangle {
                             width: 13
                             height: 13
                             radius: 3
-                            color: modelData.color
+                            color: overlayKey.modelData.color
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         SmallBody {
-                            text: modelData.label
+                            text: overlayKey.modelData.label
                             wrapMode: Text.NoWrap
                             anchors.verticalCenter: parent.verticalCenter
                         }
@@ -242,6 +244,7 @@ ColumnLayout {
             Repeater {
                 model: section.rows
                 delegate: Item {
+                    id: timelineRow
                     required property patternTimelineRow modelData
                     width: parent.width
                     implicitHeight: rowLayout.implicitHeight + 12
@@ -254,10 +257,10 @@ ColumnLayout {
                         Icon {
                             Layout.alignment: Qt.AlignTop
                             Layout.topMargin: 2
-                            name: modelData.icon
-                            outlined: modelData.iconOutlined
+                            name: timelineRow.modelData.icon
+                            outlined: timelineRow.modelData.iconOutlined
                             size: 15
-                            color: modelData.iconColor
+                            color: timelineRow.modelData.iconColor
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
@@ -265,7 +268,7 @@ ColumnLayout {
                             spacing: 2
                             PlainLabel {
                                 Layout.fillWidth: true
-                                text: modelData.text
+                                text: timelineRow.modelData.text
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                                 font: root.theme.bodyMedium
@@ -273,14 +276,14 @@ ColumnLayout {
                             }
                             SmallBody {
                                 Layout.fillWidth: true
-                                visible: modelData.hasDriftLine
-                                text: modelData.driftLine
+                                visible: timelineRow.modelData.hasDriftLine
+                                text: timelineRow.modelData.driftLine
                             }
                         }
                         SmallBody {
                             Layout.alignment: Qt.AlignTop
                             Layout.topMargin: 1
-                            text: modelData.ago
+                            text: timelineRow.modelData.ago
                             wrapMode: Text.NoWrap
                         }
                     }
