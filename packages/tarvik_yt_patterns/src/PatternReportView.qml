@@ -40,7 +40,8 @@ ColumnLayout {
         Repeater {
             model: root.report.chips
             delegate: Rectangle {
-                required property var modelData
+                id: chip
+                required property patternStatusChip modelData
                 objectName: "statusChip"
                 radius: 10
                 color: root.chipColor
@@ -51,12 +52,12 @@ ColumnLayout {
                     anchors.centerIn: parent
                     spacing: 2
                     PlainLabel {
-                        text: modelData.label
+                        text: chip.modelData.label
                         font: root.theme.labelSmall
                         color: root.onSurfaceVariant
                     }
                     PlainLabel {
-                        text: modelData.value
+                        text: chip.modelData.value
                         font.family: root.theme.titleSmall.family
                         font.pixelSize: root.theme.titleSmall.pixelSize
                         font.weight: Font.Bold
@@ -80,18 +81,18 @@ ColumnLayout {
     Repeater {
         model: root.report.sections
         delegate: Loader {
-            required property var modelData
-            property var section: modelData
+            required property patternSection modelData
+            readonly property patternSection section: modelData
             Layout.fillWidth: true
             sourceComponent: {
                 switch (modelData.kind) {
-                case "heading": return headingComponent
-                case "note": return noteComponent
-                case "heatmap": return heatmapComponent
-                case "rampLegend": return rampComponent
-                case "overlayLegend": return overlayComponent
-                case "placeholder": return placeholderComponent
-                case "timeline": return timelineComponent
+                case PatternSectionKind.Heading: return headingComponent
+                case PatternSectionKind.Note: return noteComponent
+                case PatternSectionKind.Heatmap: return heatmapComponent
+                case PatternSectionKind.RampLegend: return rampComponent
+                case PatternSectionKind.OverlayLegend: return overlayComponent
+                case PatternSectionKind.Placeholder: return placeholderComponent
+                case PatternSectionKind.Timeline: return timelineComponent
                 }
                 return null
             }
@@ -174,17 +175,18 @@ ColumnLayout {
                 Repeater {
                     model: root.report.overlayKeys
                     delegate: Row {
-                        required property var modelData
+                        id: overlayKey
+                        required property patternOverlayKey modelData
                         spacing: 6
                         Rectangle {
                             width: 13
                             height: 13
                             radius: 3
-                            color: modelData.color
+                            color: overlayKey.modelData.color
                             anchors.verticalCenter: parent.verticalCenter
                         }
                         SmallBody {
-                            text: modelData.label
+                            text: overlayKey.modelData.label
                             wrapMode: Text.NoWrap
                             anchors.verticalCenter: parent.verticalCenter
                         }
@@ -242,7 +244,8 @@ ColumnLayout {
             Repeater {
                 model: section.rows
                 delegate: Item {
-                    required property var modelData
+                    id: timelineRow
+                    required property patternTimelineRow modelData
                     width: parent.width
                     implicitHeight: rowLayout.implicitHeight + 12
                     height: implicitHeight
@@ -254,10 +257,10 @@ ColumnLayout {
                         Icon {
                             Layout.alignment: Qt.AlignTop
                             Layout.topMargin: 2
-                            name: modelData.icon
-                            outlined: modelData.iconOutlined
+                            name: timelineRow.modelData.icon
+                            outlined: timelineRow.modelData.iconOutlined
                             size: 15
-                            color: modelData.iconColor
+                            color: timelineRow.modelData.iconColor
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
@@ -265,7 +268,7 @@ ColumnLayout {
                             spacing: 2
                             PlainLabel {
                                 Layout.fillWidth: true
-                                text: modelData.text
+                                text: timelineRow.modelData.text
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                                 font: root.theme.bodyMedium
@@ -273,14 +276,14 @@ ColumnLayout {
                             }
                             SmallBody {
                                 Layout.fillWidth: true
-                                visible: modelData.hasDriftLine
-                                text: modelData.driftLine
+                                visible: timelineRow.modelData.hasDriftLine
+                                text: timelineRow.modelData.driftLine
                             }
                         }
                         SmallBody {
                             Layout.alignment: Qt.AlignTop
                             Layout.topMargin: 1
-                            text: modelData.ago
+                            text: timelineRow.modelData.ago
                             wrapMode: Text.NoWrap
                         }
                     }

@@ -109,12 +109,23 @@ void LiveHeatmap::setSlotClasses(std::optional<QList<SlotClass>> slotClasses)
         emit toolTipChanged();
 }
 
-QVariantList LiveHeatmap::countsVariant() const
+QVariantList LiveHeatmap::variantOf(const QList<std::int64_t> &counts)
 {
     QVariantList out;
-    out.reserve(m_counts.size());
-    for (std::int64_t c : m_counts)
+    out.reserve(counts.size());
+    for (std::int64_t c : counts)
         out.append(QVariant::fromValue(qlonglong(c)));
+    return out;
+}
+
+QVariant LiveHeatmap::variantOf(const std::optional<QList<SlotClass>> &slotClasses)
+{
+    if (!slotClasses)
+        return QVariant::fromValue(nullptr);
+    QVariantList out;
+    out.reserve(slotClasses->size());
+    for (SlotClass s : *slotClasses)
+        out.append(int(s));
     return out;
 }
 
@@ -125,16 +136,6 @@ void LiveHeatmap::setCountsVariant(const QVariantList &counts)
     for (const QVariant &v : counts)
         list.append(v.toLongLong());  // anything unreadable counts as 0
     setCounts(std::move(list));
-}
-
-QVariant LiveHeatmap::slotClassesVariant() const
-{
-    if (!m_slots)
-        return {};
-    QVariantList out;
-    for (SlotClass s : *m_slots)
-        out.append(int(s));
-    return out;
 }
 
 void LiveHeatmap::setSlotClassesVariant(const QVariant &slotClasses)

@@ -74,9 +74,13 @@ public:
     void setSlotClasses(std::optional<QList<SlotClass>> slotClasses);
     const QList<std::int64_t> &counts() const { return m_counts; }
 
-    QVariantList countsVariant() const;
+    // The forms QML reads: counts as numbers, polling classes as numbers (null for none).
+    static QVariantList variantOf(const QList<std::int64_t> &counts);
+    static QVariant variantOf(const std::optional<QList<SlotClass>> &slotClasses);
+
+    QVariantList countsVariant() const { return variantOf(m_counts); }
     void setCountsVariant(const QVariantList &counts);
-    QVariant slotClassesVariant() const;
+    QVariant slotClassesVariant() const { return m_slots ? variantOf(m_slots) : QVariant(); }
     void setSlotClassesVariant(const QVariant &slotClasses);
     bool overlay() const { return m_overlay; }
     void setOverlay(bool on);

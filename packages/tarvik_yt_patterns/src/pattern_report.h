@@ -3,6 +3,7 @@
 #include "pattern_clock.h"
 #include "pattern_window.h"
 #include "pattern_models.h"
+#include "pattern_report_rows.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -29,16 +30,15 @@ class PatternReport : public QObject {
     // 0 = "All time", 1 = "Last 30 days".
     Q_PROPERTY(int windowIndex READ windowIndex NOTIFY contentChanged)
     Q_PROPERTY(QStringList windowLabels READ windowLabels CONSTANT)
-    // [{label, value}] with label upper-cased as shown.
-    Q_PROPERTY(QVariantList chips READ chips NOTIFY contentChanged)
-    // [{kind, text, detail, counts, slotClasses, overlay, rows}]; kind: heading, note, heatmap,
-    // rampLegend, overlayLegend, placeholder, timeline.
-    Q_PROPERTY(QVariantList sections READ sections NOTIFY contentChanged)
+    // patternStatusChip values.
+    Q_PROPERTY(QVariantList chips READ chipList NOTIFY contentChanged)
+    // patternSection values, in the order shown.
+    Q_PROPERTY(QVariantList sections READ sectionList NOTIFY contentChanged)
     Q_PROPERTY(QVariantList rampColors READ rampColors NOTIFY contentChanged)
     Q_PROPERTY(QString rampFewerText READ rampFewerText CONSTANT)
     Q_PROPERTY(QString rampMoreText READ rampMoreText CONSTANT)
-    // [{color, label}] for tight, defaultRate, relaxed, asleep.
-    Q_PROPERTY(QVariantList overlayKeys READ overlayKeys NOTIFY contentChanged)
+    // patternOverlayKey values for tight, defaultRate, relaxed, asleep.
+    Q_PROPERTY(QVariantList overlayKeys READ overlayKeyList NOTIFY contentChanged)
     Q_PROPERTY(int buildCount READ buildCount NOTIFY contentChanged)
 
 public:
@@ -57,12 +57,15 @@ public:
     bool hasPattern() const { return bool(m_pattern); }
     int windowIndex() const { return m_window == PatternWindow::recent30 ? 1 : 0; }
     QStringList windowLabels() const;
-    QVariantList chips() const;
-    QVariantList sections() const { return m_sections; }
+    QList<PatternStatusChip> chips() const;
+    QVariantList chipList() const;
+    const QList<PatternSection> &sections() const { return m_sections; }
+    QVariantList sectionList() const { return m_sectionList; }
     QVariantList rampColors() const;
     QString rampFewerText() const { return QStringLiteral("Fewer"); }
     QString rampMoreText() const { return QStringLiteral("More go-lives"); }
-    QVariantList overlayKeys() const;
+    QList<PatternOverlayKey> overlayKeys() const;
+    QVariantList overlayKeyList() const;
     int buildCount() const { return m_buildCount; }
 
     // The user picked a segment; picking the selected one does nothing.
@@ -81,7 +84,8 @@ private:
     std::function<void(PatternWindow)> m_onWindowChanged;
     tarvik_yt_patterns::PatternClock m_clock;
     std::unique_ptr<tarvik_yt_patterns::ReportContent> m_content;
-    QVariantList m_sections;
+    QList<PatternSection> m_sections;
+    QVariantList m_sectionList;  // m_sections as QML reads them
     bool m_dark = false;
     int m_buildCount = 0;
 };

@@ -26,40 +26,43 @@ private slots:
         QList<PatternWindow> picked;
         report.setContent(pattern, PatternWindow::allTime, [&](PatternWindow w) { picked << w; });
         QCOMPARE(report.windowLabels(), (QStringList{"All time", "Last 30 days"}));
-        const QVariantList chips = report.chips();
-        QCOMPARE(chips.first().toMap().value("label").toString(), QStringLiteral("STATE"));
-        QCOMPARE(chips.at(1).toMap().value("label").toString(), QStringLiteral("POLL INTERVAL"));
-        QCOMPARE(chips.last().toMap().value("value").toString(), QStringLiteral("Medium"));
+        const QList<PatternStatusChip> chips = report.chips();
+        QCOMPARE(chips.first().label, QStringLiteral("STATE"));
+        QCOMPARE(chips.at(1).label, QStringLiteral("POLL INTERVAL"));
+        QCOMPARE(chips.last().value, QStringLiteral("Medium"));
+        QCOMPARE(report.chipList().size(), chips.size());
+        QCOMPARE(report.chipList().first().value<PatternStatusChip>().label, QStringLiteral("STATE"));
 
+        // The sections as QML reads them: each a patternSection whose kind QML names.
+        const QMetaEnum kindNames = QMetaEnum::fromType<PatternSectionKind::Kind>();
         QStringList kinds;
-        for (const QVariant &s : report.sections())
-            kinds << s.toMap().value("kind").toString();
-        QCOMPARE(kinds, (QStringList{"heading", "heatmap", "rampLegend", "note", "heading", "note", "heatmap",
-                                     "overlayLegend", "note", "heading", "timeline"}));
-        const QVariantMap heat = report.sections().at(1).toMap();
-        QCOMPARE(heat.value("counts").toList().size(), 168);
-        QCOMPARE(heat.value("counts").toList().at(1).toLongLong(), 3);
-        QVERIFY(heat.value("slotClasses").isNull());
-        const QVariantMap overlay = report.sections().at(6).toMap();
-        QCOMPARE(overlay.value("slotClasses").toList().at(0).toInt(), int(SlotClass::asleep));
-        QVERIFY(overlay.value("overlay").toBool());
-        const QVariantMap row = report.sections().last().toMap().value("rows").toList().first().toMap();
-        QCOMPARE(row.value("text").toString(), QStringLiteral("Upload"));
-        QCOMPARE(row.value("icon").toString(), QStringLiteral("upload"));
-        QVERIFY(row.value("iconOutlined").toBool());
-        QCOMPARE(row.value("ago").toString(), QStringLiteral("400d ago"));
-        QCOMPARE(row.value("iconColor").value<QColor>(), QColor::fromRgba(0xFF2563EB));
+        for (const QVariant &s : report.sectionList())
+            kinds << QString::fromLatin1(kindNames.valueToKey(s.value<PatternSection>().kind));
+        QCOMPARE(kinds, (QStringList{"Heading", "Heatmap", "RampLegend", "Note", "Heading", "Note", "Heatmap",
+                                     "OverlayLegend", "Note", "Heading", "Timeline"}));
+        const PatternSection heat = report.sectionList().at(1).value<PatternSection>();
+        QCOMPARE(heat.countList().size(), 168);
+        QCOMPARE(heat.countList().at(1).toLongLong(), 3);
+        QVERIFY(heat.slotClassList().isNull());
+        const PatternSection overlay = report.sections().at(6);
+        QCOMPARE(overlay.slotClassList().toList().at(0).toInt(), int(SlotClass::asleep));
+        QVERIFY(overlay.overlay);
+        const PatternTimelineRow row = report.sections().last().rowList().first().value<PatternTimelineRow>();
+        QCOMPARE(row.text, QStringLiteral("Upload"));
+        QCOMPARE(row.icon, QStringLiteral("upload"));
+        QVERIFY(row.iconOutlined);
+        QVERIFY(!row.hasDriftLine);
+        QCOMPARE(row.ago, QStringLiteral("400d ago"));
+        QCOMPARE(row.iconColor, QColor::fromRgba(0xFF2563EB));
 
         // Theme change rebuilds with the other colours; legends follow.
         QSignalSpy rebuilt(&report, &PatternReport::contentChanged);
         report.setDark(true);
         QCOMPARE(rebuilt.size(), 1);
-        QCOMPARE(
-            report.sections().last().toMap().value("rows").toList().first().toMap().value("iconColor").value<QColor>(),
-            QColor::fromRgba(0xFF3B82F6));
+        QCOMPARE(report.sections().last().rows.first().iconColor, QColor::fromRgba(0xFF3B82F6));
         QCOMPARE(report.rampColors().first().value<QColor>(), QColor::fromRgba(0xFF123A5E));
-        QCOMPARE(report.overlayKeys().size(), 4);
-        QCOMPARE(report.overlayKeys().last().toMap().value("label").toString(),
+        QCOMPARE(report.overlayKeyList().size(), 4);
+        QCOMPARE(report.overlayKeyList().last().value<PatternOverlayKey>().label,
                  QStringLiteral("Asleep \u00B7 don\u2019t poll"));
         report.setDark(true);
         QCOMPARE(rebuilt.size(), 1);

@@ -18,7 +18,7 @@ Item {
     readonly property alias screenState: screenState
     readonly property alias flickable: flick
     readonly property alias helpSheet: helpSheet
-    readonly property var texts: screenState.texts
+    readonly property settingsTexts texts: screenState.texts
     focus: true
 
     SettingsScreenState { id: screenState }
@@ -118,13 +118,13 @@ Item {
             Repeater {
                 model: screenState.themeModes
                 RadioTile {
-                    required property var modelData
-                    objectName: "themeMode" + modelData.mode
+                    required property settingsChoice modelData
+                    objectName: "themeMode" + modelData.value
                     Layout.fillWidth: true
                     title: modelData.title
                     subtitle: modelData.subtitle
-                    selected: screenState.themeMode === modelData.mode // qmllint disable unqualified
-                    onChosen: screenState.setThemeMode(modelData.mode) // qmllint disable unqualified
+                    selected: screenState.themeMode === modelData.value // qmllint disable unqualified
+                    onChosen: screenState.setThemeMode(modelData.value) // qmllint disable unqualified
                 }
             }
 
@@ -146,13 +146,13 @@ Item {
             Repeater {
                 model: screenState.videoRanges
                 RadioTile {
-                    required property var modelData
-                    objectName: "videoRange" + modelData.days
+                    required property settingsChoice modelData
+                    objectName: "videoRange" + modelData.value
                     Layout.fillWidth: true
                     title: modelData.title
                     subtitle: modelData.subtitle
-                    selected: screenState.historyDays === modelData.days // qmllint disable unqualified
-                    onChosen: screenState.setHistoryDays(modelData.days) // qmllint disable unqualified
+                    selected: screenState.historyDays === modelData.value // qmllint disable unqualified
+                    onChosen: screenState.setHistoryDays(modelData.value) // qmllint disable unqualified
                 }
             }
 
@@ -269,7 +269,7 @@ Item {
                 Repeater {
                     model: screenState.helpItems
                     HelpItem {
-                        required property var modelData
+                        required property helpTopic modelData
                         objectName: "helpItem"
                         Layout.fillWidth: true
                         iconName: modelData.icon

@@ -10,6 +10,7 @@
 #include "core/tray/windows_tray.h"
 #include "diagnostics/diagnostics.h"
 #include "errors/exception.h"
+#include "models/keyed_list_model.h"
 #include "features/follows/data/follow_controller.h"
 #include "features/live/data/alert_sync_service.h"
 #include "ui/snack_bar_queue.h"
@@ -197,18 +198,17 @@ QString SettingsScreenState::accountEmail() const { return m_user ? remoteText(m
 
 QString SettingsScreenState::accountPhotoUrl() const { return m_user ? secureImageUrl(m_user->photoUrl) : QString(); }
 
-QVariantList SettingsScreenState::themeModes()
+QList<SettingsChoice> SettingsScreenState::themeModes()
 {
-    const auto row = [](TarvikThemeMode mode, const QString &title, const QString &subtitle) {
-        return QVariantMap{{u"mode"_s, int(mode)}, {u"title"_s, title}, {u"subtitle"_s, subtitle}};
-    };
     return {
-        row(TarvikThemeMode::light, u"Light"_s, u"Clean white background"_s),
-        row(TarvikThemeMode::dark, u"Dark"_s, u"Dark background, easy on the eyes"_s),
-        row(TarvikThemeMode::classic, u"Classic"_s, u"Traditional blue Material style"_s),
-        row(TarvikThemeMode::highContrast, u"High Contrast"_s, u"Maximum contrast for accessibility"_s),
+        {int(TarvikThemeMode::light), u"Light"_s, u"Clean white background"_s},
+        {int(TarvikThemeMode::dark), u"Dark"_s, u"Dark background, easy on the eyes"_s},
+        {int(TarvikThemeMode::classic), u"Classic"_s, u"Traditional blue Material style"_s},
+        {int(TarvikThemeMode::highContrast), u"High Contrast"_s, u"Maximum contrast for accessibility"_s},
     };
 }
+
+QVariantList SettingsScreenState::themeModeList() { return variantListOf(themeModes()); }
 
 int SettingsScreenState::themeMode() const { return int(TarvikThemeService::mode().value()); }
 
@@ -221,17 +221,16 @@ QString SettingsScreenState::soundSubtitle() const
     return soundEnabled() ? u"Alerts play a sound"_s : u"Alerts arrive silently"_s;
 }
 
-QVariantList SettingsScreenState::videoRanges()
+QList<SettingsChoice> SettingsScreenState::videoRanges()
 {
-    const auto row = [](int days, const QString &title, const QString &subtitle) {
-        return QVariantMap{{u"days"_s, days}, {u"title"_s, title}, {u"subtitle"_s, subtitle}};
-    };
     return {
-        row(1, u"Last 24 hours"_s, u"Show each channel's videos from today"_s),
-        row(3, u"Last 3 days"_s, u"Show the last three days of videos"_s),
-        row(7, u"Last week"_s, u"Show up to a week of videos per channel"_s),
+        {1, u"Last 24 hours"_s, u"Show each channel's videos from today"_s},
+        {3, u"Last 3 days"_s, u"Show the last three days of videos"_s},
+        {7, u"Last week"_s, u"Show up to a week of videos per channel"_s},
     };
 }
+
+QVariantList SettingsScreenState::videoRangeList() { return variantListOf(videoRanges()); }
 
 int SettingsScreenState::historyDays() const { return m_rangePrefs->historyDays.value(); }
 
@@ -256,49 +255,48 @@ QString SettingsScreenState::startOnBootSubtitle() const
     return minimiseToTray() ? desktopTexts().startOnBootOn : desktopTexts().startOnBootOff;
 }
 
-QVariantList SettingsScreenState::helpItems()
+QList<HelpTopic> SettingsScreenState::helpItems()
 {
-    const auto item = [](const QString &icon, const QString &title, const QString &body) {
-        return QVariantMap{{u"icon"_s, icon}, {u"title"_s, title}, {u"body"_s, body}};
-    };
     return {
-        item(u"toggle_on"_s, u"Choose from the channel list"_s,
-             u"On \"Channels\" you'll see the channels we've added. Turn on the ones you want to be alerted about "
-             u"\u2014 they all start off. You can also switch on \"Also alert me for new videos\" per channel to "
-             u"hear about uploads, not just lives."_s),
-        item(u"playlist_add"_s, u"Request a channel"_s,
-             u"Missing a YouTuber? On \"Channels\" tap \"Request a channel\" and send us the @handle, URL or id. "
-             u"We review each request and add approved channels to the list for everyone."_s),
-        item(u"bolt"_s, u"We watch on the server"_s,
-             u"A shared server checks each channel \u2014 never your phone. It checks more often around a "
-             u"channel's usual live times and scheduled streams, and eases off when they're rarely on. So battery "
-             u"and data use stay tiny."_s),
-        item(u"notifications_active"_s, u"You get alerted"_s,
-             u"The instant a channel you've turned on goes live (or schedules a stream) you get a push "
-             u"notification \u2014 the reliable version of YouTube's own alerts. Live alerts show when the stream "
-             u"started; scheduled ones show when it's due."_s),
-        item(u"desktop_windows"_s, desktopTexts().helpTitle, desktopTexts().helpBody),
+        {u"toggle_on"_s, u"Choose from the channel list"_s,
+         u"On \"Channels\" you'll see the channels we've added. Turn on the ones you want to be alerted about "
+         u"\u2014 they all start off. You can also switch on \"Also alert me for new videos\" per channel to "
+         u"hear about uploads, not just lives."_s},
+        {u"playlist_add"_s, u"Request a channel"_s,
+         u"Missing a YouTuber? On \"Channels\" tap \"Request a channel\" and send us the @handle, URL or id. "
+         u"We review each request and add approved channels to the list for everyone."_s},
+        {u"bolt"_s, u"We watch on the server"_s,
+         u"A shared server checks each channel \u2014 never your phone. It checks more often around a "
+         u"channel's usual live times and scheduled streams, and eases off when they're rarely on. So battery "
+         u"and data use stay tiny."_s},
+        {u"notifications_active"_s, u"You get alerted"_s,
+         u"The instant a channel you've turned on goes live (or schedules a stream) you get a push "
+         u"notification \u2014 the reliable version of YouTube's own alerts. Live alerts show when the stream "
+         u"started; scheduled ones show when it's due."_s},
+        {u"desktop_windows"_s, desktopTexts().helpTitle, desktopTexts().helpBody},
     };
 }
 
-QVariantMap SettingsScreenState::texts()
+QVariantList SettingsScreenState::helpItemList() { return variantListOf(helpItems()); }
+
+SettingsTexts SettingsScreenState::texts()
 {
-    return {
-        {u"title"_s, u"Settings"_s},
-        {u"helpTip"_s, u"Help"_s},
-        {u"appearance"_s, u"Appearance"_s},
-        {u"notifications"_s, u"Notifications"_s},
-        {u"alertSound"_s, u"Alert sound"_s},
-        {u"videos"_s, u"Videos"_s},
-        {u"windows"_s, desktopTexts().section},
-        {u"minimiseToTray"_s, u"Minimise to tray on close"_s},
-        {u"startOnBoot"_s, desktopTexts().startOnBoot},
-        {u"howItWorks"_s, u"How it works"_s},
-        {u"signOut"_s, u"Sign out"_s},
-        {u"helpTitle"_s, u"How Vantorel works"_s},
-        {u"appName"_s, u"Vantorel"_s},
-        {u"companyName"_s, u"Tarvik App Development"_s},
-    };
+    SettingsTexts texts;
+    texts.title = u"Settings"_s;
+    texts.helpTip = u"Help"_s;
+    texts.appearance = u"Appearance"_s;
+    texts.notifications = u"Notifications"_s;
+    texts.alertSound = u"Alert sound"_s;
+    texts.videos = u"Videos"_s;
+    texts.windows = desktopTexts().section;
+    texts.minimiseToTray = u"Minimise to tray on close"_s;
+    texts.startOnBoot = desktopTexts().startOnBoot;
+    texts.howItWorks = u"How it works"_s;
+    texts.signOut = u"Sign out"_s;
+    texts.helpTitle = u"How Vantorel works"_s;
+    texts.appName = u"Vantorel"_s;
+    texts.companyName = u"Tarvik App Development"_s;
+    return texts;
 }
 
 QString SettingsScreenState::supportEmail()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "async/running_tasks.h"
+#include "features/settings/settings_rows.h"
 #include "features/settings/settings_sources.h"
 #include "identity/identity.h"
 
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QQmlParserStatus>
 #include <QString>
+#include <QList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -33,14 +35,16 @@ class SettingsScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString accountEmail READ accountEmail NOTIFY accountChanged)
     Q_PROPERTY(QString accountPhotoUrl READ accountPhotoUrl NOTIFY accountChanged)
     // Appearance.
-    Q_PROPERTY(QVariantList themeModes READ themeModes CONSTANT)
+    // settingsChoice values.
+    Q_PROPERTY(QVariantList themeModes READ themeModeList CONSTANT)
     Q_PROPERTY(int themeMode READ themeMode NOTIFY themeModeChanged)
     // Notifications.
     Q_PROPERTY(bool soundEnabled READ soundEnabled NOTIFY soundChanged)
     Q_PROPERTY(QString soundIcon READ soundIcon NOTIFY soundChanged)
     Q_PROPERTY(QString soundSubtitle READ soundSubtitle NOTIFY soundChanged)
     // Videos.
-    Q_PROPERTY(QVariantList videoRanges READ videoRanges CONSTANT)
+    // settingsChoice values.
+    Q_PROPERTY(QVariantList videoRanges READ videoRangeList CONSTANT)
     Q_PROPERTY(int historyDays READ historyDays NOTIFY historyDaysChanged)
     // Windows.
     Q_PROPERTY(bool minimiseToTray READ minimiseToTray NOTIFY windowsChanged)
@@ -49,10 +53,11 @@ class SettingsScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool startOnBootEnabled READ startOnBootEnabled NOTIFY windowsChanged)
     Q_PROPERTY(QString startOnBootSubtitle READ startOnBootSubtitle NOTIFY windowsChanged)
     // Help and sign-out.
-    Q_PROPERTY(QVariantList helpItems READ helpItems CONSTANT)
+    // helpTopic values.
+    Q_PROPERTY(QVariantList helpItems READ helpItemList CONSTANT)
     Q_PROPERTY(bool signingOut READ signingOut NOTIFY signingOutChanged)
     // Fixed texts.
-    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    Q_PROPERTY(SettingsTexts texts READ texts CONSTANT)
     Q_PROPERTY(QString supportEmail READ supportEmail CONSTANT)
 public:
     // The sign-out's steps, in their order.
@@ -81,16 +86,18 @@ public:
     // The photo's address when it is https, else "" (the row shows a person icon).
     QString accountPhotoUrl() const;
 
-    // Maps with "mode" (TarvikThemeMode as a number), "title", "subtitle", in order.
-    static QVariantList themeModes();
+    // The theme modes in order, each with its TarvikThemeMode as a number.
+    static QList<SettingsChoice> themeModes();
+    static QVariantList themeModeList();
     int themeMode() const;
 
     bool soundEnabled() const;
     QString soundIcon() const;
     QString soundSubtitle() const;
 
-    // Maps with "days", "title", "subtitle", in order.
-    static QVariantList videoRanges();
+    // The video ranges in order, each with its number of days.
+    static QList<SettingsChoice> videoRanges();
+    static QVariantList videoRangeList();
     int historyDays() const;
 
     bool minimiseToTray() const;
@@ -100,10 +107,11 @@ public:
     bool startOnBootEnabled() const;
     QString startOnBootSubtitle() const;
 
-    // Maps with "icon", "title", "body": the help sheet's five items.
-    static QVariantList helpItems();
-    // Every other text of the screen and the help sheet, by name.
-    static QVariantMap texts();
+    // The help sheet's five items.
+    static QList<HelpTopic> helpItems();
+    static QVariantList helpItemList();
+    // Every other text of the screen and the help sheet.
+    static SettingsTexts texts();
     static QString supportEmail();
 
     bool signingOut() const { return m_signingOut->running(); }

@@ -186,8 +186,8 @@ private slots:
         QCOMPARE(TarvikThemeService::mode().value(), TarvikThemeMode::highContrast);
 
         QStringList titles;
-        for (const QVariant &m : SettingsScreenState::themeModes())
-            titles.append(m.toMap().value("title").toString() + '=' + m.toMap().value("mode").toString());
+        for (const SettingsChoice &m : SettingsScreenState::themeModes())
+            titles.append(m.title + '=' + QString::number(m.value));
         QCOMPARE(titles, (QStringList{"Light=0", "Dark=1", "Classic=2", "High Contrast=3"}));
 
         QSignalSpy rangeChanges(&s, &SettingsScreenState::historyDaysChanged);
@@ -195,8 +195,8 @@ private slots:
         QCOMPARE(s.historyDays(), 7);
         QCOMPARE(rangeChanges.size(), 1);
         QStringList ranges;
-        for (const QVariant &r : SettingsScreenState::videoRanges())
-            ranges.append(r.toMap().value("days").toString() + '=' + r.toMap().value("title").toString());
+        for (const SettingsChoice &r : SettingsScreenState::videoRanges())
+            ranges.append(QString::number(r.value) + '=' + r.title);
         QCOMPARE(ranges, (QStringList{"1=Last 24 hours", "3=Last 3 days", "7=Last week"}));
     }
 
@@ -381,8 +381,8 @@ private slots:
     void helpItems()
     {
         QStringList titles;
-        for (const QVariant &i : SettingsScreenState::helpItems())
-            titles.append(i.toMap().value("icon").toString() + ' ' + i.toMap().value("title").toString());
+        for (const HelpTopic &i : SettingsScreenState::helpItems())
+            titles.append(i.icon + ' ' + i.title);
 #ifdef Q_OS_WIN
         const QString platform = u"desktop_windows On Windows"_s;
 #else
@@ -397,27 +397,27 @@ private slots:
     // what happens on its desktop.
     void desktopSectionWords()
     {
-        const QVariantMap texts = SettingsScreenState::texts();
-        const QString help = SettingsScreenState::helpItems().last().toMap().value("body").toString();
+        const SettingsTexts texts = SettingsScreenState::texts();
+        const QString help = SettingsScreenState::helpItems().last().body;
 #ifdef Q_OS_WIN
-        QCOMPARE(texts.value("windows").toString(), u"Windows"_s);
-        QCOMPARE(texts.value("startOnBoot").toString(), u"Start with Windows"_s);
+        QCOMPARE(texts.windows, u"Windows"_s);
+        QCOMPARE(texts.startOnBoot, u"Start with Windows"_s);
         QCOMPARE(help, u"Keep Vantorel running in the system tray so alerts pop up while your PC is on. In Settings "
                        u"\u2192 Windows you can turn \"Minimise to tray on close\" on or off, and \"Start with "
                        u"Windows\" so it's always watching from login. Your phone gets alerts even when the app is "
                        u"closed."_s);
 #else
-        QCOMPARE(texts.value("windows").toString(), u"Desktop"_s);
-        QCOMPARE(texts.value("startOnBoot").toString(), u"Start at log-in"_s);
+        QCOMPARE(texts.windows, u"Desktop"_s);
+        QCOMPARE(texts.startOnBoot, u"Start at log-in"_s);
         QCOMPARE(help, u"Keep Vantorel running in the system tray so alerts pop up while your PC is on; on a desktop "
                        u"without a tray, closing the window quits the app. In Settings \u2192 Desktop you can turn "
                        u"\"Minimise to tray on close\" on or off, and \"Start at log-in\" so it's always watching "
                        u"from login. Your phone gets alerts even when the app is closed."_s);
         // The settings path and the row the help names are the section's own words.
-        QVERIFY(help.contains(u"Settings \u2192 "_s + texts.value("windows").toString()));
-        QVERIFY(help.contains(u'"' + texts.value("startOnBoot").toString() + u'"'));
-        QVERIFY(help.contains(u'"' + texts.value("minimiseToTray").toString() + u'"'));
-        QStringList words = {texts.value("windows").toString(), texts.value("startOnBoot").toString(), help};
+        QVERIFY(help.contains(u"Settings \u2192 "_s + texts.windows));
+        QVERIFY(help.contains(u'"' + texts.startOnBoot + u'"'));
+        QVERIFY(help.contains(u'"' + texts.minimiseToTray + u'"'));
+        QStringList words = {texts.windows, texts.startOnBoot, help};
         Fixture f;
         SettingsScreenState state(f.sources());
         for (bool minimise : {false, true}) {

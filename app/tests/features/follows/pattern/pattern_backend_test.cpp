@@ -153,9 +153,9 @@ QJsonArray twoRecentLives()
 QStringList chipTexts(const PatternReport &report)
 {
     QStringList out;
-    for (const QVariant &c : report.chips()) {
-        const QVariantMap m = c.toMap();
-        out << m.value(u"label"_s).toString() + u'=' + m.value(u"value"_s).toString();
+    for (const QVariant &c : report.chipList()) {
+        const PatternStatusChip chip = c.value<PatternStatusChip>();
+        out << chip.label + u'=' + chip.value;
     }
     return out;
 }
@@ -165,29 +165,41 @@ QStringList chipTexts(const PatternReport &report)
 QStringList outline(const PatternReport &report)
 {
     QStringList out;
-    for (const QVariant &s : report.sections()) {
-        const QVariantMap m = s.toMap();
-        const QString kind = m.value(u"kind"_s).toString();
-        if (kind == "heading"_L1 || kind == "note"_L1)
-            out << kind + u": "_s + m.value(u"text"_s).toString();
-        else if (kind == "heatmap"_L1)
-            out << (m.value(u"overlay"_s).toBool() ? u"heatmap+overlay"_s : u"heatmap"_s);
-        else if (kind == "placeholder"_L1)
-            out << kind + u": "_s + m.value(u"text"_s).toString() + u" | "_s + m.value(u"detail"_s).toString();
-        else if (kind == "timeline"_L1)
-            out << u"timeline: %1"_s.arg(m.value(u"rows"_s).toList().size());
-        else
-            out << kind;
+    for (const QVariant &v : report.sectionList()) {
+        const PatternSection s = v.value<PatternSection>();
+        switch (s.kind) {
+        case PatternSectionKind::Heading:
+            out << u"heading: "_s + s.text;
+            break;
+        case PatternSectionKind::Note:
+            out << u"note: "_s + s.text;
+            break;
+        case PatternSectionKind::Heatmap:
+            out << (s.overlay ? u"heatmap+overlay"_s : u"heatmap"_s);
+            break;
+        case PatternSectionKind::Placeholder:
+            out << u"placeholder: "_s + s.text + u" | "_s + s.detail;
+            break;
+        case PatternSectionKind::Timeline:
+            out << u"timeline: %1"_s.arg(s.rowList().size());
+            break;
+        case PatternSectionKind::RampLegend:
+            out << u"rampLegend"_s;
+            break;
+        case PatternSectionKind::OverlayLegend:
+            out << u"overlayLegend"_s;
+            break;
+        }
     }
     return out;
 }
 
-QList<QVariantMap> sectionsOf(const PatternReport &report, const QString &kind)
+QList<PatternSection> sectionsOf(const PatternReport &report, PatternSectionKind::Kind kind)
 {
-    QList<QVariantMap> out;
-    for (const QVariant &s : report.sections())
-        if (s.toMap().value(u"kind"_s).toString() == kind)
-            out << s.toMap();
+    QList<PatternSection> out;
+    for (const PatternSection &s : report.sections())
+        if (s.kind == kind)
+            out << s;
     return out;
 }
 
@@ -453,18 +465,13 @@ private slots:
         // The view shows every chip and every heading, note and placeholder text.
         QTRY_VERIFY(screen->findChild<QQuickItem *>(u"reportView"_s)->isVisible());
         const QStringList shown = shownTexts(screen->findChild<QQuickItem *>(u"reportView"_s));
-        for (const QVariant &c : report->chips()) {
-            QVERIFY2(shown.contains(c.toMap().value(u"label"_s).toString()),
-                     qPrintable(c.toMap().value(u"label"_s).toString()));
-            QVERIFY2(shown.contains(c.toMap().value(u"value"_s).toString()),
-                     qPrintable(c.toMap().value(u"value"_s).toString()));
+        for (const PatternStatusChip &c : report->chips()) {
+            QVERIFY2(shown.contains(c.label), qPrintable(c.label));
+            QVERIFY2(shown.contains(c.value), qPrintable(c.value));
         }
-        for (const QVariant &s : report->sections()) {
-            const QVariantMap m = s.toMap();
-            for (const char *key : {"text", "detail"}) {
-                const QString text = m.value(QLatin1String(key)).toString();
+        for (const PatternSection &s : report->sections()) {
+            for (const QString &text : {s.text, s.detail})
                 QVERIFY2(text.isEmpty() || shown.contains(text), qPrintable(text));
-            }
         }
         QVERIFY(shown.contains(u"All time"_s) && shown.contains(u"Last 30 days"_s));
     }
@@ -493,21 +500,21 @@ private slots:
         QVERIFY(screen);
         PatternReport *report = stateOf(screen)->report();
 
-        QList<QVariantMap> maps = sectionsOf(*report, u"heatmap"_s);
+        QList<PatternSection> maps = sectionsOf(*report, PatternSectionKind::Heatmap);
         QCOMPARE(maps.size(), 3);
-        const QList<int> live = ints(maps[0].value(u"counts"_s));
+        const QList<int> live = ints(maps[0].countList());
         QCOMPARE(live.size(), 168);
         QCOMPARE(sum(live), 19);
         QCOMPARE(live[local(0)], 9);
         QCOMPARE(live[local(167)], 4);
         QCOMPARE(live[local(90)], 6);
-        QVERIFY(maps[0].value(u"slotClasses"_s).isNull());
-        const QList<int> announced = ints(maps[1].value(u"counts"_s));
+        QVERIFY(maps[0].slotClassList().isNull());
+        const QList<int> announced = ints(maps[1].countList());
         QCOMPARE(sum(announced), 6);
         QCOMPARE(announced[local(12)], 5);
         QCOMPARE(announced[local(13)], 1);
-        QCOMPARE(ints(maps[2].value(u"counts"_s)), live);
-        const QList<int> classes = ints(maps[2].value(u"slotClasses"_s));
+        QCOMPARE(ints(maps[2].countList()), live);
+        const QList<int> classes = ints(maps[2].slotClassList());
         QCOMPARE(classes.size(), 168);
         QCOMPARE(classes[local(0)], int(SlotClass::tight));
         QCOMPARE(classes[local(90)], int(SlotClass::defaultRate));
@@ -516,9 +523,9 @@ private slots:
 
         // The 30-day map: Wed 18:05, Mon 18:30 (exactly 30 days ago) and Sun 18:30 UTC.
         report->pickWindow(1);
-        maps = sectionsOf(*report, u"heatmap"_s);
+        maps = sectionsOf(*report, PatternSectionKind::Heatmap);
         QCOMPARE(maps.size(), 2);
-        const QList<int> recent = ints(maps[0].value(u"counts"_s));
+        const QList<int> recent = ints(maps[0].countList());
         QCOMPARE(sum(recent), 3);
         QCOMPARE(recent[local(3 * 24 + 18)], 1);
         QCOMPARE(recent[local(1 * 24 + 18)], 1);
@@ -531,15 +538,12 @@ private slots:
         serve(fullPattern());
         QQuickItem *screen = open();
         QVERIFY(screen);
-        const QList<QVariantMap> timelines = sectionsOf(*stateOf(screen)->report(), u"timeline"_s);
+        const QList<PatternSection> timelines = sectionsOf(*stateOf(screen)->report(), PatternSectionKind::Timeline);
         QCOMPARE(timelines.size(), 1);
         QStringList rows;
-        for (const QVariant &r : timelines[0].value(u"rows"_s).toList()) {
-            const QVariantMap m = r.toMap();
-            rows << QStringList{m.value(u"icon"_s).toString(), m.value(u"text"_s).toString(),
-                                m.value(u"hasDriftLine"_s).toBool() ? m.value(u"driftLine"_s).toString() : u"-"_s,
-                                m.value(u"ago"_s).toString()}
-                        .join(u" | "_s);
+        for (const QVariant &r : timelines[0].rowList()) {
+            const PatternTimelineRow m = r.value<PatternTimelineRow>();
+            rows << QStringList{m.icon, m.text, m.hasDriftLine ? m.driftLine : u"-"_s, m.ago}.join(u" | "_s);
         }
         const QStringList expected{
             u"sensors | Evening build stream | scheduled 23:28 \u2192 live 23:35 (+7m late) | 25m ago"_s,
