@@ -13,26 +13,9 @@ struct AlertSyncServiceTestAccess {
     static auto bodyFor(auto &&...args) { return AlertSyncService::bodyFor(std::forward<decltype(args)>(args)...); }
 };
 
-namespace {
-const QList<QTimeZone> &zoneList()
-{
-    static const QList<QTimeZone> list = fuzz::zones();
-    return list;
-}
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fuzz::useBuildSettings();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    HttpResponse response;
-    response.statusCode = 200;
-    response.contentType = "application/json";
-    response.body = fuzz::bytes(data, size);
+    const HttpResponse response = fuzz::okReply(data, size);
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'717'243'200'000, QTimeZone::utc());  // 2024-06-01 12:00
     fuzz::read([&] {
         const QJsonValue body = ApiClient::decodeBody(response);
@@ -41,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             for (const AlertEvent &event : page.events) {
                 (void)event.watchUrl();
                 (void)AlertSyncService::titleFor(event);
-                for (const QTimeZone &zone : zoneList())
+                for (const QTimeZone &zone : fuzz::zones())
                     (void)AlertSyncServiceTestAccess::bodyFor(event, now, zone);
             }
         });

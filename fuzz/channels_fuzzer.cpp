@@ -6,26 +6,9 @@
 #include "core/api/api_client.h"
 #include "features/live/data/live_alert_repository.h"
 
-namespace {
-const QList<QTimeZone> &zoneList()
-{
-    static const QList<QTimeZone> list = fuzz::zones();
-    return list;
-}
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fuzz::useBuildSettings();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    HttpResponse response;
-    response.statusCode = 200;
-    response.contentType = "application/json; charset=utf-8";
-    response.body = fuzz::bytes(data, size);
+    const HttpResponse response = fuzz::okReply(data, size, "application/json; charset=utf-8");
     fuzz::read([&] {
         const QJsonValue body = ApiClient::decodeBody(response);
         fuzz::read([&] {
@@ -33,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             for (const DefaultChannel &channel : page.channels) {
                 (void)channel.watchUrl();
                 (void)channel.withEnabled(!channel.enabled).withNewVideoEnabled(!channel.newVideoEnabled);
-                for (const QTimeZone &zone : zoneList()) {
+                for (const QTimeZone &zone : fuzz::zones()) {
                     (void)channel.scheduledStart(zone);
                     for (const RecentVideo &video : channel.recentVideos)
                         (void)video.publishedAtLocal(zone);

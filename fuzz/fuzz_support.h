@@ -4,6 +4,7 @@
 
 #include "build_settings/build_settings.h"
 #include "errors/exception.h"
+#include "http/http_client.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -31,6 +32,16 @@ void read(Read &&reader)
     }
 }
 
+// The input as the body of a 200 reply of the back end, as the API client receives it.
+inline HttpResponse okReply(const std::uint8_t *data, std::size_t size, QByteArray contentType = "application/json")
+{
+    HttpResponse response;
+    response.statusCode = 200;
+    response.contentType = std::move(contentType);
+    response.body = bytes(data, size);
+    return response;
+}
+
 // Build settings with secure addresses for the links the readers build.
 inline void useBuildSettings()
 {
@@ -41,16 +52,19 @@ inline void useBuildSettings()
 }
 
 // Zones with a half-hour offset and with daylight-saving changes, so that local times are worked
-// out with odd offsets and gaps.
-inline QList<QTimeZone> zones()
+// out with odd offsets and gaps. Made once per run.
+inline const QList<QTimeZone> &zones()
 {
-    QList<QTimeZone> out{QTimeZone::utc()};
-    for (const char *id : {"Asia/Kolkata", "America/St_Johns", "Europe/Berlin"}) {
-        const QTimeZone zone(id);
-        if (zone.isValid())
-            out << zone;
-    }
-    return out;
+    static const QList<QTimeZone> list = [] {
+        QList<QTimeZone> out{QTimeZone::utc()};
+        for (const char *id : {"Asia/Kolkata", "America/St_Johns", "Europe/Berlin"}) {
+            const QTimeZone zone(id);
+            if (zone.isValid())
+                out << zone;
+        }
+        return out;
+    }();
+    return list;
 }
 
 }  // namespace fuzz

@@ -14,31 +14,14 @@
 
 using namespace tarvik_yt_patterns;
 
-namespace {
-const QList<QTimeZone> &zoneList()
-{
-    static const QList<QTimeZone> list = fuzz::zones();
-    return list;
-}
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fuzz::useBuildSettings();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    HttpResponse response;
-    response.statusCode = 200;
-    response.contentType = "application/json";
-    response.body = fuzz::bytes(data, size);
+    const HttpResponse response = fuzz::okReply(data, size);
     fuzz::read([&] {
         const ChannelPattern pattern = LiveAlertRepository::readPattern(ApiClient::decodeBody(response));
         const PatternIndex index(pattern);
         const Instant now{std::chrono::milliseconds(1'717'243'200'000)};
-        for (const QTimeZone &zone : zoneList()) {
+        for (const QTimeZone &zone : fuzz::zones()) {
             const PatternClock clock = fixedPatternClock(now, zone);
             for (const PatternWindow window : {PatternWindow::allTime, PatternWindow::recent30})
                 (void)buildReportContent(pattern, index, window, clock, PatternPalette::of(zone == QTimeZone::utc()));

@@ -46,12 +46,6 @@ bool validText(const std::optional<QString> &text) { return !text || text->isVal
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
-    static QCoreApplication app(*argc, *argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static Notifier reader;

@@ -13,11 +13,12 @@ extern "C" Q_DECL_EXPORT void vantorel_app_main()
 {
     engine::Engine *engine = engine::Engine::current();
     if (!engine || !engine->view()) {
-        diagnostics::log(QStringLiteral("vantorel_app_main: no engine to bind to"));
+        diagnostics::log(lcStartup(), QStringLiteral("vantorel_app_main: no engine to bind to"));
         return;
     }
     // The views are laid out for the Material style; without this the platform's default
     // style (Fusion here) would be loaded as well.
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    runInBackground(startup::run(engine->view(), Identity::instance()), QStringLiteral("start-up failed: "));
+    runInBackground(startup::run(engine->view(), Identity::instance()), QStringLiteral("start-up failed: "),
+                    lcStartup());
 }

@@ -51,7 +51,7 @@ bool setRoot(QQuickView *view, const QUrl &url, const QVariantMap &properties)
     view->setInitialProperties(properties);
     view->setSource(url);
     for (const QQmlError &error : view->errors())
-        diagnostics::log(QStringLiteral("QML: ") + error.toString());
+        diagnostics::log(lcStartup(), QStringLiteral("QML: ") + error.toString());
     return view->status() == QQuickView::Ready && view->rootObject();
 }
 
@@ -114,7 +114,7 @@ QCoro::Task<> guarded(const QString &text, Step step)
     try {
         co_await step();
     } catch (...) {
-        diagnostics::logError(text, std::current_exception());
+        diagnostics::logError(lcStartup(), text, std::current_exception());
     }
 }
 
@@ -232,9 +232,9 @@ public:
         runInBackground(tray->start(showWindow(),
                                     [tray, window = &m_window] {
                                         runInBackground(quitApplication(*tray, *window),
-                                                        QStringLiteral("Quit failed: "));
+                                                        QStringLiteral("Quit failed: "), lcTray());
                                     }),
-                        QStringLiteral("WindowsTray.start failed: "));
+                        QStringLiteral("WindowsTray.start failed: "), lcTray());
     }
 
     QCoro::Task<> restoreSignIn() override
@@ -242,7 +242,8 @@ public:
         try {
             co_await m_identity.restore();
         } catch (...) {
-            diagnostics::logError(QStringLiteral("Identity restore failed (non-fatal): "), std::current_exception());
+            diagnostics::logError(lcStartup(), QStringLiteral("Identity restore failed (non-fatal): "),
+                                  std::current_exception());
             m_identity.setState(std::nullopt);
         }
     }
@@ -279,8 +280,8 @@ QCoro::Task<> runSteps(Steps &steps)
             co_await steps.initializeFirebase();
     } catch (...) {
         const QString text = errorText(std::current_exception());
-        diagnostics::log(QStringLiteral("Firebase.initializeApp failed: ") + text
-                         + QStringLiteral("\n(no stack trace)"));
+        diagnostics::log(lcStartup(), QStringLiteral("Firebase.initializeApp failed: ") + text
+                                          + QStringLiteral("\n(no stack trace)"));
         steps.showStartupError(QStringLiteral("Could not initialise Firebase.\n\n") + text);
         co_return;
     }
@@ -303,7 +304,8 @@ QCoro::Task<> runSteps(Steps &steps)
         try {
             steps.startUpdateService();
         } catch (...) {
-            diagnostics::logError(QStringLiteral("UpdateService.init failed (non-fatal): "), std::current_exception());
+            diagnostics::logError(lcStartup(), QStringLiteral("UpdateService.init failed (non-fatal): "),
+                                  std::current_exception());
         }
 
         // Theme mode; the first run stores dark.
@@ -362,7 +364,7 @@ QCoro::Task<> runSteps(Steps &steps)
         required("show the application", [&] { steps.afterFirstFrame([&steps] { steps.startTray(); }); });
     } catch (const StepFailed &failed) {
         const QString text = errorText(failed.error);
-        diagnostics::log(u"Start-up failed: could not "_s + failed.what + u": "_s + text);
+        diagnostics::log(lcStartup(), u"Start-up failed: could not "_s + failed.what + u": "_s + text);
         // Nothing runs behind the error screen: the sign-in state is followed no more, and what
         // a signed-in state started is stopped.
         if (steps.signInFollower)

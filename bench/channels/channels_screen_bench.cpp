@@ -9,6 +9,7 @@
 // Prints one line per run and a summary; exits non-zero when reply-to-screen is over 3x the parse.
 #include "support/alert_road.h"
 #include "common/bench_support.h"
+#include "common/channels_reply.h"
 #include "common/screen_profile.h"
 
 #include "async/background.h"
@@ -51,34 +52,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QJsonObject channelsReply(int count)
-{
-    QJsonArray channels;
-    for (int i = 0; i < count; ++i) {
-        QJsonArray videos;
-        for (int v = 0; v < 3; ++v)
-            videos.append(QJsonObject{{u"videoId"_s, u"vid%1_%2"_s.arg(i).arg(v)},
-                                      {u"title"_s, u"Episode %1"_s.arg(v)},
-                                      {u"publishedAt"_s, u"2030-05-01T18:00:00Z"_s},
-                                      {u"liveState"_s, v == 1 ? u"ended"_s : u"none"_s}});
-        // No avatar addresses: the measure is the list, not image downloads.
-        channels.append(QJsonObject{{u"channelId"_s, u"UCbench%1"_s.arg(i, 6, 10, QLatin1Char('0'))},
-                                    {u"enabled"_s, i % 2 == 0},
-                                    {u"newVideoEnabled"_s, i % 3 == 0},
-                                    {u"liveStatus"_s, i % 10 == 0 ? u"live"_s : u"none"_s},
-                                    {u"name"_s, u"Channel %1"_s.arg(i)},
-                                    {u"handle"_s, u"@channel%1"_s.arg(i)},
-                                    {u"thumbnailUrl"_s, QString()},
-                                    {u"liveVideoId"_s, i % 10 == 0 ? QJsonValue(u"live%1"_s.arg(i)) : QJsonValue()},
-                                    {u"liveTitle"_s, QJsonValue()},
-                                    {u"scheduledStartTime"_s, QJsonValue()},
-                                    {u"recentVideos"_s, videos}});
-    }
-    QJsonArray watched;
-    for (int i = 0; i < count / 5; ++i)
-        watched.append(u"vid%1_0"_s.arg(i));
-    return QJsonObject{{u"channels"_s, channels}, {u"watchedVideoIds"_s, watched}};
-}
+// No avatar addresses: the measure is the list, not image downloads.
+QJsonObject channelsReply(int count) { return bench::channelsReply(count, count / 5, false); }
 
 // Whether the view shows the list with `rows` rows (checked while the GUI thread waits for the
 // synchronisation, so the frame swapped next is the one that shows it).

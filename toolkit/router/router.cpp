@@ -44,8 +44,8 @@ QString Router::resolve(const QString &location) const
             return current;
         current = *next;
     }
-    diagnostics::log(u"Router: more than "_s + QString::number(redirectLimit) + u" redirects from "_s + location
-                     + u"; showing "_s + current);
+    diagnostics::log(lcRouter(), u"Router: more than "_s + QString::number(redirectLimit) + u" redirects from "_s
+                                     + location + u"; showing "_s + current);
     return current;
 }
 
@@ -54,10 +54,11 @@ RouterEntry Router::entryFor(const QString &location)
     RouterEntry entry;
     entry.location = location;
     entry.id = ++m_nextId;
-    if (const auto route = match(location))
+    if (const auto route = match(location)) {
         entry.page = route->page;
-    else
-        diagnostics::log(u"Router: no route for "_s + location);
+        diagnostics::debug(lcRouter(), u"Router: "_s + location + u" shows "_s + entry.page.toString());
+    } else
+        diagnostics::log(lcRouter(), u"Router: no route for "_s + location);
     return entry;
 }
 

@@ -95,8 +95,8 @@ void SettingsStore::ensureLoaded()
     // A file that cannot be opened stays unloaded: every read and write fails until it can be,
     // so a write never replaces a file that was never read.
     if (!file.open(QIODevice::ReadOnly)) {
-        diagnostics::log(QStringLiteral("SettingsStore: cannot read ") + m_path + QStringLiteral(": ")
-                         + file.errorString());
+        diagnostics::log(lcPrefs(), QStringLiteral("SettingsStore: cannot read ") + m_path + QStringLiteral(": ")
+                                        + file.errorString());
         throw Exception(QStringLiteral("cannot read settings file ") + m_path + QStringLiteral(": ")
                         + file.errorString());
     }
@@ -117,10 +117,10 @@ void SettingsStore::ensureLoaded()
     if (QFile::rename(m_path, aside)) {
         m_movedAside = aside;
         m_loaded = true;
-        diagnostics::log(QStringLiteral("SettingsStore: unreadable settings moved to ") + aside);
+        diagnostics::log(lcPrefs(), QStringLiteral("SettingsStore: unreadable settings moved to ") + aside);
     } else {
-        diagnostics::log(QStringLiteral("SettingsStore: unreadable settings at ") + m_path
-                         + QStringLiteral(" could not be moved aside"));
+        diagnostics::log(lcPrefs(), QStringLiteral("SettingsStore: unreadable settings at ") + m_path
+                                        + QStringLiteral(" could not be moved aside"));
         throw Exception(QStringLiteral("settings file is unreadable and could not be moved aside: ") + m_path);
     }
 }

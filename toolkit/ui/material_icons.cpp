@@ -20,7 +20,7 @@ QString loadFamily(const char *path, const QString &fallback)
     const int id = QFontDatabase::addApplicationFont(QLatin1String(path));
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty()) {
-        diagnostics::log(QStringLiteral("MaterialIcons: icon font not available: ") + QLatin1String(path));
+        diagnostics::log(lcUi(), QStringLiteral("MaterialIcons: icon font not available: ") + QLatin1String(path));
         return fallback;
     }
     return families.first();
@@ -45,7 +45,7 @@ const QHash<QString, char32_t> &MaterialIcons::codepoints()
         QHash<QString, char32_t> out;
         QFile file{QString::fromLatin1(kCodepointsPath)};
         if (!file.open(QIODevice::ReadOnly)) {
-            diagnostics::log(QStringLiteral("MaterialIcons: code point table not available"));
+            diagnostics::log(lcUi(), QStringLiteral("MaterialIcons: code point table not available"));
             return out;
         }
         // Lines of the form:  "name": e145,
@@ -65,7 +65,7 @@ QString MaterialIcons::glyph(const QString &name)
     const auto it = codepoints().constFind(name);
     if (it == codepoints().constEnd()) {
         if (!name.isEmpty())
-            diagnostics::log(QStringLiteral("MaterialIcons: unknown icon ") + name);
+            diagnostics::log(lcUi(), QStringLiteral("MaterialIcons: unknown icon ") + name);
         return {};
     }
     const char32_t cp = *it;

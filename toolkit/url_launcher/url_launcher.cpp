@@ -44,7 +44,8 @@ QCoro::Task<LaunchResult> UrlLauncher::open(QUrl url)
     }
     if (failure.isEmpty())
         co_return LaunchResult{};
-    diagnostics::log(QStringLiteral("[url-launcher] could not open ") + shown(url) + QStringLiteral(": ") + failure);
+    diagnostics::log(lcLinks(),
+                     QStringLiteral("[url-launcher] could not open ") + shown(url) + QStringLiteral(": ") + failure);
     LaunchResult result;
     result.type = LaunchResult::Type::error;
     result.message =
@@ -59,8 +60,8 @@ QCoro::Task<bool> UrlLauncher::canOpen(QUrl url)
         const QVariant answer = co_await channel().invoke(QStringLiteral("canOpenUrl"), arguments(url));
         can = answer.toBool();
     } catch (const std::exception &e) {
-        diagnostics::logError(QStringLiteral("[url-launcher] cannot ask about ") + shown(url) + QStringLiteral(": "),
-                              e);
+        diagnostics::logError(
+            lcLinks(), QStringLiteral("[url-launcher] cannot ask about ") + shown(url) + QStringLiteral(": "), e);
     }
     co_return can;
 }

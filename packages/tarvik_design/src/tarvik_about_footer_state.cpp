@@ -165,5 +165,5 @@ QCoro::Task<> openSupportMail(QPointer<TarvikAboutFooterState> self, QUrl link)
 void TarvikAboutFooterState::emailSupport()
 {
     runInBackground(openSupportMail(QPointer(this), supportLink()),
-                    u"TarvikAboutFooter: opening the mail link failed: "_s);
+                    u"TarvikAboutFooter: opening the mail link failed: "_s, lcSettings());
 }

@@ -37,7 +37,8 @@ void TarvikTheming::setMode(int value)
 {
     if (value < 0 || value >= TarvikThemeModeX::values().size())
         return;
-    runInBackground(TarvikThemeService::setMode(toMode(value)), QStringLiteral("TarvikThemeService.setMode failed: "));
+    runInBackground(TarvikThemeService::setMode(toMode(value)), QStringLiteral("TarvikThemeService.setMode failed: "),
+                    lcSettings());
 }
 
 UiTheme *TarvikTheming::themeForMode(int value) const { return TarvikThemes::forMode(toMode(value)); }

@@ -62,6 +62,7 @@ QList<QByteArray> configuredPublicKeys()
             keys << decoded.decoded;
         else
             diagnostics::log(
+                lcUpdate(),
                 QStringLiteral("UpdateService: ignored a signing key that is not a base64 Ed25519 public key"));
     }
     return keys;

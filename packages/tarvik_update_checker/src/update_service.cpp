@@ -2,6 +2,7 @@
 
 #include "async/background.h"
 #include "build_settings/build_settings.h"
+#include "diagnostics/diagnostics.h"
 #include "errors/exception.h"
 #include "secure_fetch.h"
 #include "settings/settings_store.h"
@@ -149,6 +150,7 @@ QCoro::Task<> UpdateService::check()
 
     m_latest = pickNewest(stable, test);
     const auto [newStatus, forced] = compare(*m_latest, local);
+    diagnostics::debug(lcUpdate(), u"UpdateService: newest "_s + m_latest->version + u", running "_s + local.version);
     status.set(newStatus);
     forceUpdate.set(forced);
 }
@@ -175,6 +177,7 @@ QCoro::Task<std::optional<RemoteVersionInfo>> UpdateService::fetchRemoteOrNull(Q
     try {
         co_return co_await fetchRemote(address);
     } catch (...) {
+        diagnostics::debug(lcUpdate(), u"UpdateService: no manifest: "_s + errorText(std::current_exception()));
         co_return std::nullopt;
     }
 }

@@ -1,5 +1,6 @@
 #include "firebase_auth/firebase_auth_plugin.h"
 
+#include "src/auth_log.h"
 #include "src/auth_rest.h"
 #include "src/host_build_settings.h"
 #include "src/keyring.h"
@@ -17,7 +18,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -30,13 +30,6 @@ const QString kStoreService = QStringLiteral("vantorel/firebase_auth");
 const QString kDefaultAppName = QStringLiteral("[DEFAULT]");
 // A cached ID token is renewed when it expires within this margin.
 constexpr qint64 kRenewMarginMs = 60 * 1000;
-
-void logLine(const QString &text)
-{
-    const QByteArray line = (QStringLiteral("[firebase_auth] ") + text + QLatin1Char('\n')).toUtf8();
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    std::fflush(stderr);
-}
 
 QVariant textOrNull(const QString &text) { return text.isEmpty() ? QVariant() : QVariant(text); }
 
@@ -198,9 +191,9 @@ private:
         if (kept.secret) {
             m_session = Session::fromSecret(*kept.secret);
             if (!m_session)
-                logLine(QStringLiteral("the kept session is unreadable; signed out"));
+                logAuthLine(QStringLiteral("the kept session is unreadable; signed out"));
         } else if (kept.locked) {
-            logLine(QStringLiteral("the keyring is locked; a kept session is read once it is unlocked"));
+            logAuthLine(QStringLiteral("the keyring is locked; a kept session is read once it is unlocked"));
             setKeyringState(QStringLiteral("locked"));
         }
         ++m_generation;
@@ -266,7 +259,7 @@ private:
         if (!failure)
             co_return;
         if (endsSession(*failure) && generation == m_generation) {
-            logLine(QStringLiteral("the session has ended (") + failure->code + QStringLiteral("); signed out"));
+            logAuthLine(QStringLiteral("the session has ended (") + failure->code + QStringLiteral("); signed out"));
             co_await endSession();
         }
         throw *failure;
@@ -303,8 +296,8 @@ private:
             const QJsonObject record = co_await m_rest->lookup(session.idToken);
             session.user.readProfile(record);
         } catch (const AuthError &error) {
-            logLine(QStringLiteral("account lookup failed (") + error.code
-                    + QStringLiteral("); using the provider's profile"));
+            logAuthLine(QStringLiteral("account lookup failed (") + error.code
+                        + QStringLiteral("); using the provider's profile"));
         }
 
         ++m_generation;
@@ -377,11 +370,11 @@ private:
             co_return;
         m_session = Session::fromSecret(*kept.secret);
         if (!m_session) {
-            logLine(QStringLiteral("the kept session is unreadable; signed out"));
+            logAuthLine(QStringLiteral("the kept session is unreadable; signed out"));
             co_return;
         }
         ++m_generation;
-        logLine(QStringLiteral("the keyring was unlocked; the kept session is used"));
+        logAuthLine(QStringLiteral("the keyring was unlocked; the kept session is used"));
         notifyState();
     }
 

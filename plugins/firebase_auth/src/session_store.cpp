@@ -1,5 +1,6 @@
 #include "src/session_store.h"
 
+#include "src/auth_log.h"
 #include "src/keyring.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 
 #include <qt6keychain/keychain.h>
 
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -168,11 +168,8 @@ void SessionStore::reportUnavailable(const QString &what, const QString &error)
     if (m_reported)
         return;
     m_reported = true;
-    const QByteArray line = (QStringLiteral("[firebase_auth] no secret store available (") + what + QStringLiteral(": ")
-                             + error + QStringLiteral("); the sign-in lasts for this run only\n"))
-                                .toUtf8();
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    std::fflush(stderr);
+    logAuthLine(QStringLiteral("no secret store available (") + what + QStringLiteral(": ") + error
+                + QStringLiteral("); the sign-in lasts for this run only"));
 }
 
 QCoro::Task<SessionStore::ReadResult> SessionStore::read(QString key)

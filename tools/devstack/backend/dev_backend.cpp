@@ -1,5 +1,6 @@
 #include "dev_backend.h"
 
+#include "common/http_reason.h"
 #include "token_check.h"
 
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -24,24 +26,20 @@ constexpr int kMaxLogEntries = 5000;
 
 QString methodName(QHttpServerRequest::Method method)
 {
-    switch (method) {
-    case QHttpServerRequest::Method::Get:
-        return u"GET"_s;
-    case QHttpServerRequest::Method::Post:
-        return u"POST"_s;
-    case QHttpServerRequest::Method::Put:
-        return u"PUT"_s;
-    case QHttpServerRequest::Method::Delete:
-        return u"DELETE"_s;
-    case QHttpServerRequest::Method::Patch:
-        return u"PATCH"_s;
-    case QHttpServerRequest::Method::Head:
-        return u"HEAD"_s;
-    case QHttpServerRequest::Method::Options:
-        return u"OPTIONS"_s;
-    default:
-        return u"OTHER"_s;
-    }
+    using Method = QHttpServerRequest::Method;
+    static const std::array<std::pair<Method, QString>, 7> kNames{{
+        {Method::Get, u"GET"_s},
+        {Method::Post, u"POST"_s},
+        {Method::Put, u"PUT"_s},
+        {Method::Delete, u"DELETE"_s},
+        {Method::Patch, u"PATCH"_s},
+        {Method::Head, u"HEAD"_s},
+        {Method::Options, u"OPTIONS"_s},
+    }};
+    for (const auto &[known, name] : kNames)
+        if (known == method)
+            return name;
+    return u"OTHER"_s;
 }
 
 QByteArray headerOf(const QHttpServerRequest &request, const QByteArray &name)
@@ -85,41 +83,7 @@ QJsonValue loggedBody(const QByteArray &body)
     return QString::fromUtf8(body);
 }
 
-QByteArray standardReason(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 201:
-        return "Created";
-    case 204:
-        return "No Content";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 409:
-        return "Conflict";
-    case 429:
-        return "Too Many Requests";
-    case 500:
-        return "Internal Server Error";
-    case 502:
-        return "Bad Gateway";
-    case 503:
-        return "Service Unavailable";
-    case 504:
-        return "Gateway Timeout";
-    default:
-        return status < 400 ? "OK" : "Error";
-    }
-}
+QByteArray standardReason(int status) { return devstack::reasonPhrase(status, status < 400 ? "OK" : "Error"); }
 }  // namespace
 
 DevBackend::DevBackend(QObject *parent) : DevBackend(Options(), parent) {}

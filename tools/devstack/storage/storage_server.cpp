@@ -1,5 +1,7 @@
 #include "storage_server.h"
 
+#include "common/http_reason.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,31 +15,7 @@
 namespace {
 constexpr qsizetype kMaxHead = 16 * 1024;
 
-QByteArray reason(int status)
-{
-    switch (status) {
-    case 200:
-        return "OK";
-    case 301:
-        return "Moved Permanently";
-    case 302:
-        return "Found";
-    case 307:
-        return "Temporary Redirect";
-    case 400:
-        return "Bad Request";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 405:
-        return "Method Not Allowed";
-    case 500:
-        return "Internal Server Error";
-    default:
-        return "Status";
-    }
-}
+QByteArray reason(int status) { return devstack::reasonPhrase(status, "Status"); }
 }  // namespace
 
 StorageServer::StorageServer(QString bucket, QObject *parent) : QObject(parent), m_bucket(std::move(bucket))

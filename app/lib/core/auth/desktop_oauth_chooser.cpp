@@ -102,14 +102,17 @@ QCoro::Task<std::optional<DesktopTokens>> DesktopOAuthChooser::signInWithChooser
     if (!opened.done())
         throw StateError(u"Could not open the browser for sign-in."_s);
 
+    diagnostics::debug(lcAuth(), u"[desktop-oauth] waiting for the browser on port "_s + QString::number(self.port));
     listener->startWaiting(self.waitTimeout);
     if (!listener->isFinished())
         co_await qCoro(listener.get(), &LoopbackListener::finished);
     const std::optional<QString> code = listener->code();
     listener.reset();
 
-    if (!code)
+    if (!code) {
+        diagnostics::debug(lcAuth(), u"[desktop-oauth] the browser brought no code (closed, refused or timed out)"_s);
         co_return std::nullopt;
+    }
     co_return co_await self.exchangeCode(*code, codeVerifier);
 }
 
@@ -135,8 +138,8 @@ QCoro::Task<std::optional<DesktopTokens>> DesktopOAuthChooser::exchangeCode(QStr
     HttpClient client;
     const HttpResponse response = co_await client.send(std::move(request));
     if (response.statusCode != 200) {
-        diagnostics::log(u"[desktop-oauth] token exchange failed: "_s + QString::number(response.statusCode) + u' '
-                         + QString::fromUtf8(response.body));
+        diagnostics::log(lcAuth(), u"[desktop-oauth] token exchange failed: "_s + QString::number(response.statusCode)
+                                       + u' ' + QString::fromUtf8(response.body));
         co_return std::nullopt;
     }
     QJsonParseError parseError{};

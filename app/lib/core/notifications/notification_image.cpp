@@ -131,7 +131,7 @@ QCoro::Task<std::optional<QString>> NotificationImage::localThumbPath(std::optio
         try {
             writePrivateFile(path, response.body);
         } catch (const Exception &error) {
-            diagnostics::logError(QStringLiteral("NotificationImage: thumbnail not kept: "), error);
+            diagnostics::logError(lcNotifications(), QStringLiteral("NotificationImage: thumbnail not kept: "), error);
             co_return std::nullopt;
         }
         co_return path;

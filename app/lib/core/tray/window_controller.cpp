@@ -15,7 +15,7 @@ WindowController::WindowController(engine::Messenger *messenger)
     m_channel.setHandler([this](const QString &method, const QVariant &) -> QVariant {
         if (method == QLatin1String("onWindowClose")) {
             if (m_listeners.isEmpty()) {
-                runInBackground(closeForGood(), QStringLiteral("WindowController: closing failed: "));
+                runInBackground(closeForGood(), QStringLiteral("WindowController: closing failed: "), lcTray());
                 return {};
             }
             // Copy: a listener may remove itself.
@@ -49,7 +49,7 @@ QCoro::Task<> WindowController::closeForGood()
     try {
         co_await setPreventClose(false);
     } catch (...) {
-        diagnostics::logError(QStringLiteral("WindowController: setPreventClose failed (quitting anyway): "),
+        diagnostics::logError(lcTray(), QStringLiteral("WindowController: setPreventClose failed (quitting anyway): "),
                               std::current_exception());
     }
     co_await close();

@@ -83,9 +83,9 @@ QCoro::Task<> WindowsTray::start(Action openAction, Action quitAction)
     co_await applyStartOnBoot(WindowsPrefs::instance().startOnBoot.value());
 
     const QString icon = iconPath();
-    diagnostics::log(QStringLiteral("WindowsTray: using icon ") + icon + QStringLiteral(" (exists: ")
-                     + (QFileInfo(icon).isFile() ? QStringLiteral("true") : QStringLiteral("false"))
-                     + QLatin1Char(')'));
+    diagnostics::log(lcTray(), QStringLiteral("WindowsTray: using icon ") + icon + QStringLiteral(" (exists: ")
+                                   + (QFileInfo(icon).isFile() ? QStringLiteral("true") : QStringLiteral("false"))
+                                   + QLatin1Char(')'));
 
     try {
         co_await trayIcon.initSystemTray(kTitle, kToolTip, icon);
@@ -93,7 +93,8 @@ QCoro::Task<> WindowsTray::start(Action openAction, Action quitAction)
         co_await rebuildMenu();
         trayIcon.setEventHandler([this](const QString &event) { onTrayEvent(event); });
     } catch (...) {
-        diagnostics::logError(QStringLiteral("WindowsTray: initSystemTray failed: "), std::current_exception());
+        diagnostics::logError(lcTray(), QStringLiteral("WindowsTray: initSystemTray failed: "),
+                              std::current_exception());
     }
 }
 
@@ -103,7 +104,8 @@ void WindowsTray::onTrayEvent(const QString &event)
         if (onOpen)
             onOpen();
     } else if (event == QLatin1String("right-click")) {
-        runInBackground(trayIcon.popUpContextMenu(), QStringLiteral("WindowsTray: popUpContextMenu failed: "));
+        runInBackground(trayIcon.popUpContextMenu(), QStringLiteral("WindowsTray: popUpContextMenu failed: "),
+                        lcTray());
     }
 }
 
@@ -148,18 +150,22 @@ QCoro::Task<> WindowsTray::rebuildMenu()
                   }});
     items.append({TrayMenuItem::Kind::checkbox, startOnBootLabel(), prefs.startOnBoot.value(), true, [this] {
                       runInBackground(setStartOnBoot(!WindowsPrefs::instance().startOnBoot.value()),
-                                      QStringLiteral("WindowsTray: setStartOnBoot failed: "));
+                                      QStringLiteral("WindowsTray: setStartOnBoot failed: "), lcTray());
                   }});
     items.append({TrayMenuItem::Kind::checkbox, QStringLiteral("Minimise to tray on close"),
                   prefs.minimiseToTray.value(), true, [this] {
                       runInBackground(setMinimiseToTray(!WindowsPrefs::instance().minimiseToTray.value()),
-                                      QStringLiteral("WindowsTray: setMinimiseToTray failed: "));
+                                      QStringLiteral("WindowsTray: setMinimiseToTray failed: "), lcTray());
                   }});
     items.append({TrayMenuItem::Kind::separator, {}, false, true, {}});
     items.append({TrayMenuItem::Kind::label, QStringLiteral("Quit"), false, true, [this] {
                       if (onQuit)
                           onQuit();
                   }});
+    const auto onOff = [](bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); };
+    diagnostics::debug(lcTray(), QStringLiteral("WindowsTray: menu with start on boot ")
+                                     + onOff(prefs.startOnBoot.value()) + QStringLiteral(", minimise to tray ")
+                                     + onOff(prefs.minimiseToTray.value()));
     co_await trayIcon.setContextMenu(std::move(items));
 }
 
@@ -201,7 +207,7 @@ QCoro::Task<> WindowsTray::applyStartOnBoot(bool wanted)
 
 void WindowsTray::onWindowClose()
 {
-    runInBackground(handleClose(), QStringLiteral("WindowsTray: onWindowClose failed: "));
+    runInBackground(handleClose(), QStringLiteral("WindowsTray: onWindowClose failed: "), lcTray());
 }
 
 QCoro::Task<bool> WindowsTray::canHideToTray()
@@ -212,7 +218,8 @@ QCoro::Task<bool> WindowsTray::canHideToTray()
     try {
         available = co_await trayIcon.isAvailable();
     } catch (...) {
-        diagnostics::logError(QStringLiteral("WindowsTray: tray availability unknown: "), std::current_exception());
+        diagnostics::logError(lcTray(), QStringLiteral("WindowsTray: tray availability unknown: "),
+                              std::current_exception());
     }
     co_return available;
 }
@@ -245,7 +252,7 @@ QCoro::Task<> quitApplication(WindowsTray &tray, WindowController &window)
     try {
         co_await tray.dispose();
     } catch (...) {
-        diagnostics::logError(QStringLiteral("WindowsTray: dispose failed (quitting anyway): "),
+        diagnostics::logError(lcTray(), QStringLiteral("WindowsTray: dispose failed (quitting anyway): "),
                               std::current_exception());
     }
     co_await window.closeForGood();

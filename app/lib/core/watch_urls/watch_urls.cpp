@@ -28,7 +28,7 @@ QString originOf(const QString &key, CachedOrigin &cache)
         origin = url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
                      .toString(QUrl::FullyEncoded);
     } catch (const std::exception &error) {
-        diagnostics::logError(u"watch link unavailable: "_s, error);
+        diagnostics::logError(lcLinks(), u"watch link unavailable: "_s, error);
     }
     cache = CachedOrigin{true, raw, origin};
     return origin;

@@ -32,7 +32,7 @@ QString LoginScreenState::supportEmail() const
     try {
         return BuildSettings::instance().string(u"supportEmail"_s);
     } catch (const Exception &e) {
-        diagnostics::logError(u"LoginScreen: no support address: "_s, e);
+        diagnostics::logError(lcAuth(), u"LoginScreen: no support address: "_s, e);
         return {};
     }
 }

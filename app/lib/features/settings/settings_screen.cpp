@@ -86,7 +86,8 @@ QCoro::Task<> signOutStep(const Step &step, QString name, const char *missing, s
         else
             co_await step();
     } catch (...) {
-        diagnostics::logError(u"SettingsScreen: sign-out step "_s + name + u" failed: "_s, std::current_exception());
+        diagnostics::logError(lcSettings(), u"SettingsScreen: sign-out step "_s + name + u" failed: "_s,
+                              std::current_exception());
         if (!first)
             first = messageOf(std::current_exception());
     }
@@ -304,7 +305,7 @@ QString SettingsScreenState::supportEmail()
     try {
         return BuildSettings::instance().string(u"supportEmail"_s);
     } catch (...) {
-        diagnostics::logError(u"SettingsScreen: no support address: "_s, std::current_exception());
+        diagnostics::logError(lcSettings(), u"SettingsScreen: no support address: "_s, std::current_exception());
         return {};
     }
 }
@@ -314,23 +315,25 @@ void SettingsScreenState::setThemeMode(int mode)
     const QList<TarvikThemeMode> modes = TarvikThemeModeX::values();
     if (mode < 0 || mode >= modes.size())
         return;
-    runInBackground(TarvikThemeService::setMode(modes.at(mode)), u"TarvikThemeService.setMode failed: "_s);
+    runInBackground(TarvikThemeService::setMode(modes.at(mode)), u"TarvikThemeService.setMode failed: "_s,
+                    lcSettings());
 }
 
 void SettingsScreenState::setSoundEnabled(bool enabled)
 {
-    runInBackground(m_soundPrefs->setSoundEnabled(enabled), u"NotificationPrefs.setSoundEnabled failed: "_s);
+    runInBackground(m_soundPrefs->setSoundEnabled(enabled), u"NotificationPrefs.setSoundEnabled failed: "_s,
+                    lcSettings());
 }
 
 void SettingsScreenState::setHistoryDays(int days)
 {
-    runInBackground(m_rangePrefs->setHistoryDays(days), u"VideoRangePrefs.setHistoryDays failed: "_s);
+    runInBackground(m_rangePrefs->setHistoryDays(days), u"VideoRangePrefs.setHistoryDays failed: "_s, lcSettings());
 }
 
 void SettingsScreenState::setMinimiseToTray(bool value)
 {
     if (m_sources.setMinimiseToTray)
-        runInBackground(m_sources.setMinimiseToTray(value), u"WindowsTray.setMinimiseToTray failed: "_s);
+        runInBackground(m_sources.setMinimiseToTray(value), u"WindowsTray.setMinimiseToTray failed: "_s, lcSettings());
 }
 
 void SettingsScreenState::setStartOnBoot(bool value)
@@ -339,7 +342,7 @@ void SettingsScreenState::setStartOnBoot(bool value)
     if (!startOnBootEnabled())
         return;
     if (m_sources.setStartOnBoot)
-        runInBackground(m_sources.setStartOnBoot(value), u"WindowsTray.setStartOnBoot failed: "_s);
+        runInBackground(m_sources.setStartOnBoot(value), u"WindowsTray.setStartOnBoot failed: "_s, lcSettings());
 }
 
 QString SettingsScreenState::signOutFailedText(const QString &failure) { return u"Couldn't sign out: "_s + failure; }
@@ -366,7 +369,8 @@ QCoro::Task<> SettingsScreenState::signOutAndTell(SignOutSteps steps)
     try {
         co_await steps.resumeSignedIn();
     } catch (...) {
-        diagnostics::logError(u"SettingsScreen: resuming after a failed sign-out failed: "_s, std::current_exception());
+        diagnostics::logError(lcSettings(), u"SettingsScreen: resuming after a failed sign-out failed: "_s,
+                              std::current_exception());
     }
 }
 

@@ -46,69 +46,67 @@ constexpr ContrastCurve kTextOnContainer{3.0, 4.5, 7.0, 11.0};
 constexpr ContrastCurve kAccent{3.0, 4.5, 7.0, 7.0};
 constexpr ContrastCurve kContainer{1.0, 1.0, 3.0, 4.5};
 
-// An accent role, its container and the two colours drawn on them.
-DynamicColor accent(const char *name, DynamicColor::PaletteOf palette, Role container, Role self)
+// A role drawn behind text: its tones in light and dark, the contrast it keeps against the
+// highest surface, and the pair of roles whose tones it keeps apart.
+DynamicColor backgroundRole(const char *name, DynamicColor::PaletteOf palette, DynamicColor::ToneOf tone,
+                            ContrastCurve curve, DynamicColor::PairOf delta)
 {
     return {.name = name,
             .palette = std::move(palette),
-            .tone = tones(40.0, 80.0),
+            .tone = std::move(tone),
             .isBackground = true,
             .background = onHighestSurface(),
-            .contrastCurve = kAccent,
-            .toneDeltaPair = pair(container, self, TonePolarity::nearer, false)};
+            .contrastCurve = curve,
+            .toneDeltaPair = std::move(delta)};
+}
+
+// A colour drawn on `base` (and on `second` where it is also drawn on that).
+DynamicColor textRole(const char *name, DynamicColor::PaletteOf palette, DynamicColor::ToneOf tone, ContrastCurve curve,
+                      Role base, Role second = nullptr)
+{
+    return {.name = name,
+            .palette = std::move(palette),
+            .tone = std::move(tone),
+            .background = on(base),
+            .secondBackground = second ? on(second) : DynamicColor::ColorOf(),
+            .contrastCurve = curve};
+}
+
+// An accent role, its container and the two colours drawn on them.
+DynamicColor accent(const char *name, DynamicColor::PaletteOf palette, Role container, Role self)
+{
+    return backgroundRole(name, std::move(palette), tones(40.0, 80.0), kAccent,
+                          pair(container, self, TonePolarity::nearer, false));
 }
 
 DynamicColor container(const char *name, DynamicColor::PaletteOf palette, Role self, Role accentRole)
 {
-    return {.name = name,
-            .palette = std::move(palette),
-            .tone = tones(90.0, 30.0),
-            .isBackground = true,
-            .background = onHighestSurface(),
-            .contrastCurve = kContainer,
-            .toneDeltaPair = pair(self, accentRole, TonePolarity::nearer, false)};
+    return backgroundRole(name, std::move(palette), tones(90.0, 30.0), kContainer,
+                          pair(self, accentRole, TonePolarity::nearer, false));
 }
 
 DynamicColor onColor(const char *name, DynamicColor::PaletteOf palette, Role base)
 {
-    return {.name = name,
-            .palette = std::move(palette),
-            .tone = tones(100.0, 20.0),
-            .background = on(base),
-            .contrastCurve = kText};
+    return textRole(name, std::move(palette), tones(100.0, 20.0), kText, base);
 }
 
 DynamicColor onContainer(const char *name, DynamicColor::PaletteOf palette, Role base)
 {
-    return {.name = name,
-            .palette = std::move(palette),
-            .tone = tones(30.0, 90.0),
-            .background = on(base),
-            .contrastCurve = kTextOnContainer};
+    return textRole(name, std::move(palette), tones(30.0, 90.0), kTextOnContainer, base);
 }
 
 // The fixed roles keep their tones in light and dark: fixed 90, fixed dim 80, with text at 10
 // and 30 that reads on both.
 DynamicColor fixed(const char *name, DynamicColor::PaletteOf palette, double tone, Role fixedRole, Role dimRole)
 {
-    return {.name = name,
-            .palette = std::move(palette),
-            .tone = tones(tone, tone),
-            .isBackground = true,
-            .background = onHighestSurface(),
-            .contrastCurve = kContainer,
-            .toneDeltaPair = pair(fixedRole, dimRole, TonePolarity::lighter, true)};
+    return backgroundRole(name, std::move(palette), tones(tone, tone), kContainer,
+                          pair(fixedRole, dimRole, TonePolarity::lighter, true));
 }
 
 DynamicColor onFixed(const char *name, DynamicColor::PaletteOf palette, double tone, ContrastCurve curve,
                      Role fixedRole, Role dimRole)
 {
-    return {.name = name,
-            .palette = std::move(palette),
-            .tone = tones(tone, tone),
-            .background = on(dimRole),
-            .secondBackground = on(fixedRole),
-            .contrastCurve = curve};
+    return textRole(name, std::move(palette), tones(tone, tone), curve, dimRole, fixedRole);
 }
 
 DynamicColor surfaceRole(const char *name, DynamicColor::ToneOf tone)

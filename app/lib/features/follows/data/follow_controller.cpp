@@ -202,6 +202,6 @@ QCoro::Task<> FollowController::markWatched(std::optional<QString> videoId)
     try {
         co_await m_repository.markWatched(*videoId);
     } catch (...) {
-        diagnostics::log(u"markWatched failed (non-fatal): "_s + message(std::current_exception()));
+        diagnostics::log(lcFollows(), u"markWatched failed (non-fatal): "_s + message(std::current_exception()));
     }
 }

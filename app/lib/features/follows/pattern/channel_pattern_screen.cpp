@@ -71,7 +71,7 @@ void ChannelPatternScreenState::start()
 
 void ChannelPatternScreenState::load()
 {
-    runInBackground(runLoad(), QStringLiteral("ChannelPatternScreen: load failed: "));
+    runInBackground(runLoad(), QStringLiteral("ChannelPatternScreen: load failed: "), lcFollows());
 }
 
 QCoro::Task<ChannelPattern> ChannelPatternScreenState::fetch(QString channelId)

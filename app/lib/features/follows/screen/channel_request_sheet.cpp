@@ -57,7 +57,7 @@ void ChannelRequestSheetState::componentComplete()
     try {
         m_controller = AppDependencies::of(this).followController();
     } catch (const Exception &error) {
-        diagnostics::logError(u"ChannelRequestSheet: "_s, error);
+        diagnostics::logError(lcFollows(), u"ChannelRequestSheet: "_s, error);
     }
 }
 
@@ -98,7 +98,7 @@ void ChannelRequestSheetState::send(const QString &text)
     if (m_sending)
         return;
     // runSend reports its own failures on the sheet.
-    runInBackground(sendTask(QPointer(this), text), u"ChannelRequestSheet: "_s);
+    runInBackground(sendTask(QPointer(this), text), u"ChannelRequestSheet: "_s, lcFollows());
 }
 
 void ChannelRequestSheetState::markClosed() { m_open = false; }

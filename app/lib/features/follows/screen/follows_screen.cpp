@@ -42,7 +42,7 @@ void FollowsScreenState::componentComplete()
     try {
         use(AppDependencies::of(this));
     } catch (const Exception &error) {
-        diagnostics::logError(u"FollowsScreen: "_s, error);
+        diagnostics::logError(lcFollows(), u"FollowsScreen: "_s, error);
     }
 }
 
@@ -112,10 +112,13 @@ Router &FollowsScreenState::router() const { return m_router ? *m_router : appRo
 void FollowsScreenState::refresh()
 {
     if (m_controller)
-        runInBackground(m_controller->refresh(), u"FollowsScreen: refresh failed: "_s);
+        runInBackground(m_controller->refresh(), u"FollowsScreen: refresh failed: "_s, lcFollows());
 }
 
-void FollowsScreenState::pullToRefresh() { runInBackground(runPullToRefresh(), u"FollowsScreen: refresh failed: "_s); }
+void FollowsScreenState::pullToRefresh()
+{
+    runInBackground(runPullToRefresh(), u"FollowsScreen: refresh failed: "_s, lcFollows());
+}
 
 QCoro::Task<> FollowsScreenState::runPullToRefresh()
 {
@@ -126,13 +129,14 @@ QCoro::Task<> FollowsScreenState::runPullToRefresh()
 void FollowsScreenState::setEnabled(const QString &channelId, bool value)
 {
     if (m_controller)
-        runInBackground(m_controller->setEnabled(channelId, value), u"FollowsScreen: switch failed: "_s);
+        runInBackground(m_controller->setEnabled(channelId, value), u"FollowsScreen: switch failed: "_s, lcFollows());
 }
 
 void FollowsScreenState::setNewVideoEnabled(const QString &channelId, bool value)
 {
     if (m_controller)
-        runInBackground(m_controller->setNewVideoEnabled(channelId, value), u"FollowsScreen: switch failed: "_s);
+        runInBackground(m_controller->setNewVideoEnabled(channelId, value), u"FollowsScreen: switch failed: "_s,
+                        lcFollows());
 }
 
 void FollowsScreenState::showPattern(const QString &channelId)
@@ -146,7 +150,7 @@ void FollowsScreenState::showPattern(const QString &channelId)
                           {{u"channelId"_s, channel.channelId}, {u"channelName"_s, channel.name.value_or(QString())}});
         return;
     }
-    diagnostics::log(u"FollowsScreen: no channel "_s + channelId + u" for the pattern screen"_s);
+    diagnostics::log(lcFollows(), u"FollowsScreen: no channel "_s + channelId + u" for the pattern screen"_s);
 }
 
 void FollowsScreenState::back() { router().pop(); }

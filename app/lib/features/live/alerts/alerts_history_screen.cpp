@@ -89,7 +89,7 @@ void AlertsHistoryScreenState::componentComplete()
             m_sources = given ? *given : sourcesFrom(deps);
         } catch (...) {
             const QString text = errorText(std::current_exception());
-            diagnostics::log(u"AlertsHistoryScreen: "_s + text);
+            diagnostics::log(lcAlerts(), u"AlertsHistoryScreen: "_s + text);
             m_sources = unavailable(text);
         }
         m_hasSources = true;
@@ -148,7 +148,8 @@ QCoro::Task<> AlertsHistoryScreenState::runLoad(QPointer<AlertsHistoryScreenStat
         if (self)
             self->apply(generation, events);
     } catch (...) {
-        diagnostics::logError(u"AlertsHistoryScreen: loading recent alerts failed: "_s, std::current_exception());
+        diagnostics::logError(lcAlerts(), u"AlertsHistoryScreen: loading recent alerts failed: "_s,
+                              std::current_exception());
         if (self)
             self->fail(generation);
     }

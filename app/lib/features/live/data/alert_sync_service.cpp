@@ -49,8 +49,8 @@ std::optional<qint64> AlertSyncService::storedCursor()
         if (stored && isTooFarAhead(*stored)) {
             // Kept, it would ask for alerts after a time that has not come: none would show.
             if (!m_reportedBadCursor)
-                diagnostics::log(u"AlertSyncService: the stored cursor is more than a day ahead of this "
-                                 u"computer's clock, starting from now"_s);
+                diagnostics::log(lcSync(), u"AlertSyncService: the stored cursor is more than a day ahead of this "
+                                           u"computer's clock, starting from now"_s);
             m_reportedBadCursor = true;
             return std::nullopt;
         }
@@ -59,7 +59,8 @@ std::optional<qint64> AlertSyncService::storedCursor()
         // Failing here would stop alerts for good: the value counts as absent, and the next
         // cursor a poll stores replaces it.
         if (!m_reportedBadCursor)
-            diagnostics::logError(u"AlertSyncService: the stored cursor is unusable, starting from now: "_s, error);
+            diagnostics::logError(lcSync(), u"AlertSyncService: the stored cursor is unusable, starting from now: "_s,
+                                  error);
         m_reportedBadCursor = true;
         return std::nullopt;
     }
@@ -141,12 +142,15 @@ QCoro::Task<> AlertSyncService::pollOnce()
     try {
         page = co_await m_repository.alerts(since);
     } catch (...) {
+        diagnostics::debug(lcSync(), u"AlertSyncService: a poll failed: "_s + errorText(std::current_exception()));
     }
     if (!self)
         co_return;
     if (page) {
+        diagnostics::debug(lcSync(),
+                           u"AlertSyncService: a poll read "_s + QString::number(page->events.size()) + u" alerts"_s);
         for (const QString &why : std::as_const(page->unreadable))
-            diagnostics::log(u"AlertSyncService: skipped an alert that could not be read, "_s + why);
+            diagnostics::log(lcSync(), u"AlertSyncService: skipped an alert that could not be read, "_s + why);
         for (const AlertEvent &event : std::as_const(page->events)) {
             if (m_shownAtCursor.contains(event))
                 continue;
@@ -167,7 +171,8 @@ QCoro::Task<> AlertSyncService::pollOnce()
         }
         if (page->cursor > m_cursor && isTooFarAhead(page->cursor)) {
             if (!m_reportedCursorAhead)
-                diagnostics::log(u"AlertSyncService: the back end sent a cursor more than a day ahead of this "
+                diagnostics::log(lcSync(),
+                                 u"AlertSyncService: the back end sent a cursor more than a day ahead of this "
                                  u"computer's clock; it is not stored, polling goes on from the stored cursor"_s);
             m_reportedCursorAhead = true;
             if (since == m_cursor) {

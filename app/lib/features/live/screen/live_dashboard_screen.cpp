@@ -67,7 +67,7 @@ void LiveDashboardScreenState::componentComplete()
     try {
         use(AppDependencies::of(this));
     } catch (const Exception &error) {
-        diagnostics::logError(u"LiveDashboardScreen: "_s, error);
+        diagnostics::logError(lcDashboard(), u"LiveDashboardScreen: "_s, error);
         setBody(Error, error.toString());
         return;
     }
@@ -131,7 +131,7 @@ void LiveDashboardScreenState::whenFirstFrameEnds()
 void LiveDashboardScreenState::afterFirstFrame()
 {
     if (m_controller)
-        runInBackground(m_controller->load(), u"LiveDashboardScreen: load failed: "_s);
+        runInBackground(m_controller->load(), u"LiveDashboardScreen: load failed: "_s, lcDashboard());
 }
 
 DashboardTime LiveDashboardScreenState::currentTime() const
@@ -235,18 +235,18 @@ void LiveDashboardScreenState::runAction(const QString &name)
     else if (name == "settings"_L1)
         push(app_routes::settings);
     else
-        diagnostics::log(u"LiveDashboardScreen: unknown action "_s + name);
+        diagnostics::log(lcDashboard(), u"LiveDashboardScreen: unknown action "_s + name);
 }
 
 void LiveDashboardScreenState::refresh()
 {
     if (m_controller)
-        runInBackground(m_controller->refresh(), u"LiveDashboardScreen: refresh failed: "_s);
+        runInBackground(m_controller->refresh(), u"LiveDashboardScreen: refresh failed: "_s, lcDashboard());
 }
 
 void LiveDashboardScreenState::pullToRefresh()
 {
-    runInBackground(runPullToRefresh(), u"LiveDashboardScreen: refresh failed: "_s);
+    runInBackground(runPullToRefresh(), u"LiveDashboardScreen: refresh failed: "_s, lcDashboard());
 }
 
 QCoro::Task<> LiveDashboardScreenState::runPullToRefresh()
@@ -258,7 +258,7 @@ QCoro::Task<> LiveDashboardScreenState::runPullToRefresh()
 void LiveDashboardScreenState::retry()
 {
     if (m_controller)
-        runInBackground(m_controller->load(), u"LiveDashboardScreen: load failed: "_s);
+        runInBackground(m_controller->load(), u"LiveDashboardScreen: load failed: "_s, lcDashboard());
 }
 
 void LiveDashboardScreenState::openFollows() { push(app_routes::follows); }
@@ -271,7 +271,8 @@ void LiveDashboardScreenState::push(const QString &location)
 
 void LiveDashboardScreenState::openVideo(const QString &link, const QString &videoId)
 {
-    runInBackground(runOpenVideo(orNone(link), orNone(videoId)), u"LiveDashboardScreen: open failed: "_s);
+    runInBackground(runOpenVideo(orNone(link), orNone(videoId)), u"LiveDashboardScreen: open failed: "_s,
+                    lcDashboard());
 }
 
 QCoro::Task<> LiveDashboardScreenState::runOpenVideo(std::optional<QString> link, std::optional<QString> videoId)
@@ -279,7 +280,8 @@ QCoro::Task<> LiveDashboardScreenState::runOpenVideo(std::optional<QString> link
     if (!link || link->isEmpty())
         co_return;
     if (videoId && m_controller)
-        runInBackground(m_controller->markWatched(videoId), u"LiveDashboardScreen: markWatched failed: "_s);
+        runInBackground(m_controller->markWatched(videoId), u"LiveDashboardScreen: markWatched failed: "_s,
+                        lcDashboard());
     // A failure to open the browser is not shown; the launcher logs it.
     co_await UrlLauncher::open(QUrl(*link));
 }
