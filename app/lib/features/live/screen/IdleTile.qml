@@ -23,7 +23,7 @@ ColumnLayout {
     }
     Live.RecentVideos {
         Layout.fillWidth: true
-        videos: root.card.videos
+        card: root.card
         screenState: root.screenState
     }
 }

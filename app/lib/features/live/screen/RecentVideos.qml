@@ -8,16 +8,15 @@ import Vantorel.Live as Live
 // The channel's uploads in range, one clickable row each, indented 24; nothing when there are none.
 Column {
     id: root
-    // uploadRow values
-    property var videos: []
+    property Live.dashboardRow card
     property Live.LiveDashboardScreenState screenState
     readonly property var theme: Theme.of(root, Theme.current)
     leftPadding: 24
-    visible: videos.length > 0
+    visible: card.videos.length > 0
     height: visible ? implicitHeight : 0
 
     Repeater {
-        model: root.videos
+        model: root.card.videos
         delegate: AbstractButton {
             id: row
             required property Live.uploadRow modelData

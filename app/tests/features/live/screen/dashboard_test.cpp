@@ -469,16 +469,15 @@ private slots:
     {
         LiveDashboardScreenState state(*f->dependencies);
         QStringList names;
-        for (const QVariant &v : state.actions()) {
-            const auto a = v.value<DashboardAction>();
-            names << a.name + "=" + a.tooltip + "/" + a.icon;
-        }
-        QCOMPARE(names, (QStringList{"refresh=Refresh/refresh", "alerts=Recent alerts/history",
-                                     "follows=Channels/subscriptions", "settings=Settings/settings"}));
-        const QList<std::pair<QString, QString>> pushes{
-            {"alerts", "/alerts"}, {"follows", "/follows"}, {"settings", "/settings"}};
-        for (const auto &[name, location] : pushes) {
-            state.runAction(name);
+        for (const DashboardAction &a : state.actions())
+            names << QString::number(int(a.kind)) + ":" + a.name + "=" + a.tooltip + "/" + a.icon;
+        QCOMPARE(names, (QStringList{"0:refresh=Refresh/refresh", "1:alerts=Recent alerts/history",
+                                     "2:follows=Channels/subscriptions", "3:settings=Settings/settings"}));
+        const QList<std::pair<DashboardActionKind::Kind, QString>> pushes{{DashboardActionKind::Alerts, "/alerts"},
+                                                                          {DashboardActionKind::Follows, "/follows"},
+                                                                          {DashboardActionKind::Settings, "/settings"}};
+        for (const auto &[kind, location] : pushes) {
+            state.runAction(kind);
             QCOMPARE(f->router.location(), location);
             QCOMPARE(f->router.depth(), 2);
             f->router.pop();
@@ -490,7 +489,7 @@ private slots:
         QTest::qWait(0);  // the first load
         QTRY_COMPARE(f->calls("GET", "/channels"), 1);
         QSignalSpy loading(f->follows.get(), &FollowController::loadingChanged);
-        state.runAction("refresh");
+        state.runAction(DashboardActionKind::Refresh);
         QTRY_COMPARE(f->calls("GET", "/channels"), 2);
         QCOMPARE(loading.size(), 0);  // silent
     }
@@ -615,6 +614,10 @@ private slots:
             QAccessibleInterface *a = QAccessible::queryAccessibleInterface(control);
             QVERIFY2(a && !a->text(QAccessible::Name).isEmpty(), name);
         }
+        // An app bar button runs its own action.
+        QMetaObject::invokeMethod(findItem(screen, "alertsAction"), "clicked");
+        QCOMPARE(f->router.location(), QString("/alerts"));
+        f->router.pop();
         QAccessibleInterface *fab = QAccessible::queryAccessibleInterface(findItem(screen, "chooseChannelsFab"));
         QCOMPARE(fab->text(QAccessible::Name), QString("Choose channels"));
 
