@@ -54,19 +54,22 @@ Column {
                     font.pixelSize: root.theme.bodyMedium.pixelSize
                     font.weight: row.modelData.bold ? Font.Bold : Font.Normal
                 }
-                Live.WatchedBadge {
-                    visible: row.modelData.trailing === "watched"
-                    text: row.modelData.trailingText
-                    Accessible.ignored: true
-                }
+                // The age, "LIVE now", or a check mark and "Watched".
                 PlainText {
                     objectName: "uploadTrailing"
-                    visible: row.modelData.trailing !== "watched"
                     text: row.modelData.trailingText
                     Accessible.ignored: true
+                    leftPadding: row.modelData.watched ? 18 : 0
                     font: root.theme.bodySmall
                     color: row.modelData.trailing === "live" ? root.screenState.toneColour("live", root.theme)
                                                              : root.theme.onSurfaceVariant
+                    Icon {
+                        visible: row.modelData.watched
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "check"
+                        size: 14
+                        color: root.theme.onSurfaceVariant
+                    }
                 }
             }
             background: Rectangle {

@@ -639,12 +639,12 @@ private slots:
         QTRY_COMPARE(browser.opened().size(), 2);
         QCOMPARE(browser.opened().last(), QUrl("https://yt.example.invalid/watch?v=devVid000"));
         QTRY_VERIFY(f->follows->watched.value().contains("devVid000"));
-        // The row is built again, with the Watched badge in place of its age.
-        auto ageShown = [&] {
+        // The row is built again, with "Watched" in place of its age.
+        auto trailingText = [&] {
             QQuickItem *trailing = findItem(findItem(screen, "upload_devVid000"), "uploadTrailing");
-            return !trailing || trailing->isVisible();
+            return trailing && trailing->isVisible() ? trailing->property("text").toString() : QString();
         };
-        QTRY_VERIFY(!ageShown());
+        QTRY_COMPARE(trailingText(), QString("Watched"));
 
         // The fab pushes the channels page.
         QMetaObject::invokeMethod(findItem(screen, "chooseChannelsFab"), "clicked");
