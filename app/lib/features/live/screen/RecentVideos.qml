@@ -72,10 +72,12 @@ Column {
                     }
                 }
             }
+            // The tint in the colour's alpha, not in the item's opacity: an opacity of 0 would hide
+            // the focus ring inside it too.
             background: Rectangle {
+                readonly property color tint: root.theme.onSurface
                 radius: 4
-                color: root.theme.onSurface
-                opacity: row.pressed ? 0.12 : (row.hovered ? 0.06 : 0)
+                color: Qt.rgba(tint.r, tint.g, tint.b, row.pressed ? 0.12 : (row.hovered ? 0.06 : 0))
                 FocusRing { target: row }
             }
         }

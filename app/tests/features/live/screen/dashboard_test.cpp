@@ -567,6 +567,7 @@ private slots:
         // Tab goes through every upload row, rows below the view included, each scrolled into view.
         static const QRegularExpression tile(QStringLiteral("^(liveCard|upcomingCard|idleTile)_(.+)$"));
         QSet<QString> reached;
+        bool ringSeen = false;
         for (int i = 0; i < 200 && reached.size() < expected.size(); ++i) {
             QTest::keyClick(&window, Qt::Key_Tab);
             QQuickItem *focus = window.activeFocusItem();
@@ -576,6 +577,22 @@ private slots:
             QVERIFY(content->isAncestorOf(focus));
             const qreal top = focus->mapToItem(list, QPointF(0, 0)).y();
             QVERIFY2(top >= 0 && top + focus->height() <= list->height(), qPrintable(focus->objectName()));
+            if (!ringSeen) {
+                // The focused row is drawn with its focus ring, just outside its left edge.
+                auto *background = focus->property("background").value<QQuickItem *>();
+                QVERIFY(background && !background->childItems().isEmpty());
+                auto *pen = background->childItems().first()->property("border").value<QObject *>();
+                QVERIFY(pen);
+                const QColor ring = pen->property("color").value<QColor>();
+                const QPoint edge = focus->mapToScene(QPointF(-2, focus->height() / 2)).toPoint();
+                const auto drawnRing = [&] {
+                    const QColor c = window.grabWindow().pixelColor(edge);
+                    return qAbs(c.red() - ring.red()) + qAbs(c.green() - ring.green()) + qAbs(c.blue() - ring.blue())
+                           < 24;
+                };
+                QTRY_VERIFY(drawnRing());
+                ringSeen = true;
+            }
             for (QQuickItem *item = focus; item; item = item->parentItem())
                 if (const QRegularExpressionMatch m = tile.match(item->objectName()); m.hasMatch())
                     reached << m.captured(2);
