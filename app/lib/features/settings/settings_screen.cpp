@@ -173,7 +173,7 @@ void SettingsScreenState::componentComplete()
         try {
             deps = &AppDependencies::of(this);
         } catch (...) {
-            diagnostics::log(u"SettingsScreen: "_s + errorText(std::current_exception()));
+            diagnostics::log(lcSettings(), u"SettingsScreen: "_s + errorText(std::current_exception()));
         }
         const SettingsSources *given = deps ? deps->settingsSources() : nullptr;
         m_sources = given ? *given : sourcesFrom(deps);

@@ -42,7 +42,7 @@ TarvikSurfaceCard {
         }
         Live.RecentVideos {
             Layout.fillWidth: true
-            videos: root.card.videos
+            card: root.card
             screenState: root.screenState
         }
     }

@@ -35,7 +35,7 @@ Item {
                 iconName: modelData.icon
                 toolTip: modelData.tooltip
                 color: action.theme.appBarForeground
-                onClicked: screenState.runAction(modelData.name) // qmllint disable unqualified
+                onClicked: screenState.runAction(modelData.kind) // qmllint disable unqualified
             }
         }
     }

@@ -8,16 +8,15 @@ import Vantorel.Live as Live
 // The channel's uploads in range, one clickable row each, indented 24; nothing when there are none.
 Column {
     id: root
-    // uploadRow values
-    property var videos: []
+    property Live.dashboardRow card
     property Live.LiveDashboardScreenState screenState
     readonly property UiTheme theme: Theme.of(root, Theme.current)
     leftPadding: 24
-    visible: videos.length > 0
+    visible: card.videos.length > 0
     height: visible ? implicitHeight : 0
 
     Repeater {
-        model: root.videos
+        model: root.card.videos
         delegate: AbstractButton {
             id: row
             required property Live.uploadRow modelData
@@ -55,25 +54,30 @@ Column {
                     font.pixelSize: root.theme.bodyMedium.pixelSize
                     font.weight: row.modelData.bold ? Font.Bold : Font.Normal
                 }
-                Live.WatchedBadge {
-                    visible: row.modelData.trailing === "watched"
-                    text: row.modelData.trailingText
-                    Accessible.ignored: true
-                }
+                // The age, "LIVE now", or a check mark and "Watched".
                 PlainText {
                     objectName: "uploadTrailing"
-                    visible: row.modelData.trailing !== "watched"
                     text: row.modelData.trailingText
                     Accessible.ignored: true
+                    leftPadding: row.modelData.watched ? 18 : 0
                     font: root.theme.bodySmall
                     color: row.modelData.trailing === "live" ? root.screenState.toneColour("live", root.theme)
                                                              : root.theme.onSurfaceVariant
+                    Icon {
+                        visible: row.modelData.watched
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "check"
+                        size: 14
+                        color: root.theme.onSurfaceVariant
+                    }
                 }
             }
+            // The tint in the colour's alpha, not in the item's opacity: an opacity of 0 would hide
+            // the focus ring inside it too.
             background: Rectangle {
+                readonly property color tint: root.theme.onSurface
                 radius: 4
-                color: root.theme.onSurface
-                opacity: row.pressed ? 0.12 : (row.hovered ? 0.06 : 0)
+                color: Qt.rgba(tint.r, tint.g, tint.b, row.pressed ? 0.12 : (row.hovered ? 0.06 : 0))
                 FocusRing { target: row }
             }
         }

@@ -138,9 +138,15 @@ QString RecentVideos::toneFor(const RecentVideo &upload, bool watched)
 QList<UploadRow> RecentVideos::rows(const DefaultChannel &channel, int days, const QSet<QString> &watched,
                                     const DashboardTime &time)
 {
+    // Each upload's time is read once, for the range and for its age.
+    const QDateTime cutoff = time.now.addMSecs(-qint64(days) * kDayMs);
+    const QDateTime unknown(QDate(1970, 1, 1), QTime(0, 0), time.zone);
     QList<UploadRow> rows;
     int index = 0;
-    for (const RecentVideo &upload : videosWithin(channel, days, time)) {
+    for (const RecentVideo &upload : channel.recentVideos) {
+        const std::optional<QDateTime> published = upload.publishedAtLocal(time.zone);
+        if (published.value_or(unknown) <= cutoff)
+            continue;
         const bool isWatched = watched.contains(upload.videoId);
         const bool live = upload.liveState == UploadLiveState::live;
         UploadRow row;
@@ -159,7 +165,7 @@ QList<UploadRow> RecentVideos::rows(const DefaultChannel &channel, int days, con
             row.trailingText = u"LIVE now"_s;
         } else {
             row.trailing = u"age"_s;
-            row.trailingText = ago(upload.publishedAtLocal(time.zone), time.now);
+            row.trailingText = ago(published, time.now);
         }
         row.link = linkText(watchUrlFor(upload.videoId, live));
         rows.append(row);
@@ -263,19 +269,26 @@ DashboardRow UpcomingCard::build(const DefaultChannel &channel, int days, const 
     return card;
 }
 
+namespace {
+QString idleSubtitle(qsizetype uploadsInRange, int days)
+{
+    if (uploadsInRange == 0)
+        return u"Not live"_s;
+    return u"Not live \u00B7 "_s + QString::number(uploadsInRange) + u" new in "_s + VideoRangePrefs::labelFor(days);
+}
+}  // namespace
+
 QString IdleTile::subtitle(const DefaultChannel &channel, int days, const DashboardTime &time)
 {
-    const qsizetype count = videosWithin(channel, days, time).size();
-    if (count == 0)
-        return u"Not live"_s;
-    return u"Not live \u00B7 "_s + QString::number(count) + u" new in "_s + VideoRangePrefs::labelFor(days);
+    return idleSubtitle(videosWithin(channel, days, time).size(), days);
 }
 
 DashboardRow IdleTile::build(const DefaultChannel &channel, int days, const QSet<QString> &watched,
                              const DashboardTime &time)
 {
     DashboardRow tile = cardBase(DashboardRowKind::IdleTile, u"idle"_s, channel, days, watched, time);
-    tile.subtitle = subtitle(channel, days, time);
+    // One row per upload in range: their count is the subtitle's.
+    tile.subtitle = idleSubtitle(tile.videos.size(), days);
     return tile;
 }
 

@@ -1,7 +1,5 @@
 #include "dashboard_list_model.h"
 
-QVariantList DashboardRow::videoList() const { return variantListOf(videos); }
-
 DashboardListModel::DashboardListModel(QObject *parent) : KeyedListModel(parent) {}
 
 int DashboardListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }

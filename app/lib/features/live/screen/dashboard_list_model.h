@@ -5,7 +5,6 @@
 #include <QList>
 #include <QQmlEngine>
 #include <QString>
-#include <QVariantList>
 
 // What a row of the dashboard shows; the view picks its delegate by it.
 namespace DashboardRowKind {
@@ -43,6 +42,14 @@ public:
     bool operator==(const UploadRow &) const = default;
 };
 
+// A card's uploads as QML reads them: a list of uploadRow values.
+struct UploadRowList {
+    Q_GADGET
+    QML_FOREIGN(QList<UploadRow>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(UploadRow)
+};
+
 // One row of the dashboard: a section header, the gap after a section, or a channel's card or tile.
 struct DashboardRow {
     Q_GADGET
@@ -56,8 +63,7 @@ struct DashboardRow {
     Q_PROPERTY(QString actionLabel MEMBER actionLabel)
     Q_PROPERTY(QString actionLink MEMBER actionLink)
     Q_PROPERTY(QString actionVideoId MEMBER actionVideoId)
-    // The uploads as QML lists them: one uploadRow each.
-    Q_PROPERTY(QVariantList videos READ videoList)
+    Q_PROPERTY(QList<UploadRow> videos MEMBER videos)
 public:
     DashboardRowKind::Kind kind = DashboardRowKind::Gap;
     QString key;    // unique in the list: the kind with the channel or the section
@@ -72,7 +78,6 @@ public:
     QString actionVideoId;  // "" for none
     QList<UploadRow> videos;
 
-    QVariantList videoList() const;
     bool operator==(const DashboardRow &) const = default;
 };
 

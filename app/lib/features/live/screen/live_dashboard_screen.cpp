@@ -211,12 +211,13 @@ void LiveDashboardScreenState::rebuild()
     setBody(Content, {});
 }
 
-QVariantList LiveDashboardScreenState::actions() const
+QList<DashboardAction> LiveDashboardScreenState::actions()
 {
-    return variantListOf(QList<DashboardAction>{{u"refresh"_s, u"Refresh"_s, u"refresh"_s},
-                                                {u"alerts"_s, u"Recent alerts"_s, u"history"_s},
-                                                {u"follows"_s, u"Channels"_s, u"subscriptions"_s},
-                                                {u"settings"_s, u"Settings"_s, u"settings"_s}});
+    using namespace DashboardActionKind;
+    return {{Refresh, u"refresh"_s, u"Refresh"_s, u"refresh"_s},
+            {Alerts, u"alerts"_s, u"Recent alerts"_s, u"history"_s},
+            {Follows, u"follows"_s, u"Channels"_s, u"subscriptions"_s},
+            {Settings, u"settings"_s, u"Settings"_s, u"settings"_s}};
 }
 
 QString LiveDashboardScreenState::noneEnabledText() const
@@ -224,18 +225,23 @@ QString LiveDashboardScreenState::noneEnabledText() const
     return u"Choose the YouTubers you want live alerts for, and they'll show here when they go live."_s;
 }
 
-void LiveDashboardScreenState::runAction(const QString &name)
+void LiveDashboardScreenState::runAction(DashboardActionKind::Kind kind)
 {
-    if (name == "refresh"_L1)
+    switch (kind) {
+    case DashboardActionKind::Refresh:
         refresh();
-    else if (name == "alerts"_L1)
+        return;
+    case DashboardActionKind::Alerts:
         push(app_routes::alerts);
-    else if (name == "follows"_L1)
+        return;
+    case DashboardActionKind::Follows:
         openFollows();
-    else if (name == "settings"_L1)
+        return;
+    case DashboardActionKind::Settings:
         push(app_routes::settings);
-    else
-        diagnostics::log(lcDashboard(), u"LiveDashboardScreen: unknown action "_s + name);
+        return;
+    }
+    diagnostics::log(lcDashboard(), u"LiveDashboardScreen: unknown action "_s + QString::number(int(kind)));
 }
 
 void LiveDashboardScreenState::refresh()

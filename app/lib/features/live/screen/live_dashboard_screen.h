@@ -23,17 +23,37 @@ class AppDependencies;
 class Clock;
 class Router;
 
+// What an action of the dashboard's app bar does.
+namespace DashboardActionKind {
+Q_NAMESPACE
+QML_ELEMENT
+enum Kind { Refresh, Alerts, Follows, Settings };
+Q_ENUM_NS(Kind)
+}  // namespace DashboardActionKind
+
 // One action of the dashboard's app bar.
 struct DashboardAction {
     Q_GADGET
     QML_VALUE_TYPE(dashboardAction)
+    Q_PROPERTY(DashboardActionKind::Kind kind MEMBER kind)
     Q_PROPERTY(QString name MEMBER name)
     Q_PROPERTY(QString tooltip MEMBER tooltip)
     Q_PROPERTY(QString icon MEMBER icon)
 public:
-    QString name;  // what runAction takes
+    DashboardActionKind::Kind kind = DashboardActionKind::Refresh;  // what runAction does with it
+    QString name;                                                   // the stem of its button's object name
     QString tooltip;
     QString icon;
+
+    bool operator==(const DashboardAction &) const = default;
+};
+
+// The app bar's actions as QML reads them: a list of dashboardAction values.
+struct DashboardActionList {
+    Q_GADGET
+    QML_FOREIGN(QList<DashboardAction>)
+    QML_ANONYMOUS
+    QML_SEQUENTIAL_CONTAINER(DashboardAction)
 };
 
 // The state of the live dashboard (page "/live"): the enabled channels in three sections
@@ -50,7 +70,7 @@ class LiveDashboardScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(DashboardListModel *items READ items CONSTANT)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
     Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QVariantList actions READ actions CONSTANT)
+    Q_PROPERTY(QList<DashboardAction> actions READ actions CONSTANT)
     Q_PROPERTY(QString chooseChannelsLabel READ chooseChannelsLabel CONSTANT)
     Q_PROPERTY(QString noneEnabledTitle READ noneEnabledTitle CONSTANT)
     Q_PROPERTY(QString noneEnabledText READ noneEnabledText CONSTANT)
@@ -78,16 +98,16 @@ public:
     bool refreshing() const { return m_pulls->running(); }
 
     QString title() const { return QStringLiteral("Followed channels"); }
-    // The app bar's actions in order: one dashboardAction each.
-    QVariantList actions() const;
+    // The app bar's actions in order.
+    static QList<DashboardAction> actions();
     QString chooseChannelsLabel() const { return QStringLiteral("Choose channels"); }
     QString noneEnabledTitle() const { return QStringLiteral("No channels switched on"); }
     QString noneEnabledText() const;
     QString errorTitle() const { return QStringLiteral("Something went wrong"); }
     QString retryLabel() const { return QStringLiteral("Retry"); }
 
-    // The app bar's actions by name: "refresh", "alerts", "follows", "settings".
-    Q_INVOKABLE void runAction(const QString &name);
+    // Refresh: the follow controller's refresh; the others open their page.
+    Q_INVOKABLE void runAction(DashboardActionKind::Kind kind);
     // The follow controller's refresh, not awaited.
     Q_INVOKABLE void refresh();
     // Pull-to-refresh: `refreshing` stays on until the refresh completes.

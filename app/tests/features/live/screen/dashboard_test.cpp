@@ -460,16 +460,15 @@ private slots:
     {
         LiveDashboardScreenState state(*f->dependencies);
         QStringList names;
-        for (const QVariant &v : state.actions()) {
-            const auto a = v.value<DashboardAction>();
-            names << a.name + "=" + a.tooltip + "/" + a.icon;
-        }
-        QCOMPARE(names, (QStringList{"refresh=Refresh/refresh", "alerts=Recent alerts/history",
-                                     "follows=Channels/subscriptions", "settings=Settings/settings"}));
-        const QList<std::pair<QString, QString>> pushes{
-            {"alerts", "/alerts"}, {"follows", "/follows"}, {"settings", "/settings"}};
-        for (const auto &[name, location] : pushes) {
-            state.runAction(name);
+        for (const DashboardAction &a : state.actions())
+            names << QString::number(int(a.kind)) + ":" + a.name + "=" + a.tooltip + "/" + a.icon;
+        QCOMPARE(names, (QStringList{"0:refresh=Refresh/refresh", "1:alerts=Recent alerts/history",
+                                     "2:follows=Channels/subscriptions", "3:settings=Settings/settings"}));
+        const QList<std::pair<DashboardActionKind::Kind, QString>> pushes{{DashboardActionKind::Alerts, "/alerts"},
+                                                                          {DashboardActionKind::Follows, "/follows"},
+                                                                          {DashboardActionKind::Settings, "/settings"}};
+        for (const auto &[kind, location] : pushes) {
+            state.runAction(kind);
             QCOMPARE(f->router.location(), location);
             QCOMPARE(f->router.depth(), 2);
             f->router.pop();
@@ -481,7 +480,7 @@ private slots:
         QTest::qWait(0);  // the first load
         QTRY_COMPARE(f->calls("GET", "/channels"), 1);
         QSignalSpy loading(f->follows.get(), &FollowController::loadingChanged);
-        state.runAction("refresh");
+        state.runAction(DashboardActionKind::Refresh);
         QTRY_COMPARE(f->calls("GET", "/channels"), 2);
         QCOMPARE(loading.size(), 0);  // silent
     }
@@ -559,6 +558,7 @@ private slots:
         // Tab goes through every upload row, rows below the view included, each scrolled into view.
         static const QRegularExpression tile(QStringLiteral("^(liveCard|upcomingCard|idleTile)_(.+)$"));
         QSet<QString> reached;
+        bool ringSeen = false;
         for (int i = 0; i < 200 && reached.size() < expected.size(); ++i) {
             QTest::keyClick(&window, Qt::Key_Tab);
             QQuickItem *focus = window.activeFocusItem();
@@ -568,6 +568,22 @@ private slots:
             QVERIFY(content->isAncestorOf(focus));
             const qreal top = focus->mapToItem(list, QPointF(0, 0)).y();
             QVERIFY2(top >= 0 && top + focus->height() <= list->height(), qPrintable(focus->objectName()));
+            if (!ringSeen) {
+                // The focused row is drawn with its focus ring, just outside its left edge.
+                auto *background = focus->property("background").value<QQuickItem *>();
+                QVERIFY(background && !background->childItems().isEmpty());
+                auto *pen = background->childItems().first()->property("border").value<QObject *>();
+                QVERIFY(pen);
+                const QColor ring = pen->property("color").value<QColor>();
+                const QPoint edge = focus->mapToScene(QPointF(-2, focus->height() / 2)).toPoint();
+                const auto drawnRing = [&] {
+                    const QColor c = window.grabWindow().pixelColor(edge);
+                    return qAbs(c.red() - ring.red()) + qAbs(c.green() - ring.green()) + qAbs(c.blue() - ring.blue())
+                           < 24;
+                };
+                QTRY_VERIFY(drawnRing());
+                ringSeen = true;
+            }
             for (QQuickItem *item = focus; item; item = item->parentItem())
                 if (const QRegularExpressionMatch m = tile.match(item->objectName()); m.hasMatch())
                     reached << m.captured(2);
@@ -606,6 +622,10 @@ private slots:
             QAccessibleInterface *a = QAccessible::queryAccessibleInterface(control);
             QVERIFY2(a && !a->text(QAccessible::Name).isEmpty(), name);
         }
+        // An app bar button runs its own action.
+        QMetaObject::invokeMethod(findItem(screen, "alertsAction"), "clicked");
+        QCOMPARE(f->router.location(), QString("/alerts"));
+        f->router.pop();
         QAccessibleInterface *fab = QAccessible::queryAccessibleInterface(findItem(screen, "chooseChannelsFab"));
         QCOMPARE(fab->text(QAccessible::Name), QString("Choose channels"));
 
@@ -627,12 +647,12 @@ private slots:
         QTRY_COMPARE(browser.opened().size(), 2);
         QCOMPARE(browser.opened().last(), QUrl("https://yt.example.invalid/watch?v=devVid000"));
         QTRY_VERIFY(f->follows->watched.value().contains("devVid000"));
-        // The row is built again, with the Watched badge in place of its age.
-        auto ageShown = [&] {
+        // The row is built again, with "Watched" in place of its age.
+        auto trailingText = [&] {
             QQuickItem *trailing = findItem(findItem(screen, "upload_devVid000"), "uploadTrailing");
-            return !trailing || trailing->isVisible();
+            return trailing && trailing->isVisible() ? trailing->property("text").toString() : QString();
         };
-        QTRY_VERIFY(!ageShown());
+        QTRY_COMPARE(trailingText(), QString("Watched"));
 
         // The fab pushes the channels page.
         QMetaObject::invokeMethod(findItem(screen, "chooseChannelsFab"), "clicked");
