@@ -87,9 +87,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The host and the plug-ins find the bundle's own libraries through their run path ($ORIGIN/lib,
 # $ORIGIN); dpkg-shlibdeps is told where they are, and needs no package for them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${VANTOREL_BUNDLE_LIB_DIR})
-# Loaded by the QML engine at run time, so no binary names them.
+# Loaded at run time (the QML modules by the QML engine, libcrypto by the update checker), so no
+# binary names them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-shapes, qml6-module-qtquick-templates, qml6-module-qtquick-window, libqt6svg6")
+    "libssl3, qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-shapes, qml6-module-qtquick-templates, qml6-module-qtquick-window, libqt6svg6")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 set(CPACK_OUTPUT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackConfig.cmake)

@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QLibrary>
 
 #include <openssl/evp.h>
 
@@ -14,11 +15,72 @@
 namespace installer_signature {
 
 namespace {
+
+// libcrypto's Ed25519 functions, loaded at their first use (an update's signature check, long
+// after start-up) rather than with the program.
+struct Crypto {
+    decltype(&EVP_PKEY_new_raw_public_key) newRawPublicKey = nullptr;
+    decltype(&EVP_PKEY_new_raw_private_key) newRawPrivateKey = nullptr;
+    decltype(&EVP_PKEY_get_raw_public_key) getRawPublicKey = nullptr;
+    decltype(&EVP_PKEY_get_raw_private_key) getRawPrivateKey = nullptr;
+    decltype(&EVP_PKEY_free) pkeyFree = nullptr;
+    decltype(&EVP_PKEY_CTX_new_id) pkeyCtxNewId = nullptr;
+    decltype(&EVP_PKEY_CTX_free) pkeyCtxFree = nullptr;
+    decltype(&EVP_PKEY_keygen_init) keygenInit = nullptr;
+    decltype(&EVP_PKEY_keygen) keygen = nullptr;
+    decltype(&EVP_MD_CTX_new) mdCtxNew = nullptr;
+    decltype(&EVP_MD_CTX_free) mdCtxFree = nullptr;
+    decltype(&EVP_DigestVerifyInit) digestVerifyInit = nullptr;
+    decltype(&EVP_DigestVerify) digestVerify = nullptr;
+    decltype(&EVP_DigestSignInit) digestSignInit = nullptr;
+    decltype(&EVP_DigestSign) digestSign = nullptr;
+    QString error;  // empty when every function was found
+
+    Crypto()
+    {
+        QLibrary library(QStringLiteral("crypto"), 3);
+        if (!library.load()) {
+            error = library.errorString();
+            return;
+        }
+        const auto bind = [&](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+            if (!function && error.isEmpty())
+                error = QStringLiteral("%1 is missing").arg(QLatin1String(name));
+        };
+        bind(newRawPublicKey, "EVP_PKEY_new_raw_public_key");
+        bind(newRawPrivateKey, "EVP_PKEY_new_raw_private_key");
+        bind(getRawPublicKey, "EVP_PKEY_get_raw_public_key");
+        bind(getRawPrivateKey, "EVP_PKEY_get_raw_private_key");
+        bind(pkeyFree, "EVP_PKEY_free");
+        bind(pkeyCtxNewId, "EVP_PKEY_CTX_new_id");
+        bind(pkeyCtxFree, "EVP_PKEY_CTX_free");
+        bind(keygenInit, "EVP_PKEY_keygen_init");
+        bind(keygen, "EVP_PKEY_keygen");
+        bind(mdCtxNew, "EVP_MD_CTX_new");
+        bind(mdCtxFree, "EVP_MD_CTX_free");
+        bind(digestVerifyInit, "EVP_DigestVerifyInit");
+        bind(digestVerify, "EVP_DigestVerify");
+        bind(digestSignInit, "EVP_DigestSignInit");
+        bind(digestSign, "EVP_DigestSign");
+        // Stays loaded for the rest of the process: the functions above point into it.
+    }
+};
+
+// The loaded library; throws Exception when it cannot be used.
+const Crypto &crypto()
+{
+    static const Crypto loaded;
+    if (!loaded.error.isEmpty())
+        throw Exception(QStringLiteral("The cryptography library (libcrypto 3) cannot be used: ") + loaded.error);
+    return loaded;
+}
+
 struct PkeyFree {
-    void operator()(EVP_PKEY *k) const { EVP_PKEY_free(k); }
+    void operator()(EVP_PKEY *k) const { crypto().pkeyFree(k); }
 };
 struct MdCtxFree {
-    void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
+    void operator()(EVP_MD_CTX *c) const { crypto().mdCtxFree(c); }
 };
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
@@ -72,28 +134,30 @@ bool verifyEd25519(const QByteArray &publicKey, const QByteArray &message, const
 {
     if (publicKey.size() != 32 || signature.size() != 64)
         return false;
-    Pkey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                         reinterpret_cast<const unsigned char *>(publicKey.constData()), 32));
-    MdCtx ctx(EVP_MD_CTX_new());
-    if (!key || !ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+    const Crypto &c = crypto();
+    Pkey key(c.newRawPublicKey(EVP_PKEY_ED25519, nullptr,
+                               reinterpret_cast<const unsigned char *>(publicKey.constData()), 32));
+    MdCtx ctx(c.mdCtxNew());
+    if (!key || !ctx || c.digestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return false;
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(signature.constData()), 64,
-                            reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()))
+    return c.digestVerify(ctx.get(), reinterpret_cast<const unsigned char *>(signature.constData()), 64,
+                          reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()))
            == 1;
 }
 
 QByteArray signEd25519(const QByteArray &privateKey, const QByteArray &message)
 {
-    Pkey key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
-                                          reinterpret_cast<const unsigned char *>(privateKey.constData()),
-                                          size_t(privateKey.size())));
-    MdCtx ctx(EVP_MD_CTX_new());
-    if (!key || !ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+    const Crypto &c = crypto();
+    Pkey key(c.newRawPrivateKey(EVP_PKEY_ED25519, nullptr,
+                                reinterpret_cast<const unsigned char *>(privateKey.constData()),
+                                size_t(privateKey.size())));
+    MdCtx ctx(c.mdCtxNew());
+    if (!key || !ctx || c.digestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         throw Exception(QStringLiteral("not an Ed25519 private key"));
     QByteArray signature(64, Qt::Uninitialized);
     size_t length = 64;
-    if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char *>(signature.data()), &length,
-                       reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()))
+    if (c.digestSign(ctx.get(), reinterpret_cast<unsigned char *>(signature.data()), &length,
+                     reinterpret_cast<const unsigned char *>(message.constData()), size_t(message.size()))
             != 1
         || length != 64)
         throw Exception(QStringLiteral("signing failed"));
@@ -102,17 +166,18 @@ QByteArray signEd25519(const QByteArray &privateKey, const QByteArray &message)
 
 void generateEd25519(QByteArray *privateKey, QByteArray *publicKey)
 {
+    const Crypto &c = crypto();
     EVP_PKEY *raw = nullptr;
-    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr),
-                                                                    EVP_PKEY_CTX_free);
-    if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_keygen(ctx.get(), &raw) != 1)
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(c.pkeyCtxNewId(EVP_PKEY_ED25519, nullptr),
+                                                                    c.pkeyCtxFree);
+    if (!ctx || c.keygenInit(ctx.get()) != 1 || c.keygen(ctx.get(), &raw) != 1)
         throw Exception(QStringLiteral("key generation failed"));
     Pkey key(raw);
     size_t length = 32;
     privateKey->resize(32);
     publicKey->resize(32);
-    if (EVP_PKEY_get_raw_private_key(key.get(), reinterpret_cast<unsigned char *>(privateKey->data()), &length) != 1
-        || EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char *>(publicKey->data()), &length) != 1)
+    if (c.getRawPrivateKey(key.get(), reinterpret_cast<unsigned char *>(privateKey->data()), &length) != 1
+        || c.getRawPublicKey(key.get(), reinterpret_cast<unsigned char *>(publicKey->data()), &length) != 1)
         throw Exception(QStringLiteral("key export failed"));
 }
 

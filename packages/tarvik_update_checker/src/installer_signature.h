@@ -36,6 +36,9 @@ QByteArray fileSha256Hex(const QString &path);
 // The keys of the build setting "updateSigningKeys"; entries that are not 32-byte base64 are skipped.
 QList<QByteArray> configuredPublicKeys();
 
+// libcrypto is loaded at the first call of the functions below; when it cannot be, they throw
+// Exception saying so.
+
 // Throws Exception unless `path` carries a valid signature by one of the trusted keys.
 void verifyFile(const QString &path, const InstallerTrust &trust);
 
