@@ -43,7 +43,8 @@ import urllib.parse
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "e2e"))
-from harness import BUILD_DIR, BUNDLE_DIR, DEVSTACK, check, journey, log, wait_for  # noqa: E402
+from harness.base import BUILD_DIR, BUNDLE_DIR, DEVSTACK, check, log, wait_for  # noqa: E402
+from harness.session import journey  # noqa: E402
 
 CHANNELS = int(os.environ.get("VANTOREL_PERF_CHANNELS", "500"))
 STARTS = int(os.environ.get("VANTOREL_PERF_STARTS", "5"))

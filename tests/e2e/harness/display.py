@@ -79,27 +79,37 @@ class DisplaySteps:
     """The display part of a Session (which gives it `dir` and `_processes`)."""
 
     def start_display(self):
-        """A private Xvfb display (Mesa renders, so screenshots show what a user sees)."""
-        read_end, write_end = os.pipe()
-        out = open(self.dir / "xvfb.log", "ab")
-        proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x900x24",
-                                 "+extension", "GLX", "-nolisten", "tcp", "-noreset"],
-                                pass_fds=(write_end,), stdout=out, stderr=subprocess.STDOUT,
-                                stdin=subprocess.DEVNULL, start_new_session=True)
-        out.close()
-        os.close(write_end)
-        self._processes.append(("xvfb", proc))
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        check(number.strip().isdigit(), f"Xvfb did not start (see {self.dir / 'xvfb.log'})")
-        os.environ["DISPLAY"] = ":" + number.strip().decode()
-        os.environ.pop("XAUTHORITY", None)
+        """A private Xvfb display (Mesa renders, so screenshots show what a user sees). The number
+        is chosen here, honouring the lock files: Xvfb's own choice (-displayfd alone) goes by the
+        sockets it can bind, so in another network namespace it takes a number in use and replaces
+        its socket file, through which a program in a nested namespace (Chromium) connects."""
+        for number in range(200 + os.getpid() % 400, 1000):
+            if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                continue
+            read_end, write_end = os.pipe()
+            out = open(self.dir / "xvfb.log", "ab")
+            proc = subprocess.Popen(["Xvfb", f":{number}", "-displayfd", str(write_end), "-screen", "0",
+                                     "1600x900x24", "+extension", "GLX", "-nolisten", "tcp", "-noreset"],
+                                    pass_fds=(write_end,), stdout=out, stderr=subprocess.STDOUT,
+                                    stdin=subprocess.DEVNULL, start_new_session=True)
+            out.close()
+            os.close(write_end)
+            ready = b""
+            deadline = time.monotonic() + 20
+            while not ready.endswith(b"\n") and time.monotonic() < deadline:
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    break
+                ready += chunk
+            os.close(read_end)
+            if ready.strip() == str(number).encode():
+                self._processes.append(("xvfb", proc))
+                os.environ["DISPLAY"] = f":{number}"
+                os.environ.pop("XAUTHORITY", None)
+                return
+            proc.kill()  # another server took the number first (its lock file): the next one
+            proc.wait(5)
+        check(False, f"Xvfb did not start (see {self.dir / 'xvfb.log'})")
 
     def screenshot(self, label):
         self._shots += 1

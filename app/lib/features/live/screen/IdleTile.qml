@@ -14,7 +14,7 @@ ColumnLayout {
 
     Item {
         id: tile
-        readonly property var theme: Theme.of(tile, Theme.current)
+        readonly property UiTheme theme: Theme.of(tile, Theme.current)
         Layout.fillWidth: true
         implicitHeight: Math.max(root.card.subtitle !== "" ? 56 : 40, Math.max(avatar.height, texts.height) + 8)
         Accessible.role: Accessible.ListItem
