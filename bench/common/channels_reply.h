@@ -22,18 +22,18 @@ inline QJsonObject channelsReply(int count, int watched, bool avatars)
                                       {u"title"_s, u"Episode %1"_s.arg(v)},
                                       {u"publishedAt"_s, u"2030-05-01T18:00:00Z"_s},
                                       {u"liveState"_s, v == 1 ? u"ended"_s : u"none"_s}});
-        channels.append(QJsonObject{
-            {u"channelId"_s, u"UCbench%1"_s.arg(i, 6, 10, QLatin1Char('0'))},
-            {u"enabled"_s, i % 2 == 0},
-            {u"newVideoEnabled"_s, i % 3 == 0},
-            {u"liveStatus"_s, i % 10 == 0 ? u"live"_s : u"none"_s},
-            {u"name"_s, u"Channel %1"_s.arg(i)},
-            {u"handle"_s, u"@channel%1"_s.arg(i)},
-            {u"thumbnailUrl"_s, avatars ? u"https://images.example.invalid/%1.png"_s.arg(i) : QString()},
-            {u"liveVideoId"_s, i % 10 == 0 ? QJsonValue(u"live%1"_s.arg(i)) : QJsonValue()},
-            {u"liveTitle"_s, QJsonValue()},
-            {u"scheduledStartTime"_s, QJsonValue()},
-            {u"recentVideos"_s, videos}});
+        channels.append(
+            QJsonObject{{u"channelId"_s, u"UCbench%1"_s.arg(i, 6, 10, QLatin1Char('0'))},
+                        {u"enabled"_s, i % 2 == 0},
+                        {u"newVideoEnabled"_s, i % 3 == 0},
+                        {u"liveStatus"_s, i % 10 == 0 ? u"live"_s : u"none"_s},
+                        {u"name"_s, u"Channel %1"_s.arg(i)},
+                        {u"handle"_s, u"@channel%1"_s.arg(i)},
+                        {u"thumbnailUrl"_s, avatars ? u"https://images.example.invalid/%1.png"_s.arg(i) : QString()},
+                        {u"liveVideoId"_s, i % 10 == 0 ? QJsonValue(u"live%1"_s.arg(i)) : QJsonValue()},
+                        {u"liveTitle"_s, QJsonValue()},
+                        {u"scheduledStartTime"_s, QJsonValue()},
+                        {u"recentVideos"_s, videos}});
     }
     QJsonArray watchedIds;
     for (int i = 0; i < watched; ++i)

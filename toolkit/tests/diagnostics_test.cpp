@@ -29,7 +29,8 @@ const QString kErrorText = QStringLiteral("no tray host — «Ünïcode» kept")
 int childMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);  // reads the logging rules, as the application does
-    diagnostics::logError(lcSync(), kSyncInfo, TypeError(QStringLiteral("setting 'vtrl_alert_cursor' is not a number")));
+    diagnostics::logError(lcSync(), kSyncInfo,
+                          TypeError(QStringLiteral("setting 'vtrl_alert_cursor' is not a number")));
     diagnostics::debug(lcSync(), kSyncDebug);
     diagnostics::log(lcTray(), kTrayInfo);
     diagnostics::debug(lcTray(), kTrayDebug);
@@ -63,13 +64,12 @@ private slots:
                                               << QStringList{syncInfo, kSyncDebug, kTrayInfo, trayError};
         QTest::newRow("the other category's debug") << QStringLiteral("vantorel.tray.debug=true") << QString()
                                                     << QStringList{syncInfo, kTrayInfo, kTrayDebug, trayError};
-        QTest::newRow("every category's debug")
-            << QStringLiteral("vantorel.*.debug=true") << QString()
-            << QStringList{syncInfo, kSyncDebug, kTrayInfo, kTrayDebug, trayError};
-        QTest::newRow("one category off") << QStringLiteral("vantorel.sync=false") << QString()
-                                          << QStringList{kTrayInfo, trayError};
-        QTest::newRow("info off, warnings stay") << QStringLiteral("vantorel.*.info=false") << QString()
-                                                 << QStringList{syncInfo, trayError};
+        QTest::newRow("every category's debug") << QStringLiteral("vantorel.*.debug=true") << QString()
+                                                << QStringList{syncInfo, kSyncDebug, kTrayInfo, kTrayDebug, trayError};
+        QTest::newRow("one category off")
+            << QStringLiteral("vantorel.sync=false") << QString() << QStringList{kTrayInfo, trayError};
+        QTest::newRow("info off, warnings stay")
+            << QStringLiteral("vantorel.*.info=false") << QString() << QStringList{syncInfo, trayError};
         QTest::newRow("several rules") << QStringLiteral("vantorel.*=false;vantorel.tray.debug=true") << QString()
                                        << QStringList{kTrayDebug};
         QTest::newRow("the user's message pattern")
