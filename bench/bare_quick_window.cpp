@@ -2,6 +2,7 @@
 // Writes the steady-clock time of its first presented frame into VANTOREL_FIRST_FRAME_FILE.
 #include "common/bare_view.h"
 #include "common/bench_support.h"
+#include "engine/frame_stamp.h"
 
 #include <QGuiApplication>
 
@@ -18,7 +19,7 @@ int main(int argc, char *argv[])
     if (!path.isEmpty()) {
         QObject::connect(&view, &QQuickWindow::frameSwapped, [&path, &written] {
             if (!written.exchange(true))
-                bench::writeSteadyClockNow(path);
+                engine::writeSteadyClockNow(path);
         });
     }
     view.show();

@@ -9,6 +9,7 @@
 // the idle CPU figure).
 #include "common/bare_view.h"
 #include "common/bench_support.h"
+#include "engine/frame_stamp.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -62,7 +63,7 @@ int main(int argc, char *argv[])
         &view, &QQuickWindow::frameSwapped, &view,
         [&] {
             if (replied.load() && !written.exchange(true) && !path.isEmpty())
-                bench::writeSteadyClockNow(path);
+                engine::writeSteadyClockNow(path);
         },
         Qt::DirectConnection);
 

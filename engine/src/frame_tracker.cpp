@@ -1,5 +1,7 @@
 #include "src/frame_tracker.h"
 
+#include "engine/frame_stamp.h"
+
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTimer>
@@ -79,19 +81,6 @@ void FrameTracker::frameDrawn()
 
 namespace {
 
-void writeSteadyClockNow(const QByteArray &path)
-{
-    const auto now =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    const QByteArray partial = path + ".part";
-    if (FILE *f = std::fopen(partial.constData(), "w")) {
-        std::fprintf(f, "%lld\n", static_cast<long long>(now));
-        std::fclose(f);
-        std::rename(partial.constData(), path.constData());
-    }
-}
-
 bool showsItem(const QQuickView *view, const QString &name)
 {
     for (const QQuickItem *item : view->findChildren<QQuickItem *>(name)) {
@@ -116,7 +105,7 @@ void recordFirstFramePresented(QQuickView *view)
     QObject::connect(view, &QQuickWindow::frameSwapped, [path, written] {
         if (written->exchange(true))
             return;
-        writeSteadyClockNow(path);
+        engine::writeSteadyClockNow(path);
     });
 }
 
@@ -142,7 +131,7 @@ void recordItemFramePresented(QQuickView *view)
         [path, state] {
             int shown = 1;
             if (state->compare_exchange_strong(shown, 2))
-                writeSteadyClockNow(path);
+                engine::writeSteadyClockNow(path);
         },
         Qt::DirectConnection);
 }
