@@ -175,7 +175,7 @@ Rectangle {
         parent: Overlay.overlay
         title: "Update required"
         text: "A dialog in the theme's colours."
-        actions: [{ text: "Later" }, { text: "Update", variant: "filled" }]
+        actions: [DialogAction { text: "Later" }, DialogAction { text: "Update"; variant: "filled" }]
     }
     function showOverlays(which) {
         sheet.close(); helpSheet.close(); dialog.close()

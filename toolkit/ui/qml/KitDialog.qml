@@ -4,13 +4,13 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vantorel.Ui
 
-// A modal dialog with a title, a text and buttons given as { text, role } in `actions`;
+// A modal dialog with a title, a text and buttons given as `DialogAction`s in `actions`;
 // `actionTriggered(index)` tells which was pressed, then the dialog closes.
 Popup {
     id: root
     property string title
     property string text
-    property var actions: []
+    property list<DialogAction> actions
     readonly property UiTheme theme: Theme.of(root.parent, Theme.current)
     signal actionTriggered(int index)
     modal: true
@@ -48,10 +48,10 @@ Popup {
             Repeater {
                 model: root.actions
                 KitButton {
-                    required property var modelData
+                    required property DialogAction modelData
                     required property int index
                     text: modelData.text
-                    variant: modelData.variant || "text"
+                    variant: modelData.variant
                     onClicked: { root.actionTriggered(index); root.close() }
                 }
             }

@@ -3,13 +3,12 @@ import QtQuick
 import QtQuick.Templates as T
 import Vantorel.Ui
 
-// A row of segments of which one is selected. `segments`: list of texts or of
-// { label, icon } objects. Clicking a segment emits `selected(index)`; the owner sets `currentIndex`.
+// A row of segments of which one is selected. `segments`: their texts. Clicking a segment emits `selected(index)`; the owner sets `currentIndex`.
 // One outline is drawn over the segments, so that neither an opaque nor a translucent selected
 // fill covers or doubles it.
 Item {
     id: root
-    property var segments: []
+    property list<string> segments: []
     property int currentIndex: 0
     // A check mark in front of the selected segment's label.
     property bool showCheckmark: true
@@ -27,9 +26,9 @@ Item {
             // A radio button (so assistive tools get that role) whose value the owner holds.
             T.RadioButton {
                 id: seg
-                required property var modelData
+                required property string modelData
                 required property int index
-                readonly property string label: typeof modelData === "string" ? modelData : modelData.label
+                readonly property string label: modelData
                 readonly property bool isSelected: index === root.currentIndex
                 readonly property bool first: index === 0
                 readonly property bool last: index === root.segments.length - 1
