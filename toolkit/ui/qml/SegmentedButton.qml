@@ -8,7 +8,7 @@ import Vantorel.Ui
 // fill covers or doubles it.
 Item {
     id: root
-    property list<string> segments: []
+    property var segments: []  // a list of texts (Qt 6.4's qmllint takes no QStringList for a list<string>)
     property int currentIndex: 0
     // A check mark in front of the selected segment's label.
     property bool showCheckmark: true
